@@ -1,0 +1,69 @@
+// Files named by DOS paths: open for reading, read, seek, close, delete,
+// remove a directory, status; temporary names. File positions are 64-bit.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "platform/object.h"
+
+struct CFileStatus {
+    TIME32 m_mtime = 0;      // modification time
+    uint64_t m_size = 0;
+    BYTE m_attribute = 0;    // as in the find record
+    std::string m_szFullName; // DOS path
+};
+
+class CFile : public CObject {
+public:
+    enum OpenFlags : UINT {
+        modeRead = 0x0000,
+        shareCompat = 0x0000,
+        shareExclusive = 0x0010,
+        shareDenyWrite = 0x0020,
+        shareDenyRead = 0x0030,
+        shareDenyNone = 0x0040,
+        typeBinary = 0x8000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    ~CFile() override;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    // Opens a DOS path for reading (every sharing mode is a plain read-only
+    // open). False on failure, with the cause in *pError when given.
+    virtual BOOL Open(const char* dosPath, UINT flags, CFileException* pError = nullptr);
+    // Reads up to n bytes; fewer only at the end of the file (short reads of
+    // the system are retried). Throws CFileException on a read error.
+    virtual UINT Read(void* buf, UINT n);
+    // Throws CFileException on failure.
+    virtual int64_t Seek(int64_t off, UINT from);
+    virtual int64_t GetLength() const;
+    virtual void Close();
+    // Closes without throwing.
+    virtual void Abort();
+    BOOL IsOpen() const { return m_fd >= 0; }
+
+    // Delete a file; throws CFileException when it cannot.
+    static void Remove(const char* dosPath);
+    // Status of a file or directory; false when it does not exist.
+    static BOOL GetStatus(const char* dosPath, CFileStatus& status);
+
+protected:
+    int m_fd = -1;
+    std::string m_strFileName;
+};
+
+// Removes an empty directory; false on failure.
+bool DosRemoveDir(const std::string& dosDir);
+// Creates a directory; false on failure.
+bool DosMakeDir(const std::string& dosDir);
+
+// The temporary directory ($TMPDIR, else /tmp) as a DOS path with a trailing
+// backslash; empty when no drive covers it.
+std::string GetTempDirDos();
+// A unique temporary file name with the prefix (at most three letters used)
+// in the temporary directory, as a DOS path. With number 0 the file is made
+// (empty) so the name stays taken; another number only builds the name.
+// Empty when it fails.
+std::string MakeTempFileName(const char* prefix, unsigned number);

@@ -1,0 +1,45 @@
+// The find-first / find-next service over a host directory. The pattern of a
+// find-first (the name part of its DOS path) is matched as the DOS service
+// matches: "*" any run, "?" any one character, no regard to case, "*.*"
+// everything; a pattern without wildcards finds that one name. Only regular
+// files and directories are listed; a symbolic link counts as what it points
+// to. The listing is read whole at find-first, so the record can be copied,
+// saved and restored freely while other enumerations run.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+#include "platform/types.h"
+
+struct DosFindState;
+
+// Attribute bits of the find record.
+enum : BYTE {
+    DOSATTR_READONLY = 0x01,
+    DOSATTR_HIDDEN = 0x02,
+    DOSATTR_SYSTEM = 0x04,
+    DOSATTR_DIRECTORY = 0x10,
+    DOSATTR_ARCHIVE = 0x20,
+};
+
+struct FIND_DATA {
+    std::shared_ptr<DosFindState> state; // continuation; null when none
+    BYTE attrib = 0;      // 0x10 directory, 0x20 regular file, 0x01 not writable, 0x02 dot-name
+    WORD wrTime = 0;      // DOS time of the modification time, local time
+    WORD wrDate = 0;      // DOS date
+    DWORD size = 0;       // low 32 bits of the size
+    DWORD sizeHigh = 0;   // high 32 bits, for files of 4 GiB and more
+    std::string name;     // the whole host name, in CP932
+    // Host names in this directory passed over (no CP932 form, a backslash);
+    // host paths in UTF-8, filled at find-first for the caller to log.
+    std::shared_ptr<const std::vector<std::string>> skipped;
+};
+
+// Starts an enumeration of dosPattern (for example c:\work\*.*). As with
+// DOS, ordinary files are always listed, while entries with the hidden (0x02)
+// or directory (0x10) bit are listed only when attrMask has that bit. True with
+// the first entry in `fd`; false when the directory cannot be read or nothing
+// matches.
+bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd);
+// The next entry; false at the end (the state is released then).
+bool DosFindNext(FIND_DATA& fd);
