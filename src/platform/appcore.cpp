@@ -1,0 +1,6 @@
+#include "platform/appcore.h"
+
+CAppCore& AppCore() {
+    static CAppCore core;
+    return core;
+}
