@@ -58,6 +58,10 @@ protected:
 bool DosRemoveDir(const std::string& dosDir);
 // Creates a directory; false on failure.
 bool DosMakeDir(const std::string& dosDir);
+// True when the DOS path names a symbolic link on the host (not followed).
+bool DosIsLink(const std::string& dosPath);
+// Removes a symbolic link itself (never its target); false on failure.
+bool DosRemoveLink(const std::string& dosPath);
 
 // The temporary directory ($TMPDIR, else /tmp) as a DOS path with a trailing
 // backslash; empty when no drive covers it.
