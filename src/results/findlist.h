@@ -46,9 +46,10 @@ public:
     // The file being searched (the run's m_pReadFile and its scanner's
     // record), preceded by its path row while the run's path is pending.
     BOOL FAddList(CFindFile* pFind, int logic);
-    // One hit line of the current file: lPos is the hit's file offset, pHit
-    // the hit in the run's buffer.
-    BOOL FAddList(CFindFile* pFind, int32_t lPos, const BYTE* pHit, int logic);
+    // One hit line of the current file: lPos is the hit's file offset
+    // (64-bit; the row keeps its low 32 bits), pHit the hit in the run's
+    // buffer. Hits of one file come in ascending order of offsets.
+    BOOL FAddList(CFindFile* pFind, int64_t lPos, const char* pHit, int logic);
     // The file's verdict: with 1 the pending rows are listed, otherwise dropped.
     BOOL FAddListFromTempList(CFindFile* pFind, int logic);
 
@@ -90,7 +91,9 @@ public:
     int AddString(const CListEntry* pEntry) override;
     int AddStringToMemOnly(const CListEntry* pEntry);
     // Appends (fAdd, filtered) or inserts at pos (unfiltered) one table row;
-    // the list position, -1 when the row is hidden, below -1 on an error.
+    // the list position, VIEW_HIDDEN when the filter hides the row, or a
+    // negative list error.
+    static constexpr int VIEW_HIDDEN = 0x7FFFFFFF;
     int ViewString(int row, int fAdd, int pos = -1);
     void ResetList();
     // True when path and line equal those of the last hit offered; then
