@@ -7,6 +7,7 @@
 #include "platform/drivemap.h"
 #include "platform/profile.h"
 #include "platform/uihooks.h"
+#include "text/message.h"
 
 CFindOption* vpFindOption = nullptr;
 
@@ -151,6 +152,9 @@ const STRSPEC_METACHARS& MetaCharsInEffect() {
 }
 
 CFindOption::CFindOption() {
+    // The message functions ask the program's options whether errors during
+    // a search are only logged.
+    SetNoErrDspQuery([] { return vpFindOption && vpFindOption->fNoErrDsp; });
     ReadWriteProfile(1);
     if (lReadSize < 1024 || lReadSize > 30720) lReadSize = kDefReadSize;
     iLineLen = 128;
