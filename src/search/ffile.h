@@ -12,6 +12,7 @@
 // low 32 bits.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include "platform/types.h"
 
 class CDFile;
@@ -110,14 +111,28 @@ public:
     TransData& m_TransData;
 
 private:
+    // Keeps the beginning of the line unfinished at the end of the buffer in
+    // m_pszLine; AppendCarried extends a line begun in an earlier block by
+    // this block's new bytes, once per block.
+    void CarryLine(int64_t lLineStartFile);
+    void AppendCarried();
+
+    int64_t m_lKeepLineStart = 0; // file offset where line m_lKeepLine begins
+    bool m_fCarryDone = false;   // m_pszLine already holds this block's bytes
     bool m_fFileOpen = false;    // m_pReadFile holds an open handle
-    int16_t m_iLineLen = 128;    // hit-line limit taken at FInitFiles
+    int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
+    CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
 };
 
 // The program's search run.
 extern CFindFile* vpcFind;
 // Set while the main window is closing: a run then ends without reporting.
 extern BOOL vfCloseApp;
+
+// Brings the main window forward at the end of a run when it is not the
+// active window (option fToTopWin). The desktop sets it; none by default.
+using ActivateMainWindowFn = std::function<void()>;
+void SetActivateMainWindowHook(ActivateMainWindowFn fn);
 
 // The one poll of a running search: processes pending user input and answers
 // nonzero when the run must stop (the application's m_fFinding is clear).
