@@ -27,6 +27,9 @@ public:
     // A DOS date word and time word to the time value (local time).
     static TIME32 CTimeFromDosTime(WORD dosDate, WORD dosTime);
 
+    // The name part of the path (behind the last backslash), in place.
+    const char* NamePart() const;
+
     // The path string, then attribute, time, size high, size low (32-bit each).
     void Serialize(CArchive& ar);
 
