@@ -12,6 +12,7 @@
 #include "files/dfile.h"
 #include "platform/archive.h"
 #include "platform/types.h"
+#include "search/findstate.h"
 #include "text/dstring.h"
 
 class CFindList;
@@ -35,6 +36,17 @@ public:
     int16_t m_fSubDir = 0;
     int16_t m_fNoKeyword = 0;
     int16_t m_fArc = 0;
+};
+
+// The find dialog's search state as the find part (its own Serialize rebuilds
+// the pattern history on reading).
+class CFindDlgTagPart : public CTagFindPart {
+public:
+    explicit CFindDlgTagPart(CFindDlg& dlg) : m_dlg(dlg) {}
+    void Serialize(CArchive& ar) override { m_dlg.Serialize(ar); }
+
+private:
+    CFindDlg& m_dlg;
 };
 
 class CTagFile {

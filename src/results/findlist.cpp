@@ -29,10 +29,6 @@ PaneState& Panes() {
     return s;
 }
 
-void WaitCursor(bool on) {
-    if (Panes().waitCursor) Panes().waitCursor(on);
-}
-
 const char* Res(UINT id) {
     const char* p = LoadStringRes(id);
     return p ? p : "";
@@ -57,6 +53,10 @@ void SetPaneText(const char* text, int pane) {
 std::string GetPaneText(int pane) { return pane >= 0 && pane < kPanes ? Panes().texts[pane] : std::string(); }
 
 void SetWaitCursorHook(std::function<void(bool on)> fn) { Panes().waitCursor = std::move(fn); }
+
+void SetWaitCursor(bool on) {
+    if (Panes().waitCursor) Panes().waitCursor(on);
+}
 
 // ---- Construction and reset ---------------------------------------------------------
 
@@ -409,7 +409,7 @@ void CFindList::ResetViewString() {
 // ---- Sorting and folding ---------------------------------------------------------------
 
 void CFindList::SortList(SORTTYPE type) {
-    WaitCursor(true);
+    SetWaitCursor(true);
     CListEntryArray& t = *m_pEntryArray;
     t.SetSortType(type);
     BOOL fDone = t.FMakeSortIndexOfPath(1);
@@ -417,7 +417,7 @@ void CFindList::SortList(SORTTYPE type) {
         SetPaneText(Res(638), 0);
         t.SetSortType(SORT_NONE);
     }
-    WaitCursor(false);
+    SetWaitCursor(false);
     // An interrupted sort keeps its message in the pane.
     if (fDone) ShowSummary();
     ResetViewString();

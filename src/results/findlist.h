@@ -33,6 +33,7 @@ std::string GetPaneText(int pane);
 
 // The wait cursor around sorting (desktop); no-op by default.
 void SetWaitCursorHook(std::function<void(bool on)> fn);
+void SetWaitCursor(bool on);
 
 class CFindList : public CDBmpStrList {
 public:

@@ -4,7 +4,9 @@
 #include <new>
 #include <string>
 #include <vector>
+#include "archive/filetran.h"
 #include "results/dfileexp.h"
+#include "results/findlist.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "text/dbcs.h"
@@ -347,13 +349,13 @@ int CListEntryArray::MyGetTextExtentX(CListDC* pDC, const CDString& str) {
     return pDC ? pDC->GetTextExtentX(str.Data(), str.GetLength()) : str.GetLength();
 }
 
-CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) const {
+CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     if (row < 0 || row >= m_nCount) return CDString();
     if (IsLine(m_pEntries[row])) {
         row = ScanBeforeFileOrPath(row, 0);
         if (row < 0) return CDString();
     }
-    const CListEntry& e = m_pEntries[row];
+    CListEntry& e = m_pEntries[row];
     if (IsPath(e)) return fNameOnly ? e.m_pFile->GetName() : e.m_pFile->m_strPath;
 
     const CDString& name = e.m_pFile->m_strPath;
@@ -366,11 +368,10 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) con
         return ToDString(s);
     }
     // A converted text: the work-file chain in the line string names the
-    // text read (its last part) and the document (the part before, unless
-    // that part is an archive). The conversion step of this program admits
-    // no file, so a chain whose file is gone cannot be rebuilt: empty.
-    std::vector<std::string> parts;
-    {
+    // text read (its last part) and the document (the part before it, unless
+    // that is an archive). A chain whose file is gone is converted again.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        std::vector<std::string> parts;
         std::string cur;
         for (const char* p = e.m_pLine->Data(); *p;) {
             int w = MbsCharWidth(p);
@@ -383,16 +384,29 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) con
             p += w;
         }
         parts.push_back(cur);
+        std::string chosen = parts.back();
+        if (kind == LSTENT_DOC && parts.size() >= 2) {
+            CDFile f(parts[parts.size() - 2].c_str());
+            if (!FIsArcExtention(f.GetBufferExtention())) chosen = parts[parts.size() - 2];
+        }
+        if (!chosen.empty() && CDFile(chosen.c_str()).FExistFile()) return ToDString(chosen);
+        if (attempt == 2 || !vpFileTransArray) break;
+        std::string shown = name.Data();
+        MbsLower(shown.data());
+        shown += " Scan....";
+        SetWaitCursor(true);
+        SetPaneText(shown.c_str(), 0);
+        TransData td;
+        int p = ScanBeforeFileOrPath(row, 1);
+        if (p >= 0) td.m_file = m_pEntries[p].m_pFile->m_strPath;
+        td.m_strNames = name;
+        td.m_strWorks = *e.m_pLine;
+        BOOL fOk = vpFileTransArray->FDoTrans(td, kind == LSTENT_TEXT);
+        SetWaitCursor(false);
+        if (!fOk) break;
+        *e.m_pLine = td.m_strWorks;
     }
-    std::string chosen = parts.back();
-    if (kind == LSTENT_DOC && parts.size() >= 2) {
-        CDFile f(parts[parts.size() - 2].c_str());
-        if (!FIsArcExtention(f.GetBufferExtention())) chosen = parts[parts.size() - 2];
-    }
-    if (chosen.empty()) return CDString();
-    CDFile f(chosen.c_str());
-    if (!f.FExistFile()) return CDString();
-    return ToDString(chosen);
+    return CDString();
 }
 
 CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {

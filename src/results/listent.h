@@ -151,8 +151,10 @@ public:
     int GetTabPostion(CListDC* pDC, int c);
     void MakeCharWidthTbl(CListDC* pDC);
     static int MyGetTextExtentX(CListDC* pDC, const CDString& str);
-    // The file name of a row (a hit line names its file).
-    CDString GetFName(int row, int fNameOnly, LSTENT_TYPE kind) const;
+    // The file name of a row (a hit line names its file). For a converted
+    // text whose work file is gone the conversion is redone, and the new
+    // chain replaces the row's line string.
+    CDString GetFName(int row, int fNameOnly, LSTENT_TYPE kind);
 
     // Reading refuses (CArchiveException badIndex) a table whose rows break
     // the order invariants; a row count it cannot hold throws CMemoryException.
