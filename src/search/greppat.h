@@ -16,6 +16,7 @@
 // another one).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 #include "platform/object.h"
 #include "platform/pstring.h"
@@ -217,6 +218,7 @@ protected:
     void Leave() { --m_nDepth; }
     int m_nDepth;
     const STRSPEC_METACHARS* m_pMetaChars;
+    std::vector<int> m_chainExpand; // indexes of the names under expansion
 
 private:
     void ExpandInto(std::string& out, const char* psz, CMetaStringArray* pList,
