@@ -130,10 +130,12 @@ private:
 // Splits a DOS directory path into drive and components, resolving "." and
 // ".." and repeated separators, so that the root guard looks at the
 // directory actually meant. False when there is no drive letter, when the
-// path is a drive root, or when ".." climbs above the root.
+// path is relative or a drive root, or when ".." climbs above the root.
 bool NormaliseDir(const char* psz, std::string& out) {
     std::string s(psz);
-    if (s.size() < 2 || s[1] != ':' || (BYTE)ToDrvNum(s[0]) == 0xFF) return false;
+    if (s.size() < 3 || s[1] != ':' || (BYTE)ToDrvNum(s[0]) == 0xFF) return false;
+    // A drive-relative path ("c:work") would depend on the current directory.
+    if (s[2] != '\\' && s[2] != '/') return false;
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&]() -> bool {
