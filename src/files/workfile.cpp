@@ -26,6 +26,8 @@ BOOL CDFile::SetUniqueName(const char* pszName, const char* pszExt, const char* 
         cut.SetByteLengthString(base.Data(), nCut);
         base = cut;
     }
+    // A lead byte without its trail byte would swallow the dot behind it.
+    if (!base.IsEmpty() && base.CtByteAt(base.GetLength() - 1) == CT_LEAD) base.FRemoveTail();
     if (!base.IsEmpty()) {
         int len = base.GetLength();
         char* p = base.GetBuffer(len);
