@@ -1,6 +1,7 @@
 #include "files/dfile.h"
 
 #include <cstring>
+#include <filesystem>
 #include "platform/archive.h"
 #include "platform/codepage.h"
 #include "platform/dostime.h"
@@ -231,10 +232,12 @@ BOOL SetCurrentPath(const char* pszPath) {
 }
 
 BOOL CheckPath(const char* pszPath) {
-    CDString saved = GetCurrentPath();
+    // The working directory itself is kept, not its DOS name: it may lie on
+    // no drive, and a failed change may already have switched drives.
+    std::error_code ec;
+    const std::filesystem::path saved = std::filesystem::current_path(ec);
     BOOL ok = SetCurrentPath(pszPath);
-    // Go back in either case: a failed change may already have switched drives.
-    if (!saved.IsEmpty()) SetCurrentPath(saved);
+    if (!ec) std::filesystem::current_path(saved, ec);
     return ok;
 }
 

@@ -26,6 +26,8 @@ BOOL CDFile::SetUniqueName(const char* pszName, const char* pszExt, const char* 
         cut.SetByteLengthString(base.Data(), nCut);
         base = cut;
     }
+    // A lead byte without its trail byte would swallow the dot behind it.
+    if (!base.IsEmpty() && base.CtByteAt(base.GetLength() - 1) == CT_LEAD) base.FRemoveTail();
     if (!base.IsEmpty()) {
         int len = base.GetLength();
         char* p = base.GetBuffer(len);
@@ -130,10 +132,12 @@ private:
 // Splits a DOS directory path into drive and components, resolving "." and
 // ".." and repeated separators, so that the root guard looks at the
 // directory actually meant. False when there is no drive letter, when the
-// path is a drive root, or when ".." climbs above the root.
+// path is relative or a drive root, or when ".." climbs above the root.
 bool NormaliseDir(const char* psz, std::string& out) {
     std::string s(psz);
-    if (s.size() < 2 || s[1] != ':' || (BYTE)ToDrvNum(s[0]) == 0xFF) return false;
+    if (s.size() < 3 || s[1] != ':' || (BYTE)ToDrvNum(s[0]) == 0xFF) return false;
+    // A drive-relative path ("c:work") would depend on the current directory.
+    if (s[2] != '\\' && s[2] != '/') return false;
     std::vector<std::string> parts;
     std::string part;
     auto flush = [&]() -> bool {
@@ -188,34 +192,47 @@ bool Confirm(std::unique_ptr<CDelPrompt>& prompt, const std::string& path) {
     return answer == CDelPrompt::DELPROMPT_OK;
 }
 
-// Symbolic links the find service does not list (dangling ones, and ones
-// that lead back to a directory of the walk) would keep the directory alive:
-// they are removed as links here, never followed. A link to a directory goes
-// like a subdirectory, without asking; a dangling one is asked about like a
-// file.
-void RemoveUnlistedLinks(const std::string& dir, std::unique_ptr<CDelPrompt>& prompt) {
+// Entries the find service does not list would keep the directory alive:
+// symbolic links that dangle or lead to a directory the walk is in, and
+// special files (pipes, sockets, devices), which it never lists. Links go as
+// links, never followed; a link to a directory goes like a subdirectory,
+// without asking, the others are asked about like files. Host names that
+// cannot be named inside the program stay, as they do for the find service.
+void RemoveUnlistedEntries(const std::string& dir, std::unique_ptr<CDelPrompt>& prompt) {
     namespace fs = std::filesystem;
     std::string host;
     if (!DosToHost(dir, host)) return;
-    struct Link {
+    struct Entry {
         std::string name;
-        bool fDir;
+        bool fLink;
+        bool fAsk;
     };
-    std::vector<Link> links;
+    std::vector<Entry> entries;
     std::error_code ec;
     for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ecEntry;
-        if (!it->is_symlink(ecEntry)) continue;
-        fs::file_status target = fs::status(it->path(), ecEntry);
-        if (ecEntry || !fs::exists(target) || fs::is_directory(target))
-            links.push_back({it->path().filename().string(), fs::is_directory(target)});
+        fs::file_status own = fs::symlink_status(it->path(), ecEntry);
+        if (ecEntry) continue;
+        if (fs::is_symlink(own)) {
+            fs::file_status target = fs::status(it->path(), ecEntry);
+            if (ecEntry || !fs::exists(target))
+                entries.push_back({it->path().filename().string(), true, true});
+            else if (fs::is_directory(target))
+                entries.push_back({it->path().filename().string(), true, false});
+        } else if (fs::is_fifo(own) || fs::is_socket(own) || fs::is_block_file(own) || fs::is_character_file(own)) {
+            entries.push_back({it->path().filename().string(), false, true});
+        }
     }
     const std::string prefix = dir + "\\";
-    for (const Link& link : links) {
+    for (const Entry& e : entries) {
         std::string dosName;
-        if (!Utf8ToCp932(link.name, dosName) || dosName.find('\\') != std::string::npos) continue;
+        if (e.name.find('\\') != std::string::npos || !Utf8ToCp932(e.name, dosName)) continue;
         std::string f = prefix + dosName;
-        if (DosIsLink(f) && (link.fDir || Confirm(prompt, f))) DosRemoveLink(f);
+        if (e.fAsk && !Confirm(prompt, f)) continue;
+        if (e.fLink)
+            DosRemoveLink(f);
+        else
+            RemoveEntry(f);
     }
 }
 
@@ -244,7 +261,7 @@ void RemoveTree(CFileScan& scan, const std::string& dir, BOOL fPrompt) {
         scan.m_FindData = saved;
     }
 
-    RemoveUnlistedLinks(dir, prompt);
+    RemoveUnlistedEntries(dir, prompt);
     DosRemoveDir(dir);
 }
 

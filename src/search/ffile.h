@@ -119,6 +119,7 @@ private:
 
     int64_t m_lKeepLineStart = 0; // file offset where line m_lKeepLine begins
     bool m_fCarryDone = false;   // m_pszLine already holds this block's bytes
+    bool m_fCarryClosed = false; // m_pszLine met a NUL byte: nothing follows
     bool m_fFileOpen = false;    // m_pReadFile holds an open handle
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
