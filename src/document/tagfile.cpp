@@ -158,3 +158,12 @@ void CTagFile::SetDefaultTagFile(CDFile& tagFile, const char* pszDefaultPath) {
     MbsLower(s.data());
     tagFile = s.c_str();
 }
+
+BOOL CTagFile::FSaveNeedsNewName(const char* pszDocPath, const CDFile& autoTagFile) {
+    std::string doc = pszDocPath ? pszDocPath : "";
+    MbsLower(doc.data());
+    if (doc.empty()) return TRUE;
+    std::string autoPath = autoTagFile.m_strPath.Data();
+    MbsLower(autoPath.data());
+    return doc == autoPath;
+}

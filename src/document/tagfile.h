@@ -84,6 +84,11 @@ public:
     // The bytes of a tag file for the current state.
     static std::string Store(CFindList& list, CTagFindPart& find);
 
+    // Save or Save As: a document without a path, or one opened from the
+    // automatic tag file, is saved under a new name (the automatic file is
+    // written only at exit). Paths compare lower-cased.
+    static BOOL FSaveNeedsNewName(const char* pszDocPath, const CDFile& autoTagFile);
+
     // The automatic tag file: "_auto_.tax" in the program's directory (a DOS
     // directory), the whole path lower-cased.
     static void SetDefaultTagFile(CDFile& tagFile, const char* pszDefaultPath);
