@@ -1,0 +1,468 @@
+#include "app/korvapp.h"
+#include <cstdlib>
+#include <filesystem>
+#include <wx/aboutdlg.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/ipc.h>
+#include <wx/msgdlg.h>
+#include <wx/snglinst.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+#include "app/cmdtable.h"
+#include "app/korvdoc.h"
+#include "app/korvview.h"
+#include "app/mainfrm.h"
+#include "app/opendoc.h"
+#include "app/resultlist.h"
+#include "app/uiutil.h"
+#include "archive/filetran.h"
+#include "dialogs/delprompt.h"
+#include "document/tagfile.h"
+#include "platform/appcore.h"
+#include "platform/drivemap.h"
+#include "platform/profile.h"
+#include "platform/strtable.h"
+#include "platform/uihooks.h"
+#include "results/findlist.h"
+#include "results/listent.h"
+#include "search/ffile.h"
+#include "search/findopti.h"
+#include "search/findstate.h"
+#include "search/greppat.h"
+#include "search/grep.h"
+#include "search/metastr.h"
+#include "text/dbcs.h"
+#include "text/message.h"
+
+#ifndef KORVEL_VERSION
+#define KORVEL_VERSION "0.1.0"
+#endif
+
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(4);
+constexpr auto kPaneInterval = std::chrono::milliseconds(40);
+
+// The second start's request: a host path (or nothing) to open.
+constexpr size_t kMaxPeerBytes = 4096;
+
+class CPeerConnection : public wxConnection {
+public:
+    bool OnExecute(const wxString&, const void* data, size_t size, wxIPCFormat) override {
+        std::string path;
+        if (data && size > 0 && size <= kMaxPeerBytes) {
+            path.assign(static_cast<const char*>(data), size);
+            while (!path.empty() && path.back() == '\0') path.pop_back();
+        }
+        wxTheApp->CallAfter([path] { KorvelApp().OnPeerRequest(path); });
+        return true;
+    }
+};
+
+class CPeerServer : public wxServer {
+public:
+    wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
+        return topic == "open" ? new CPeerConnection : nullptr;
+    }
+};
+
+class CPeerClient : public wxClient {
+public:
+    wxConnectionBase* OnMakeConnection() override { return new wxConnection; }
+};
+
+int WxMessageBox(const std::string& text, const std::string& caption, UINT type) {
+    long style = 0;
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
+    case MB_YESNO: style = wxYES_NO; break;
+    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;
+    case MB_ABORTRETRYIGNORE: style = wxYES_NO | wxCANCEL; break;
+    default: style = wxOK; break;
+    }
+    switch (type & MB_ICONMASK) {
+    case MB_ICONSTOP: style |= wxICON_ERROR; break;
+    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
+    case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
+    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
+    default: break;
+    }
+    wxWindow* parent = KorvelApp().GetFrame();
+    wxMessageDialog dlg(parent, FromCp(text), FromCp(caption), style);
+    const UINT kind = type & MB_TYPEMASK;
+    if (kind == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxString::FromUTF8("再試行(&R)"), wxString::FromUTF8("キャンセル"));
+    if (kind == MB_ABORTRETRYIGNORE)
+        dlg.SetYesNoCancelLabels(wxString::FromUTF8("中止(&A)"), wxString::FromUTF8("再試行(&R)"),
+                                 wxString::FromUTF8("無視(&I)"));
+    int rc = dlg.ShowModal();
+    switch (kind) {
+    case MB_OKCANCEL: return rc == wxID_OK ? IDOK : IDCANCEL;
+    case MB_YESNOCANCEL: return rc == wxID_YES ? IDYES : rc == wxID_NO ? IDNO : IDCANCEL;
+    case MB_YESNO: return rc == wxID_YES ? IDYES : IDNO;
+    case MB_RETRYCANCEL: return rc == wxID_OK ? IDRETRY : IDCANCEL;
+    case MB_ABORTRETRYIGNORE: return rc == wxID_YES ? IDABORT : rc == wxID_NO ? IDRETRY : IDIGNORE;
+    default: return IDOK;
+    }
+}
+
+} // namespace
+
+CKorvelApp& KorvelApp() { return *static_cast<CKorvelApp*>(wxTheApp); }
+
+CKorvelApp::CKorvelApp() { Bind(wxEVT_IDLE, &CKorvelApp::OnIdle, this); }
+
+CKorvelApp::~CKorvelApp() = default;
+
+std::string CKorvelApp::DataDir() {
+    if (const char* env = std::getenv("KORVEL_DATA_DIR")) {
+        if (*env) return env;
+    }
+#ifdef KORVEL_INSTALL_DATA_DIR
+    if (std::filesystem::exists(KORVEL_INSTALL_DATA_DIR "/help/index.html")) return KORVEL_INSTALL_DATA_DIR;
+#endif
+#ifdef KORVEL_SOURCE_DATA_DIR
+    return KORVEL_SOURCE_DATA_DIR;
+#else
+    return {};
+#endif
+}
+
+CKorvelView* CKorvelApp::GetView() const { return m_pFrame ? m_pFrame->GetView() : nullptr; }
+
+CString CKorvelApp::GetDefaultPath() const {
+    std::string dos = DosPathOf(GetProgramDir());
+    if (dos.empty()) return CString();
+    MbsLower(&dos[0]);
+    while (dos.size() > 3 && dos.back() == '\\') dos.pop_back();
+    if (dos.size() == 3 && dos.back() == '\\') dos.pop_back(); // a drive root: "c:"
+    return CString(dos);
+}
+
+// ---- start-up --------------------------------------------------------------------
+
+bool CKorvelApp::OnInit() {
+    SetAppName("korvel");
+    wxString cmdLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) cmdLine += " ";
+        cmdLine += argv[i];
+    }
+    // A second start hands its command line to the running instance.
+    std::filesystem::create_directories(GetProgramDir());
+    m_pChecker = std::make_unique<wxSingleInstanceChecker>();
+    wxString dir = wxString::FromUTF8(GetProgramDir().c_str());
+    m_strSocket = GetProgramDir() + "/korvel.sock";
+    if (m_pChecker->Create("korvel.lock", dir) && m_pChecker->IsAnotherRunning()) {
+        CPeerClient client;
+        std::unique_ptr<wxConnectionBase> conn(
+            client.MakeConnection("localhost", wxString::FromUTF8(m_strSocket.c_str()), "open"));
+        if (conn) {
+            std::string path;
+            if (!cmdLine.empty()) {
+                wxFileName fn(cmdLine);
+                fn.MakeAbsolute();
+                path = fn.GetFullPath().utf8_str().data();
+            }
+            conn->Execute(path.data(), path.size() + 1);
+            conn->Disconnect();
+        }
+        m_pChecker.reset();
+        return false;
+    }
+    if (!InitInstance(cmdLine)) return false;
+    StartServer();
+    return true;
+}
+
+bool CKorvelApp::StartServer() {
+    std::error_code ec;
+    std::filesystem::remove(m_strSocket, ec); // left by a program that died
+    m_pServer = std::make_unique<CPeerServer>();
+    if (!m_pServer->Create(wxString::FromUTF8(m_strSocket.c_str()))) {
+        m_pServer.reset();
+        return false;
+    }
+    return true;
+}
+
+void CKorvelApp::InstallHooks() {
+    SetMessageBoxHook(WxMessageBox);
+    SetBeepHook([](UINT) { wxBell(); });
+    SetScreenSizeHook([](int& w, int& h) {
+        wxSize s = wxGetDisplaySize();
+        w = s.GetWidth();
+        h = s.GetHeight();
+    });
+    SetPollHook([this] { Poll(); });
+    SetPaneTextHook([this](const char* text, int pane) {
+        if (m_pFrame) m_pFrame->SetPaneText(text, pane);
+    });
+    SetWaitCursorHook([](bool on) {
+        if (on) wxBeginBusyCursor();
+        else if (wxIsBusy()) wxEndBusyCursor();
+    });
+    SetEscDownQuery([] { return wxGetKeyState(WXK_ESCAPE); });
+    SetActivateMainWindowHook([this] {
+        if (m_pFrame && !m_pFrame->IsActive()) m_pFrame->Raise();
+    });
+    SetDelPromptFactory([]() -> std::unique_ptr<CDelPrompt> { return std::make_unique<CDelPromptDlg>(nullptr); });
+}
+
+void CKorvelApp::RemoveHooks() {
+    SetMessageBoxHook(nullptr);
+    SetBeepHook(nullptr);
+    SetScreenSizeHook(nullptr);
+    SetPollHook(nullptr);
+    SetPaneTextHook(nullptr);
+    SetWaitCursorHook(nullptr);
+    SetEscDownQuery(nullptr);
+    SetActivateMainWindowHook(nullptr);
+    SetDelPromptFactory(nullptr);
+}
+
+bool CKorvelApp::InitInstance(const wxString& cmdLine) {
+    wxInitAllImageHandlers();
+    InstallHooks();
+    LoadDriveMap();
+    AppCore().m_fFinding = FALSE;
+    vfCloseApp = FALSE;
+    m_strDefaultPath = GetDefaultPath();
+    CTagFile::SetDefaultTagFile(m_TagFile, m_strDefaultPath.c_str());
+
+    // The program-wide objects, in the order the others rely on.
+    vpFindOption = new CFindOption;
+    vpcFind = new CFindFile;
+    vpcGrep = new CGrep;
+    vpFindDlg = new CFindDlg;
+    vpKeyOutLogic = new CKeyOutLogic;
+    vpMetaStringArray = new CMetaStringArray;
+
+    m_pDoc = std::make_unique<CKorvelDoc>();
+    m_pDoc->LoadHistory();
+    m_pFrame = new CMainFrame(m_pDoc.get());
+    SetTopWindow(m_pFrame);
+    m_pFrame->ApplyAlwaysOnTop();
+
+    vpFileTransArray = new CFileTransArray;
+    vpFileTransArray->FInitialize(vpFindOption->strFTWorkPath.c_str());
+
+    std::string tagPath;
+    if (!cmdLine.empty()) {
+        std::string host(cmdLine.utf8_str());
+        tagPath = DosPathOf(std::filesystem::absolute(host).lexically_normal().string());
+    } else if (vpFindOption->fDefTagAuto) {
+        tagPath = m_TagFile.m_strPath.Data();
+    }
+    m_pFrame->Show();
+    if (!tagPath.empty()) {
+        CDFile f;
+        f = tagPath.c_str();
+        if (f.FExistFile()) {
+            m_pFrame->Update();
+            OpenDocumentFile(tagPath);
+        }
+    }
+    if (cmdLine.empty()) m_pFrame->UpdateTitle(false);
+    m_pFrame->GetView()->GetListWindow()->SetFocus();
+    m_fStarted = true;
+    return true;
+}
+
+// ---- exit ------------------------------------------------------------------------
+
+int CKorvelApp::OnExit() {
+    ExitInstance();
+    m_pServer.reset();
+    std::error_code ec;
+    if (!m_strSocket.empty()) std::filesystem::remove(m_strSocket, ec);
+    m_pChecker.reset();
+    return wxApp::OnExit();
+}
+
+int CKorvelApp::ExitInstance() {
+    if (!m_fStarted) return 0;
+    m_fStarted = false;
+    if (m_pFrame) {
+        // A frame still open (tests) is closed the same way as by the user.
+        AppCore().m_fFinding = FALSE;
+        m_pFrame->Close(true);
+        m_pFrame = nullptr;
+    }
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    delete vpcFind;
+    vpcFind = nullptr;
+    delete vpcGrep;
+    vpcGrep = nullptr;
+    delete vpFindDlg;
+    vpFindDlg = nullptr;
+    delete vpFindOption;
+    vpFindOption = nullptr;
+    delete vpKeyOutLogic;
+    vpKeyOutLogic = nullptr;
+    delete vpMetaStringArray;
+    vpMetaStringArray = nullptr;
+    if (m_pDoc) m_pDoc->SaveHistory();
+    m_pDoc.reset();
+    RemoveHooks();
+    return 0;
+}
+
+// ---- the search from idle processing ---------------------------------------------
+
+void CKorvelApp::OnIdle(wxIdleEvent& ev) {
+    ev.Skip();
+    if (!AppCore().m_fFinding || m_fInRun || !m_fStarted) return;
+    RunPendingSearch();
+}
+
+void CKorvelApp::RunPendingSearch() {
+    if (!AppCore().m_fFinding || m_fInRun || !vpcFind || !vpFindDlg) return;
+    m_fInRun = true;
+    m_tLastPoll = m_tLastPanes = std::chrono::steady_clock::now();
+    if (m_pFrame) m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    try {
+        if (vpFindDlg->m_fNoKeyword) {
+            vpcFind->StartScan(nullptr, 0, 0);
+        } else if (vpcGrep) {
+            int n = vpcGrep->Init(vpcFind);
+            if (n) vpcFind->StartScan(vpcGrep->m_pEngin, uint32_t(vpFindOption->lReadSize), int16_t(n));
+        }
+    } catch (const CException&) {
+        Message(629, MB_ICONINFORMATION);
+    } catch (const std::bad_alloc&) {
+        Message(629, MB_ICONINFORMATION);
+    }
+    m_fInRun = false;
+    FinishFind();
+    if (m_pFrame) {
+        m_pFrame->FlushPanes();
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+}
+
+void CKorvelApp::FinishFind() {
+    AppCore().m_fFinding = FALSE;
+    if (m_pFrame && m_pFrame->IsIconized() && vpFindOption && vpFindOption->fIcon) m_pFrame->Iconize(false);
+    std::string dir;
+    if (m_pDoc && !m_pDoc->GetPathName().empty()) {
+        CDFile f;
+        f = m_pDoc->GetPathName().c_str();
+        dir = f.GetPath().Data();
+    }
+    if (dir.empty() || !SetCurrentPath(dir.c_str())) SetCurrentPath(m_strDefaultPath.c_str());
+}
+
+void CKorvelApp::Poll() {
+    if (m_fInPoll) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now - m_tLastPoll < kPollInterval) return;
+    m_tLastPoll = now;
+    m_fInPoll = true;
+    Yield(true);
+    m_fInPoll = false;
+    now = std::chrono::steady_clock::now();
+    if (m_pFrame && now - m_tLastPanes >= kPaneInterval) {
+        m_tLastPanes = now;
+        m_pFrame->FlushPanes();
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+}
+
+int CKorvelApp::FilterEvent(wxEvent& ev) {
+    if (m_fInRun) {
+        const wxEventType t = ev.GetEventType();
+        if (t == wxEVT_CHAR_HOOK || t == wxEVT_KEY_DOWN) {
+            if (static_cast<wxKeyEvent&>(ev).GetKeyCode() == WXK_ESCAPE) {
+                AppCore().m_fFinding = FALSE;
+                return Event_Processed;
+            }
+        }
+    }
+    return wxApp::FilterEvent(ev);
+}
+
+// ---- application commands --------------------------------------------------------
+
+void CKorvelApp::OnOptFind() {
+    // The options dialog is not part of this program yet; the command is
+    // disabled by its rule.
+}
+
+void CKorvelApp::OnFTotop() {
+    if (!vpFindOption) return;
+    vpFindOption->fAlwaysTop = vpFindOption->fAlwaysTop ? 0 : 1;
+    if (m_pFrame) m_pFrame->ApplyAlwaysOnTop();
+}
+
+void CKorvelApp::OnOptIcon() {
+    if (!vpFindOption || AppCore().m_fFinding) return;
+    vpFindOption->fIcon = vpFindOption->fIcon ? 0 : 1;
+}
+
+void CKorvelApp::OnHelpIndex() {
+    if (AppCore().m_fFinding) return;
+    std::string page = DataDir() + "/help/index.html";
+    if (!std::filesystem::exists(page) || !wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()))) {
+        wxString text = wxString::FromUTF8("ヘルプを表示できません。\n") + wxString::FromUTF8(page.c_str());
+        std::string cp;
+        ToCp(text, cp);
+        ShowMessageBox(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
+    }
+}
+
+void CKorvelApp::OnActEditer() {
+    if (!StartEditor()) Message(625, MB_ICONSTOP);
+}
+
+void CKorvelApp::OnAppAbout() {
+    wxAboutDialogInfo info;
+    info.SetName(ResText(57344));
+    info.SetVersion(KORVEL_VERSION);
+    info.SetDescription(wxString::FromUTF8("日本語 (Shift-JIS) 対応のファイル検索・テキスト検索ツール"));
+    info.SetCopyright(wxString::FromUTF8("(C) Korvel の作者。本プログラムは無保証で提供されます。"));
+    wxAboutBox(info, m_pFrame);
+}
+
+void CKorvelApp::OnFileOpen() {
+    if (AppCore().m_fFinding || !m_pDoc) return;
+    wxString dir;
+    if (!m_pDoc->GetPathName().empty()) {
+        wxFileName fn(wxString::FromUTF8(HostPathOf(m_pDoc->GetPathName().c_str()).c_str()));
+        dir = fn.GetPath();
+    }
+    wxFileDialog dlg(m_pFrame, wxString::FromUTF8("開く"), dir, wxEmptyString, ResTextField(1, 3) + "|*.tax",
+                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    if (RunModal(dlg) != wxID_OK) return;
+    std::string dos = DosPathOf(std::string(dlg.GetPath().utf8_str()));
+    if (dos.empty()) {
+        Message(663, MB_ICONINFORMATION);
+        return;
+    }
+    OpenDocumentFile(dos);
+}
+
+bool CKorvelApp::OpenDocumentFile(const std::string& dosPath) {
+    if (!m_pDoc || AppCore().m_fFinding) return false;
+    if (!m_pDoc->OnOpenDocument(dosPath)) return false;
+    if (m_pFrame) {
+        m_pFrame->UpdateTitle(true);
+        m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    }
+    return true;
+}
+
+void CKorvelApp::OnPeerRequest(const std::string& hostPath) {
+    if (!m_pFrame) return;
+    if (m_pFrame->IsIconized()) m_pFrame->Iconize(false);
+    m_pFrame->Raise();
+    if (hostPath.empty() || AppCore().m_fFinding || wxIsBusy()) return;
+    // Only a file path: opened as a tag file, nothing else.
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(hostPath, ec)) return;
+    std::string dos = DosPathOf(hostPath);
+    if (!dos.empty()) OpenDocumentFile(dos);
+}

@@ -1,0 +1,284 @@
+#include "app/resultlist.h"
+#include <algorithm>
+#include <wx/dc.h>
+#include <wx/dcclient.h>
+#include <wx/dnd.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+#include "app/dragsrc.h"
+#include "app/uiutil.h"
+#include "platform/uihooks.h"
+#include "text/message.h"
+#include "platform/appcore.h"
+#include "results/listent.h"
+#include "search/findopti.h"
+
+namespace {
+#include "../../data/rows.xpm"
+
+// Text widths in the list's font, for the row texts' tab positions.
+class CWxListDC : public CListDC {
+public:
+    explicit CWxListDC(const wxDC& dc) : m_dc(dc) {}
+    int GetTextExtentX(const char* text, int n) override {
+        return m_dc.GetTextExtent(FromCp(std::string(text, (size_t)std::max(n, 0)))).GetWidth();
+    }
+
+private:
+    const wxDC& m_dc;
+};
+
+// The strip with its pure-blue background pixels in the given colour.
+wxBitmap RecolouredStrip(const wxImage& strip, const wxColour& bg) {
+    wxImage img = strip.Copy();
+    img.Replace(0, 0, 255, bg.Red(), bg.Green(), bg.Blue());
+    return wxBitmap(img);
+}
+} // namespace
+
+CResultListBox::CResultListBox(wxWindow* parent, wxWindowID id, CFindList* pList)
+    : wxVListBox(parent, id, wxPoint(0, 0), wxSize(0, 0), wxBORDER_SUNKEN | wxWANTS_CHARS),
+      m_pList(pList) {
+    SetFont(UiFont());
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    Bind(wxEVT_CHAR, &CResultListBox::OnChar, this);
+    Bind(wxEVT_KEY_DOWN, &CResultListBox::OnKeyDown, this);
+    Bind(wxEVT_LISTBOX_DCLICK, &CResultListBox::OnDoubleClick, this);
+    Bind(wxEVT_LISTBOX, &CResultListBox::OnSelect, this);
+    Bind(wxEVT_LEFT_DOWN, &CResultListBox::OnLeftDown, this);
+    Bind(wxEVT_MOTION, &CResultListBox::OnMotion, this);
+    Bind(wxEVT_LEFT_UP, &CResultListBox::OnLeftUp, this);
+    Bind(wxEVT_PAINT, &CResultListBox::OnPaint, this);
+    Bind(wxEVT_SYS_COLOUR_CHANGED, &CResultListBox::OnSysColour, this);
+    SetFindList(pList);
+    InitialStrips();
+}
+
+CResultListBox::~CResultListBox() {
+    if (m_pList) m_pList->SetListControl(nullptr);
+}
+
+void CResultListBox::SetFindList(CFindList* pList) {
+    if (m_pList && m_pList != pList) m_pList->SetListControl(nullptr);
+    m_pList = pList;
+    if (m_pList) m_pList->SetListControl(this);
+}
+
+void CResultListBox::InitialStrips() {
+    static const BSLIST_RESIDS kStrips[] = {{16, 260}};
+    if (m_pList) m_pList->Initial(kStrips, 1, 0, GetCharHeight());
+    wxImage strip(rows_xpm);
+    m_cyBmp = strip.IsOk() ? strip.GetHeight() : 16;
+    m_bmNormal = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
+    m_bmSelect = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    RefreshAll();
+}
+
+void CResultListBox::OnSysColour(wxSysColourChangedEvent& ev) {
+    InitialStrips();
+    ev.Skip();
+}
+
+// ---- the list control ------------------------------------------------------------
+
+void CResultListBox::SyncCount(int keepSel) {
+    SetItemCount(m_items.size());
+    if (keepSel >= 0 && keepSel < (int)m_items.size()) SetSelection(keepSel);
+    else SetSelection(wxNOT_FOUND);
+    m_fPaintPending = true;
+}
+
+int CResultListBox::AddItem(int32_t data) {
+    if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
+    m_items.push_back(data);
+    int sel = GetCurSel();
+    SetItemCount(m_items.size());
+    if (sel >= 0) SetSelection(sel);
+    m_fPaintPending = true;
+    return (int)m_items.size() - 1;
+}
+
+int CResultListBox::InsertItem(int pos, int32_t data) {
+    if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
+    if (pos < 0 || pos > (int)m_items.size()) pos = (int)m_items.size();
+    int sel = GetCurSel();
+    m_items.insert(m_items.begin() + pos, data);
+    if (sel >= pos) ++sel;
+    SyncCount(sel);
+    return pos;
+}
+
+int CResultListBox::DeleteItem(int pos) {
+    if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    int sel = GetCurSel();
+    m_items.erase(m_items.begin() + pos);
+    if (sel == pos) sel = -1;
+    else if (sel > pos) --sel;
+    SyncCount(sel);
+    return (int)m_items.size();
+}
+
+void CResultListBox::ResetContent() {
+    m_items.clear();
+    SyncCount(-1);
+}
+
+int32_t CResultListBox::GetItemData(int pos) const {
+    if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    return m_items[(size_t)pos];
+}
+
+int CResultListBox::GetCurSel() const {
+    int s = GetSelection();
+    return s == wxNOT_FOUND ? LB_ERR : s;
+}
+
+int CResultListBox::SetCurSel(int pos) {
+    if (pos < 0) {
+        SetSelection(wxNOT_FOUND);
+        return LB_ERR; // as the list box answers for "no selection"
+    }
+    if (pos >= (int)m_items.size()) return LB_ERR;
+    SetSelection(pos);
+    return pos;
+}
+
+int CResultListBox::GetTopIndex() const { return (int)GetVisibleRowsBegin(); }
+
+int CResultListBox::SetTopIndex(int pos) {
+    if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    // Like a list box, never scroll past the point where the last page is full.
+    int cy = m_pList ? m_pList->MeasureItem() : 16;
+    int perPage = std::max(1, GetClientSize().GetHeight() / std::max(cy, 1));
+    int top = std::min(pos, std::max(0, (int)m_items.size() - perPage));
+    ScrollToRow((size_t)top);
+    return LB_OKAY;
+}
+
+void CResultListBox::RepaintItemNow(int pos) {
+    if (pos < 0 || pos >= (int)m_items.size()) return;
+    RefreshRow((size_t)pos);
+    Update();
+}
+
+void CResultListBox::InvalidateAll() {
+    m_fPaintPending = true;
+    RefreshAll();
+}
+
+void CResultListBox::OnPaint(wxPaintEvent& ev) {
+    m_fPaintPending = false;
+    ev.Skip(); // the list box paints its rows
+}
+
+// ---- drawing ---------------------------------------------------------------------
+
+wxCoord CResultListBox::OnMeasureItem(size_t) const { return m_pList ? m_pList->MeasureItem() : 16; }
+
+void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
+    if (!m_pList || n >= m_items.size()) return;
+    CListEntryArray* t = m_pList->GetEntryArray();
+    int row = m_items[n];
+    if (!t || row < 0 || row >= t->GetCount()) return;
+    bool fSel = IsSelected(n);
+    dc.SetFont(GetFont());
+    dc.SetTextForeground(wxSystemSettings::GetColour(fSel ? wxSYS_COLOUR_HIGHLIGHTTEXT : wxSYS_COLOUR_WINDOWTEXT));
+    int image = t->Entry(row).GetEntryTypeOfBmp();
+    int level = t->GetTabOfEntry(row);
+    int cyItem = m_pList->MeasureItem();
+    const wxBitmap& strip = fSel ? m_bmSelect : m_bmNormal;
+    if (image > 0 && strip.IsOk() && m_cyBmp * image <= strip.GetWidth()) {
+        wxBitmap pic = strip.GetSubBitmap(wxRect(m_cyBmp * (image - 1), 0, m_cyBmp, m_cyBmp));
+        dc.DrawBitmap(pic, rect.x + m_pList->GetImageX(level), rect.y + (cyItem - m_cyBmp) / 2, false);
+    }
+    int x = rect.x + m_pList->GetTextX(level, image > 0);
+    CWxListDC measure(dc);
+    int tab = 0;
+    CDString text = t->GetEntryString(row, &measure, &tab);
+    wxString s = FromCp(text.Data());
+    int ty = rect.y + (cyItem - dc.GetCharHeight()) / 2;
+    int tabAt = s.Find('\t');
+    if (tab > 0 && tabAt != wxNOT_FOUND) {
+        wxString left = s.Left((size_t)tabAt), right = s.Mid((size_t)tabAt + 1);
+        dc.DrawText(left, x, ty);
+        int xr = x + tab;
+        int leftEnd = x + dc.GetTextExtent(left).GetWidth();
+        if (xr <= leftEnd) xr = leftEnd + dc.GetTextExtent(" ").GetWidth();
+        dc.DrawText(right, xr, ty);
+    } else {
+        s.Replace("\t", " ");
+        dc.DrawText(s, x, ty);
+    }
+}
+
+// ---- keys, clicks and drags ------------------------------------------------------
+
+void CResultListBox::OnKeyDown(wxKeyEvent& ev) {
+    int k = ev.GetKeyCode();
+    // Enter and space act on the selection; everything else moves the list.
+    if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == ' ') {
+        ev.Skip(); // handled as a character
+        return;
+    }
+    ev.Skip();
+}
+
+void CResultListBox::OnChar(wxKeyEvent& ev) {
+    int k = ev.GetKeyCode();
+    if (m_pList && (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == '\n')) {
+        m_pList->EnterListItem(!ev.ControlDown(), 0, ev.ShiftDown());
+        return;
+    }
+    if (m_pList && k == ' ') {
+        if (GetCurSel() >= 0) m_pList->EnterListItem(!ev.ControlDown(), 1, ev.ShiftDown());
+        return;
+    }
+    ev.Skip();
+}
+
+void CResultListBox::OnDoubleClick(wxCommandEvent&) {
+    if (m_pList) m_pList->EnterListItem(!wxGetKeyState(WXK_CONTROL), 0, wxGetKeyState(WXK_SHIFT));
+}
+
+void CResultListBox::OnSelect(wxCommandEvent& ev) {
+    // Command states follow the selection at once.
+    if (wxWindow* top = wxGetTopLevelParent(this)) top->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    ev.Skip();
+}
+
+void CResultListBox::OnLeftDown(wxMouseEvent& ev) {
+    ev.Skip(); // selection follows the click
+    m_fDragArmed = false;
+    if (!m_pList || !vpFindOption || !vpFindOption->fDragServer) return;
+    int item = VirtualHitTest(ev.GetPosition().y);
+    if (item == wxNOT_FOUND) return;
+    CListEntryArray* t = m_pList->GetEntryArray();
+    int row = GetItemData(item);
+    if (!t || row < 0 || row >= t->GetCount() || t->Entry(row).GetEntryType() == ENTRY_PATH) return;
+    m_fDragArmed = true;
+    m_fDragCtrl = ev.ControlDown();
+    m_ptDown = ev.GetPosition();
+}
+
+void CResultListBox::OnMotion(wxMouseEvent& ev) {
+    ev.Skip();
+    if (!m_fDragArmed || !ev.LeftIsDown()) {
+        m_fDragArmed = false;
+        return;
+    }
+    wxPoint d = ev.GetPosition() - m_ptDown;
+    if (std::abs(d.x) < 4 && std::abs(d.y) < 4) return;
+    m_fDragArmed = false;
+    StartDrag();
+}
+
+void CResultListBox::OnLeftUp(wxMouseEvent& ev) {
+    m_fDragArmed = false;
+    ev.Skip();
+}
+
+void CResultListBox::StartDrag() {
+    if (!m_pList) return;
+    if (!DragServerForSingleFile(this, *m_pList->GetEntryArray(), m_pList->GetCurSelDataOffset(), m_fDragCtrl))
+        Message(631, MB_ICONINFORMATION);
+}

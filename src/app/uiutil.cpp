@@ -1,0 +1,83 @@
+#include "app/uiutil.h"
+#include <wx/fontenum.h>
+#include <wx/settings.h>
+#include "platform/codepage.h"
+#include "platform/drivemap.h"
+#include "platform/strtable.h"
+
+wxString FromCp(const char* cp932) { return FromCp(std::string(cp932 ? cp932 : "")); }
+
+wxString FromCp(const std::string& cp932) {
+    std::string u;
+    if (!Cp932ToUtf8(cp932, u)) u = Cp932ToUtf8Lossy(cp932);
+    return wxString::FromUTF8(u.data(), u.size());
+}
+
+bool ToCp(const wxString& s, std::string& out) {
+    out.clear();
+    wxScopedCharBuffer u = s.utf8_str();
+    return Utf8ToCp932(std::string(u.data(), u.length()), out);
+}
+
+wxString ResText(UINT id) {
+    const char* p = LoadStringRes(id);
+    return p ? FromCp(p) : wxString();
+}
+
+wxString ResTextField(UINT id, int index) {
+    wxString s = ResText(id);
+    for (int i = 0; i < index; ++i) {
+        int nl = s.Find('\n');
+        if (nl == wxNOT_FOUND) return wxString();
+        s = s.Mid((size_t)nl + 1);
+    }
+    int nl = s.Find('\n');
+    return nl == wxNOT_FOUND ? s : s.Left((size_t)nl);
+}
+
+wxFont UiFont(int points) {
+    wxFont f = wxSystemSettings::GetFont(wxSYS_DEFAULT_GUI_FONT);
+    static int s_face = -1; // -1 not looked up, 0 none, 1 IPAGothic, 2 IPAPGothic
+    if (s_face < 0) {
+        s_face = wxFontEnumerator::IsValidFacename("IPAPGothic") ? 2
+                 : wxFontEnumerator::IsValidFacename("IPAGothic") ? 1 : 0;
+    }
+    if (s_face == 2) f.SetFaceName("IPAPGothic");
+    else if (s_face == 1) f.SetFaceName("IPAGothic");
+    if (points > 0) f.SetPointSize(points);
+    return f;
+}
+
+namespace {
+ModalDriver& Driver() {
+    static ModalDriver s_fn;
+    return s_fn;
+}
+} // namespace
+
+void SetModalDriver(ModalDriver fn) { Driver() = std::move(fn); }
+bool HasModalDriver() { return bool(Driver()); }
+
+int RunModal(wxDialog& dlg) {
+    if (Driver()) {
+        // The same initialisation as a shown dialog gets, without the loop.
+        dlg.InitDialog();
+        ModalDriver fn = Driver();
+        int rc = fn(dlg);
+        dlg.SetReturnCode(rc);
+        return rc;
+    }
+    return dlg.ShowModal();
+}
+
+std::string HostPathOf(const char* dosPath) {
+    std::string host;
+    if (!dosPath || !*dosPath || !DosToHost(dosPath, host)) return {};
+    return host;
+}
+
+std::string DosPathOf(const std::string& hostPath) {
+    std::string dos;
+    if (hostPath.empty() || !HostToDos(hostPath, dos)) return {};
+    return dos;
+}

@@ -1,0 +1,69 @@
+// The area dialogs: CSetPathDlg picks a directory (the folder tree of the
+// drives the program knows, the drive list and the current path) and
+// returns it as a DOS path with a trailing backslash; CSetPathDlgForScan,
+// which the find dialog uses, adds the narrowing-search check box (created
+// hidden) that turns the result into the narrowing marker. Only OK with a
+// directory or the marker, or Cancel, leave the dialog.
+#pragma once
+#include <string>
+#include <wx/checkbox.h>
+#include <wx/combobox.h>
+#include <wx/dirctrl.h>
+#include <wx/stattext.h>
+#include "app/uiutil.h"
+
+class CSetPathDlg : public CModalDialog {
+public:
+    enum { IDC_PATHTEXT = 1088, IDC_DIRLIST = 1121, IDC_DRIVES = 1137 };
+
+    // startDir: a DOS directory ("" = the current directory); titleId: the
+    // string-table id of the title.
+    CSetPathDlg(wxWindow* parent, const std::string& startDir, UINT titleId);
+
+    // True when confirmed; m_strDir then holds the result, else "".
+    bool DoModal();
+    // OK: the directory shown becomes the result; false (dialog open) when
+    // it cannot be named inside the program.
+    virtual bool OnOK();
+    void OnCancel();
+
+    // Navigates to a host folder (tests and the drive list).
+    bool SelectHostDir(const std::string& hostDir);
+    // The DOS path of the folder now chosen, with trailing backslash.
+    std::string CurrentDosDir() const;
+
+    std::string m_strDir;
+    UINT m_nIDTitle;
+    int16_t m_nResult = 2;
+
+protected:
+    virtual void OnInitDialog(wxInitDialogEvent& ev);
+    void OnDirChanged();
+    void OnDrive();
+
+    wxGenericDirCtrl* m_pDirs;
+    wxStaticText* m_pPathText;
+    wxComboBox* m_pDrives;
+    wxBoxSizer* m_pExtra;
+    std::string m_strStart;
+};
+
+class CSetPathDlgForScan : public CSetPathDlg {
+public:
+    enum { IDC_NARROW = 385 };
+
+    // narrowState: -1 narrowing not available, 0 available and off, 1 on.
+    CSetPathDlgForScan(wxWindow* parent, const std::string& startDir, int narrowState);
+
+    bool OnOK() override;
+    wxCheckBox* NarrowCheck() const { return m_pNarrow; }
+
+    int16_t m_iNarrowState;
+    int16_t m_fNarrow = 0;
+
+protected:
+    void OnInitDialog(wxInitDialogEvent& ev) override;
+
+private:
+    wxCheckBox* m_pNarrow;
+};
