@@ -1,0 +1,59 @@
+// Internal to the platform stand-ins: DOS paths resolved to host paths one
+// component at a time, so that callers (the find service) can see every
+// directory along the way. Assumes the drive map of drivemap.h.
+#pragma once
+#include <string>
+#include <vector>
+
+// A DOS path resolved against the drive map: the drive's host root and the
+// host names of the components below it, in order ("." and ".." already
+// applied; never above the root).
+struct HostResolution {
+    int drive = -1;
+    std::string root;               // the drive's host root
+    std::vector<std::string> comps; // host names (UTF-8)
+    bool exists = true;             // false once a component was not found
+    // The host path of the root and the first n components (all when n < 0).
+    std::string Path(int n = -1) const;
+};
+
+// Resolves a DOS path (CP932) as DosToHost does. False when the drive is not
+// mapped or a component has no UTF-8 form.
+bool ResolveDosPath(const std::string& dosPath, HostResolution& out);
+
+// Splits a DOS path (CP932) at its last separator ("\" or "/", never a trail
+// byte; a drive's ":" also ends the directory part): the directory part with
+// its separator and the name after it.
+void SplitDosName(const std::string& dosPath, std::string& dir, std::string& name);
+
+// ASCII letters compared without regard to case, all other bytes as they are.
+bool SameNameNoCase(const std::string& a, const std::string& b);
+
+struct stat;
+// The find record's attribute byte of a host entry whose status (links
+// followed) is `st`: 0x10 directory, 0x20 regular file, 0x01 when it may not
+// be written (or has no write permission at all), 0x02 when the name begins
+// with "."; 0 for anything else (pipes, sockets, devices). `path` is taken
+// relative to the directory descriptor dirFd (AT_FDCWD for a full path).
+unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name);
+
+// The CP932 form of one host file name, for names that can be held inside
+// the program: none with a backslash, none without a CP932 form, and none
+// whose CP932 form reads back as another name (iconv maps a few characters,
+// such as the yen sign to 0x5C, many to one). One object keeps its
+// conversion descriptors and buffers, so converting many names allocates
+// next to nothing.
+class HostNameCodec {
+public:
+    HostNameCodec();
+    ~HostNameCodec();
+    HostNameCodec(const HostNameCodec&) = delete;
+    HostNameCodec& operator=(const HostNameCodec&) = delete;
+    bool ToCp932(const char* name, size_t len, std::string& out);
+    bool ToCp932(const std::string& name, std::string& out) { return ToCp932(name.data(), name.size(), out); }
+
+private:
+    void* m_to;   // iconv descriptor UTF-8 -> CP932
+    void* m_back; // and back
+    std::string m_check;
+};
