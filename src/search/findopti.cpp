@@ -1,0 +1,264 @@
+#include "search/findopti.h"
+
+#include <cstdio>
+#include "platform/codepage.h"
+#include "platform/dosfile.h"
+#include "platform/dosfind.h"
+#include "platform/drivemap.h"
+#include "platform/profile.h"
+#include "platform/uihooks.h"
+#include "text/message.h"
+
+CFindOption* vpFindOption = nullptr;
+
+namespace {
+
+const char kProfile[] = "KORVEL.INI";
+const char kOption[] = "FindOption";
+const char kGeneral[] = "General";
+const int kDefWidth = 487;
+const int kDefHeight = 360;
+const int32_t kDefReadSize = 20480;
+
+const char* const kDefFileEnt[] = {"*.txt;*.ini", "*.wri;*.doc", "*.h;*.c;*.cpp"};
+const char* const kDefExeParam[] = {"HIDEMARU.EXE /J"};
+
+// ASCII letters to upper case, leaving both bytes of double-byte characters
+// alone (trail bytes can look like letters).
+CString UpperSingleByte(const CString& s) {
+    CString r = s;
+    for (int i = 0; i < r.GetLength(); ++i) {
+        const BYTE b = (BYTE)r[i];
+        if (IsDBCSLeadByte(b)) {
+            ++i;
+        } else if (b >= 'a' && b <= 'z') {
+            r.SetAt(i, (char)(b - 'a' + 'A'));
+        }
+    }
+    return r;
+}
+
+CString LowerSingleByte(const CString& s) {
+    CString r = s;
+    for (int i = 0; i < r.GetLength(); ++i) {
+        const BYTE b = (BYTE)r[i];
+        if (IsDBCSLeadByte(b)) {
+            ++i;
+        } else if (b >= 'A' && b <= 'Z') {
+            r.SetAt(i, (char)(b - 'A' + 'a'));
+        }
+    }
+    return r;
+}
+
+// Byte index of the first (or last) occurrence of a single-byte character,
+// never inside a double-byte character; -1 when there is none.
+int FindSingle(const CString& s, char ch, bool last) {
+    int found = -1;
+    for (int i = 0; i < s.GetLength(); ++i) {
+        if (IsDBCSLeadByte((BYTE)s[i])) {
+            ++i;
+        } else if (s[i] == ch) {
+            found = i;
+            if (!last) break;
+        }
+    }
+    return found;
+}
+
+// A trailing backslash goes, except that of a drive root such as "c:\".
+void RemoveTrailingBackslash(CString& s) {
+    const int n = s.GetLength();
+    if (n == 0 || FindSingle(s, '\\', true) != n - 1) return;
+    if (n == 3 && s[1] == ':') return;
+    s = s.Left(n - 1);
+}
+
+// An existing directory named by a DOS path with a drive.
+bool IsExistingDir(const CString& path) {
+    if (path.GetLength() < 2 || path[1] != ':') return false;
+    CFileStatus st;
+    return CFile::GetStatus(path, st) && (st.m_attribute & DOSATTR_DIRECTORY);
+}
+
+int16_t ReadShort(const char* section, const char* key, int def) {
+    return (int16_t)GetProfileInt(kProfile, section, key, def);
+}
+
+void WriteInt(const char* section, const char* key, long v) {
+    char num[24];
+    std::snprintf(num, sizeof num, "%ld", v);
+    WriteProfileString(kProfile, section, key, num);
+}
+
+void ListKey(char (&key)[32], const char* prefix, int i) { std::snprintf(key, sizeof key, "%s%d", prefix, i); }
+
+template <size_t N>
+void ReadList(CStringArray2& list, const char* prefix, const char* const (&defaults)[N]) {
+    list.RemoveAll();
+    char key[32];
+    for (int i = 0;; ++i) {
+        ListKey(key, prefix, i);
+        std::string v = GetProfileString(kProfile, kOption, key, "");
+        if (v.empty()) break;
+        list.Add(CString(v));
+    }
+    if (list.IsEmpty()) {
+        for (const char* d : defaults) list.Add(d);
+    }
+}
+
+// Entries under prefix0 ..., then an empty value under the next number so
+// that a later read stops there.
+void WriteList(const CStringArray2& list, const char* prefix) {
+    char key[32];
+    int i = 0;
+    for (; i < list.GetSize(); ++i) {
+        ListKey(key, prefix, i);
+        WriteProfileString(kProfile, kOption, key, list[i]);
+    }
+    ListKey(key, prefix, i);
+    WriteProfileString(kProfile, kOption, key, "");
+}
+
+// The program's own directory as a DOS path, lower case, no trailing
+// backslash; "" when no drive covers it.
+CString ProgramDirDos() {
+    std::string dos;
+    if (!HostToDos(GetProgramDir(), dos)) return CString();
+    CString r = LowerSingleByte(CString(dos));
+    RemoveTrailingBackslash(r);
+    return r;
+}
+
+// Placement along one axis: centred by default, and centred again when the
+// stored value lies at or beyond the screen's extent.
+int16_t ReadPlacement(const char* key, int screen, int size) {
+    const int centred = (screen - size) / 2;
+    const int v = GetProfileInt(kProfile, kGeneral, key, centred);
+    return (int16_t)(v >= screen ? centred : v);
+}
+
+} // namespace
+
+const STRSPEC_METACHARS& MetaCharsInEffect() {
+    if (vpFindOption) return vpFindOption->MetaChars;
+    static const STRSPEC_METACHARS standard = [] {
+        STRSPEC_METACHARS m;
+        MetaCharsDataIni(m);
+        return m;
+    }();
+    return standard;
+}
+
+CFindOption::CFindOption() {
+    // The message functions ask the program's options whether errors during
+    // a search are only logged.
+    SetNoErrDspQuery([] { return vpFindOption && vpFindOption->fNoErrDsp; });
+    ReadWriteProfile(1);
+    if (lReadSize < 1024 || lReadSize > 30720) lReadSize = kDefReadSize;
+    iLineLen = 128;
+    if (OptDispNum < 1 || OptDispNum > 2) OptDispNum = 1;
+}
+
+CFindOption::~CFindOption() {
+    ReadWriteProfile(0);
+    MetaChars.ReadWriteProfile(0);
+}
+
+void CFindOption::ReadWriteProfile(int fRead) {
+    if (fRead) {
+        fSound = ReadShort(kOption, "fSound", 1);
+        fToTopWin = ReadShort(kOption, "fToTopWin", 1);
+        fIcon = ReadShort(kOption, "fIcon", 0);
+        fMetaHelp = ReadShort(kOption, "fMetaHelp", 1);
+        fNoErrDsp = ReadShort(kOption, "fNoErrDsp", 0);
+        // Kilobytes in the profile; a size that does not fit is out of range.
+        const int64_t bytes = (int64_t)GetProfileInt(kProfile, kOption, "iReadSize", 0) * 1024;
+        lReadSize = (bytes >= INT32_MIN && bytes <= INT32_MAX) ? (int32_t)bytes : 0;
+        fDir = ReadShort(kOption, "fDir", 1);
+        fFile = ReadShort(kOption, "fFile", 1);
+        OptDispNum = ReadShort(kOption, "OptDispNum", 1);
+        fDispDoc = ReadShort(kOption, "fDispDoc", 1);
+        iMaxLines = ReadShort(kOption, "iMaxLines", 1000);
+        fDragServer = ReadShort(kOption, "fDragServer", 1);
+        fDefTagAuto = ReadShort(kOption, "fDefTagAuto", 1);
+        fFTLha = ReadShort(kOption, "fFTLha", 1);
+        fFTZip = ReadShort(kOption, "fFTZip", 1);
+        optFTRemain = ReadShort(kOption, "optFTRemain", 0);
+
+        ReadList(FindFileEnt, "FindFileEnt", kDefFileEnt);
+        ReadList(ExeParam, "ExeParam", kDefExeParam);
+
+        Editer = CString(GetProfileString(kProfile, kOption, "Editer", ""));
+        strFTWorkPath = CString(GetProfileString(kProfile, kOption, "strFTWorkPath", ""));
+        if (strFTWorkPath.IsEmpty() || !IsExistingDir(strFTWorkPath)) {
+            // The temporary directory, else the program's own directory.
+            strFTWorkPath = CString(GetTempDirDos());
+            if (strFTWorkPath.IsEmpty()) strFTWorkPath = ProgramDirDos();
+            RemoveTrailingBackslash(strFTWorkPath);
+        }
+
+        int screenW = 0, screenH = 0;
+        GetScreenSize(screenW, screenH);
+        fAlwaysTop = ReadShort(kGeneral, "fAlwaysTop", 0);
+        left = ReadPlacement("left", screenW, kDefWidth);
+        top = ReadPlacement("top", screenH, kDefHeight);
+        width = ReadShort(kGeneral, "width", kDefWidth);
+        hight = ReadShort(kGeneral, "hight", kDefHeight);
+        return;
+    }
+
+    WriteInt(kOption, "fSound", fSound);
+    WriteInt(kOption, "fToTopWin", fToTopWin);
+    WriteInt(kOption, "fIcon", fIcon);
+    WriteInt(kOption, "fMetaHelp", fMetaHelp);
+    WriteInt(kOption, "fNoErrDsp", fNoErrDsp);
+    WriteInt(kOption, "iReadSize", lReadSize / 1024);
+    WriteInt(kOption, "fDir", fDir);
+    WriteInt(kOption, "fFile", fFile);
+    WriteInt(kOption, "OptDispNum", OptDispNum);
+    WriteInt(kOption, "fDispDoc", fDispDoc);
+    WriteInt(kOption, "iMaxLines", iMaxLines);
+    WriteInt(kOption, "fDragServer", fDragServer);
+    WriteInt(kOption, "fDefTagAuto", fDefTagAuto);
+    WriteInt(kOption, "fFTLha", fFTLha);
+    WriteInt(kOption, "fFTZip", fFTZip);
+    WriteInt(kOption, "optFTRemain", optFTRemain);
+    WriteList(FindFileEnt, "FindFileEnt");
+    WriteList(ExeParam, "ExeParam");
+    WriteProfileString(kProfile, kOption, "Editer", Editer);
+    WriteProfileString(kProfile, kOption, "strFTWorkPath", strFTWorkPath);
+    WriteInt(kGeneral, "fAlwaysTop", fAlwaysTop);
+    WriteInt(kGeneral, "left", left);
+    WriteInt(kGeneral, "top", top);
+    WriteInt(kGeneral, "width", width);
+    WriteInt(kGeneral, "hight", hight);
+}
+
+CString CFindOption::GetExeParam(const char* program) const {
+    CString name = UpperSingleByte(CString(program));
+    const int dot = FindSingle(name, '.', false);
+    if (dot >= 0) name = name.Left(dot);
+    // An empty name would match every entry.
+    if (name.IsEmpty()) return CString();
+    for (int i = 0; i < ExeParam.GetSize(); ++i) {
+        const CString& entry = ExeParam[i];
+        const int blank = FindSingle(entry, ' ', false);
+        if (blank < 0) continue;
+        CString prog = entry.Left(blank);
+        const int slash = FindSingle(prog, '\\', true);
+        if (slash >= 0) prog = prog.Mid(slash + 1);
+        prog = UpperSingleByte(prog);
+        if (prog.str().compare(0, (size_t)name.GetLength(), name.str()) == 0) return entry.Mid(blank);
+    }
+    return CString();
+}
+
+BOOL CFindOption::GetCheckExtType(int extType) const {
+    switch (extType) {
+    case 0: return fFTLha;
+    case 1: return fFTZip;
+    default: return 0;
+    }
+}

@@ -1,0 +1,64 @@
+// The program-wide options: how a search signals its end, the read buffer
+// size, file-type presets and editor parameters, how results are shown, how
+// archives are handled, where the main window sits, and the metacharacter
+// set in effect. Every instance reads KORVEL.INI ("FindOption", "General")
+// when it is created and writes it back when it is destroyed; the one the
+// program uses is vpFindOption.
+#pragma once
+#include <cstdint>
+#include "platform/pstring.h"
+#include "platform/types.h"
+#include "search/metachar.h"
+#include "text/dstring.h"
+
+class CFindOption {
+public:
+    // Reads the profile (the metacharacter set reads its own keys), then
+    // corrects the read size, iLineLen and OptDispNum.
+    CFindOption();
+    // Writes the profile, then the metacharacter set's keys.
+    ~CFindOption();
+    CFindOption(const CFindOption&) = delete;
+    CFindOption& operator=(const CFindOption&) = delete;
+
+    // Nonzero reads every key, zero writes it.
+    void ReadWriteProfile(int fRead);
+    // The tag-jump parameter of an editor program (a file name such as
+    // "hidemaru.exe"): the text of the first ExeParam entry for it from its
+    // first blank on (" /J"), "" when none matches.
+    CString GetExeParam(const char* program) const;
+    // Whether archives of a kind are searched: 0 (LZH) fFTLha, 1 (ZIP)
+    // fFTZip, any other kind 0.
+    BOOL GetCheckExtType(int extType) const;
+
+    BOOL fSound = 1;         // beep when a search ends
+    BOOL fToTopWin = 1;      // bring the main window forward when it ends
+    BOOL fIcon = 0;          // minimise the main window while searching
+    BOOL fMetaHelp = 1;      // open the keyword helper when metacharacters go on
+    BOOL fNoErrDsp = 0;      // during a search, log errors instead of showing them
+    int32_t lReadSize = 20480; // read buffer size in bytes ("iReadSize" in KB)
+    CStringArray2 FindFileEnt; // file-type presets of the find dialog
+    CStringArray2 ExeParam;  // "PROGRAM.EXE parameter" entries for tag jumps
+    CString Editer;          // the editor program used to open hits
+    int16_t fDir = 1;        // show path rows
+    int16_t fFile = 1;       // show file rows
+    int16_t OptDispNum = 1;  // hit position: 1 line number, 2 byte offset
+    int16_t fDispDoc = 1;    // show the hit text
+    int16_t iLineLen = 128;  // length limit of a hit line's text; never stored
+    int16_t iMaxLines = 1000; // limit of hit lines in the result list
+    int16_t fDragServer = 1; // drag-and-drop server on
+    int16_t fDefTagAuto = 1; // automatic tag file at exit and start
+    int16_t fAlwaysTop = 0;  // main window always on top
+    int16_t left = 0;        // main window placement
+    int16_t top = 0;
+    int16_t width = 487;
+    int16_t hight = 360;
+    int16_t fFTLha = 1;      // search inside LZH archives
+    int16_t fFTZip = 1;      // search inside ZIP archives
+    int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
+    CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
+    CMetaChars MetaChars;    // the metacharacter set in effect
+};
+
+// The program's options, created first at start-up and destroyed last.
+extern CFindOption* vpFindOption;
