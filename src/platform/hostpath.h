@@ -28,3 +28,10 @@ void SplitDosName(const std::string& dosPath, std::string& dir, std::string& nam
 
 // ASCII letters compared without regard to case, all other bytes as they are.
 bool SameNameNoCase(const std::string& a, const std::string& b);
+
+struct stat;
+// The find record's attribute byte of a host entry whose status (links
+// followed) is `st`: 0x10 directory, 0x20 regular file, 0x01 when it may not
+// be written (or has no write permission at all), 0x02 when the name begins
+// with "."; 0 for anything else (pipes, sockets, devices).
+unsigned char HostAttributes(const struct stat& st, const std::string& hostPath, const std::string& name);
