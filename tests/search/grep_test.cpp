@@ -3,8 +3,10 @@
 // characters in double-byte text, the skip table and the ways a scan ends.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
+#include "platform/codepage.h"
 #include "search/grep_fixture.h"
 #include "testutil/testutil.h"
 
@@ -617,3 +619,95 @@ TEST(GrepBytes, KindsClassesAndUpperCase) {
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Random double-byte texts against a reference that compares character by
+// character from the start of the file: the engine must find exactly the
+// same hits whatever the block size, in plain and in logic mode.
+
+namespace {
+
+// Offsets where the keyword matches whole characters of the text, letters
+// of one byte compared without case when fIgnoreCase is set.
+Hits ReferenceHits(const std::string& text, const std::string& kw, bool fIgnoreCase) {
+    auto width = [](const std::string& s, size_t i) {
+        return (i + 1 < s.size() && IsDBCSLeadByte((BYTE)s[i])) ? 2u : 1u;
+    };
+    auto fold = [&](char c) {
+        return (fIgnoreCase && c >= 'a' && c <= 'z') ? char(c - 0x20) : c;
+    };
+    Hits hits;
+    for (size_t i = 0; i < text.size(); i += width(text, i)) {
+        size_t t = i, k = 0;
+        bool ok = true;
+        while (ok && k < kw.size()) {
+            if (t >= text.size()) { ok = false; break; }
+            const size_t wt = width(text, t), wk = width(kw, k);
+            if (wt != wk) { ok = false; break; }
+            for (size_t j = 0; j < wt; ++j)
+                if (fold(text[t + j]) != fold(kw[k + j])) ok = false;
+            t += wt;
+            k += wk;
+        }
+        if (ok) hits.push_back((int64_t)i);
+    }
+    return hits;
+}
+
+// The keyword as a logic-mode expression: literal backslashes escaped, in
+// brackets so that the search stays in logic mode.
+std::string AsExpression(const std::string& kw) {
+    std::string out = "( ";
+    for (size_t i = 0; i < kw.size(); ++i) {
+        if (IsDBCSLeadByte((BYTE)kw[i]) && i + 1 < kw.size()) {
+            out += kw.substr(i, 2);
+            ++i;
+        } else {
+            if (kw[i] == '\\') out += '\\';
+            out += kw[i];
+        }
+    }
+    return out + " )";
+}
+
+} // namespace
+
+TEST(GrepRandom, AgreesWithACharacterByCharacterReference) {
+    const char* const alphabet[] = {"a", "A", "b", "x", "\\", "@", "ア", "ャ", "表", "ソ", "ッ", "亜"};
+    std::vector<std::string> chars;
+    for (const char* c : alphabet) chars.push_back(sj(c));
+    std::mt19937 rng(12345);
+    auto pick = [&](size_t n) { return (size_t)(rng() % n); };
+    const struct {
+        int32_t cap, keep;
+    } blocks[] = {{1024, 256}, {6, 4}, {40, 24}};
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const size_t nChars = 20 + pick(700);
+        for (size_t i = 0; i < nChars; ++i) text += chars[pick(chars.size())];
+        // A keyword of one to four characters: random, or taken from the text
+        // at a random byte (possibly a trail byte, then cut to whole
+        // characters of its own).
+        std::string kw;
+        if (round % 2) {
+            const size_t n = 1 + pick(4);
+            for (size_t i = 0; i < n; ++i) kw += chars[pick(chars.size())];
+        } else {
+            const size_t at = pick(text.size());
+            kw = text.substr(at, 1 + pick(6));
+            if (IsDBCSLeadByte((BYTE)kw.back()) && CtByteLp(kw.c_str(), kw.c_str() + kw.size() - 1) == 1)
+                kw.pop_back();
+            if (kw.empty()) kw = "x";
+        }
+        const bool fCase = round % 3 == 0;
+        const char* attr = fCase ? "110000000" : "100000000";
+        const Hits want = ReferenceHits(text, kw, fCase);
+        for (const auto& b : blocks) {
+            if ((int32_t)kw.size() > b.keep + 1) continue; // longer matches may straddle unseen
+            EXPECT_EQ(Find(kw, text, attr, false, b.cap, b.keep).hits, want)
+                << "round " << round << " cap " << b.cap;
+            EXPECT_EQ(Find(AsExpression(kw), text, attr, true, b.cap, b.keep).hits, want)
+                << "round " << round << " cap " << b.cap << " logic";
+        }
+    }
+}
