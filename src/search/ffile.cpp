@@ -309,6 +309,10 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     CDFile dir(pszDir);
     LowerInPlace(dir.m_strPath);
     SetPaneText(dir.m_strPath, 0);
+    // The directory part of every path built below, and one buffer for the
+    // full paths, so that a file of the walk costs no allocation.
+    const std::string dirText = dir.GetPath().Data();
+    std::string full;
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
@@ -320,9 +324,9 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
             if (FCheckEsc()) return FALSE;
             std::string& name = m_pScan->m_FindData.name;
             MbsLower(name.data());
-            dir.SetName(name.c_str());
+            full.assign(dirText).append(name);
             CDFile& walk = *m_pWalk;
-            walk = dir;
+            walk.m_strPath = full.c_str();
             m_TransData.m_pWalkFile = &walk;
             bool fStop = false;
             for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
@@ -463,8 +467,6 @@ int CFindFile::SetReadFile(const char* pszPath) {
     if (m_pszLine) m_pszLine[0] = 0;
     if (!m_pReadFile) m_pReadFile = new CDFile;
     if (m_pReadFile->m_strPath.Data() != pszPath) m_pReadFile->m_strPath = pszPath ? pszPath : "";
-    const std::string path = m_pReadFile->m_strPath.Data();
-
     for (;;) {
         try {
             if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) ||
@@ -475,6 +477,7 @@ int CFindFile::SetReadFile(const char* pszPath) {
         } catch (const CFileException&) {
             return 3;
         }
+        const std::string path = m_pReadFile->m_strPath.Data();
         int answer = IDIGNORE;
         if (!NoErrDsp()) {
             std::string text = Str(644) + path;
