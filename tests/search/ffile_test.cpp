@@ -335,4 +335,51 @@ TEST_F(RunTest, StoppingInsideAKeywordSearchStillReportsTheCounters) {
     EXPECT_EQ(" " + Ending(638, 1, 1, 1), LogLines().back());
 }
 
+TEST_F(RunTest, FinishingMakesTheTagFileDirectoryCurrent) {
+    fs::create_directories(root / "w");
+    fs::create_directories(root / "def");
+    const fs::path old = fs::current_path();
+    struct Case {
+        const char* doc;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"c:\\w\\doc.tax", "c:\\w\\"},
+        {"c:\\gone\\doc.tax", "c:\\def\\"}, // its directory is missing: the program's own
+        {"", "c:\\def\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        fs::current_path(root.path());
+        AppCore().m_fFinding = TRUE;
+        FinishFind(c.doc, "c:\\def");
+        EXPECT_FALSE(AppCore().m_fFinding);
+        EXPECT_STREQ(c.expect, GetCurrentPath((char)0xFF).Data());
+    }
+    fs::current_path(old);
+}
+
+TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
+    for (const char* n : {"a.txt", "b.txt"}) writeFile(root / ("w/" + std::string(n)), "needle");
+    // Memory runs out at the first poll after one file was listed.
+    SetPollHook([&] {
+        if (list->m_nFiles == 1) throw CMemoryException();
+    });
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const std::string& t, const std::string&, UINT) {
+        shown.push_back(t);
+        return IDOK;
+    });
+    EXPECT_FALSE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, shown);
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
+    EXPECT_EQ(" " + std::string(LoadStringRes(629)), log[1]);
+    EXPECT_EQ(" " + Ending(638, 1, 1, 1), log[2]);
+    // The next run works as usual.
+    SetPollHook({});
+    EXPECT_TRUE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ(2, list->m_nFiles);
+}
+
 } // namespace

@@ -170,6 +170,17 @@ TEST_F(FindStateTest, ValidationBuildsTheSearchSpecification) {
     }
 }
 
+TEST_F(FindStateTest, AreaChoiceAndNarrowingState) {
+    CFindDlg d;
+    d.SetAreaText("C:\\Data\\");
+    EXPECT_STREQ("c:\\data\\", d.m_strPath.Data());
+    EXPECT_EQ(-1, d.GetNarrowState(TRUE)) << "nothing to narrow yet";
+    EXPECT_EQ(0, d.GetNarrowState(FALSE));
+    d.SetAreaText(CFindDlg::NarrowMarker());
+    EXPECT_EQ(1, d.GetNarrowState(FALSE));
+    EXPECT_EQ(-1, d.GetNarrowState(TRUE));
+}
+
 TEST_F(FindStateTest, EmptyKeywordNeedsNoCompilationEvenWithMetacharacters) {
     CFindDlg d;
     d.m_strKeyword = "";
