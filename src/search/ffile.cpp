@@ -481,7 +481,7 @@ int CFindFile::SetReadFile(const char* pszPath) {
         int answer = IDIGNORE;
         if (!NoErrDsp()) {
             std::string text = Str(644) + path;
-            answer = ShowMessageBox(text, AppCaption(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION);
+            answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
             if (answer == IDRETRY) continue;
         }
         LogString(path.c_str(), 1);
