@@ -3,6 +3,7 @@
 // a result list in use as vpFindList, and compact row builders.
 #pragma once
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
