@@ -36,11 +36,6 @@ void CreateSearchObjects(const std::function<void()>& afterOptions) {
     vpFindDlg = MakeOrNull<CFindDlg>();
     vpKeyOutLogic = MakeOrNull<CKeyOutLogic>();
     vpMetaStringArray = MakeOrNull<CMetaStringArray>();
-
-    SetNoErrDspQuery([] { return vpFindOption && vpFindOption->fNoErrDsp; });
-    SetSearchLogHook([](const char* text, int flag) {
-        if (vpFindList) vpFindList->m_FindLog.AddLogLine(text, flag);
-    });
 }
 
 void CreateConversionObjects() {
@@ -65,8 +60,6 @@ void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
     vpKeyOutLogic = nullptr;
     delete vpMetaStringArray;
     vpMetaStringArray = nullptr;
-    SetNoErrDspQuery({});
-    SetSearchLogHook({});
 }
 
 BOOL FRequestFind(CFindList* pList) {

@@ -15,8 +15,7 @@ class CFindList;
 // `afterOptions` makes (the desktop's options dialog), the search run
 // (vpcFind), the engine holder (vpcGrep), the find dialog state (vpFindDlg),
 // the keyword logic (vpKeyOutLogic) and the named keywords
-// (vpMetaStringArray). A failed allocation leaves that global null. Also
-// routes the message functions' log and fNoErrDsp queries to these objects.
+// (vpMetaStringArray). A failed allocation leaves that global null.
 void CreateSearchObjects(const std::function<void()>& afterOptions = {});
 // Creates the conversion set (vpFileTransArray) and loads its bindings with
 // the option strFTWorkPath. The application does this once its main window
