@@ -1,9 +1,11 @@
 #include "search/ffile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 #include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -59,6 +61,26 @@ void LowerInPlace(CDString& s) {
 // The path is a work file that may be removed: it has a drive and lies at
 // least one directory below the root.
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
+
+// Notes in the search log the host names of a directory that the program
+// cannot name (no Shift-JIS form, or a backslash), once per directory and
+// name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
+// place in the text shown as "?". Dot-names are passed over as the scan
+// passes them over.
+void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::vector<std::string>& seen) {
+    if (!fd.skipped) return;
+    for (const std::string& host : *fd.skipped) {
+        const size_t slash = host.rfind('/');
+        const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+        if (name.empty() || name[0] == '.') continue;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+        seen.push_back(name);
+        std::string shown = dirText;
+        for (unsigned char ch : name) shown += (ch >= 0x80 || ch == '\\' || ch < 0x20) ? '?' : (char)ch;
+        LogString(shown.c_str(), 1);
+        Log(Str(661).c_str(), 1);
+    }
+}
 
 } // namespace
 
@@ -313,12 +335,14 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     // full paths, so that a file of the walk costs no allocation.
     const std::string dirText = dir.GetPath().Data();
     std::string full;
+    std::vector<std::string> skippedSeen;
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
         if (pat.IsEmpty()) break;
         dir.SetName(pat);
         BOOL fFound = m_pScan->FFirst(dir.m_strPath, TRUE);
+        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
@@ -360,6 +384,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
 
     dir.SetName("*.*");
     BOOL fFound = m_pScan->FFirst(dir.m_strPath, FALSE);
+    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
         if (FCheckEsc()) return FALSE;

@@ -382,4 +382,16 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     EXPECT_EQ(2, list->m_nFiles);
 }
 
+TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
+    writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form
+    writeFile(root / "w/plain.txt", "needle");
+    writeFile(root / "w/.hidden\xc3\xa9", "x");
+    ASSERT_TRUE(Run("", "*.txt;*.*", Dos("w/")));
+    // A file that two patterns match is listed twice.
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "plain.txt", "plain.txt"}), Rows());
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
+    EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
+}
+
 } // namespace
