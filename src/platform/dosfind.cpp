@@ -175,7 +175,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
 
     auto state = std::make_shared<DosFindState>();
     auto skipped = std::make_shared<std::vector<std::string>>();
-    HostNameCodec codec;
+    static thread_local HostNameCodec codec;
     std::string cp932;
 
     if (!hasWildcard(pattern)) {

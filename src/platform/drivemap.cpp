@@ -117,14 +117,17 @@ std::string workingDir() {
     return buf;
 }
 
+// "" when the path is relative and the working directory cannot be read
+// (it may have been removed).
 std::string absoluteHost(const std::string& path) {
     if (!path.empty() && path[0] == '/') return normaliseHost(path);
-    return normaliseHost(workingDir() + "/" + path);
+    std::string cwd = workingDir();
+    return cwd.empty() ? std::string() : normaliseHost(cwd + "/" + path);
 }
 
 // Host path below a root ("" or "/a/b") to "x:\a\b" in CP932.
 bool restToDos(int drive, const std::string& rest, std::string& dos) {
-    HostNameCodec codec;
+    static thread_local HostNameCodec codec;
     std::string out;
     out += char('a' + drive);
     out += ":\\";
@@ -400,6 +403,7 @@ bool DosToHost(const std::string& dosPath, std::string& hostPath) {
 bool HostToDos(const std::string& hostPath, std::string& dosPath) {
     if (hostPath.empty()) return false;
     std::string abs = absoluteHost(hostPath), rest;
+    if (abs.empty()) return false;
     int drive = coveringDrive(abs, rest);
     return drive >= 0 && restToDos(drive, rest, dosPath);
 }

@@ -335,6 +335,18 @@ BOOL CFindDlg::FValidFindSpec() {
     return 1;
 }
 
+int CFindDlg::GetNarrowState(BOOL fResultsEmpty) const {
+    if (fResultsEmpty) return -1;
+    return FIsNarrowMarker(m_strPath) ? 1 : 0;
+}
+
+void CFindDlg::SetAreaText(const char* psz) {
+    if (FIsNarrowMarker(psz))
+        m_strPath = psz;
+    else
+        m_strPath = Lower(psz ? psz : "").c_str();
+}
+
 void CFindDlg::Serialize(CArchive& ar) {
     if (ar.IsStoring()) {
         ar << m_strKeyword;

@@ -127,6 +127,14 @@ public:
     // loaded texts into the histories.
     void Serialize(CArchive& ar);
 
+    // The area dialog's narrowing state: -1 without results to narrow (its
+    // switch disabled), 1 when the current area is the narrowing marker,
+    // else 0.
+    int GetNarrowState(BOOL fResultsEmpty) const;
+    // The area chosen in the area dialog (a directory with backslash, or the
+    // marker) becomes the current area text, lower case.
+    void SetAreaText(const char* psz);
+
     // The narrowing marker (string 637) and the test for it.
     static const char* NarrowMarker();
     static BOOL FIsNarrowMarker(const char* psz);
