@@ -10,12 +10,14 @@
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
 #include "app/mainfrm.h"
 #include "app/opendoc.h"
 #include "app/resultlist.h"
+#include "app/shotscript.h"
 #include "app/uiutil.h"
 #include "archive/filetran.h"
 #include "dialogs/delprompt.h"
@@ -29,6 +31,7 @@
 #include "results/listent.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/greppat.h"
 #include "search/grep.h"
@@ -108,6 +111,23 @@ int WxMessageBox(const std::string& text, const std::string& caption, UINT type)
     }
 }
 
+// Tight tool bar buttons, so the eleven pictures fit the default width.
+void ApplyToolkitStyle() {
+    static bool s_done = false;
+    if (s_done) return;
+    s_done = true;
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css,
+                                    "toolbar { padding: 1px; }"
+                                    "toolbar button { padding: 2px; min-width: 0; min-height: 0; }"
+                                    "toolbar separator { margin-left: 3px; margin-right: 3px; }",
+                                    -1, nullptr);
+    if (GdkScreen* screen = gdk_screen_get_default())
+        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
+                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+}
+
 } // namespace
 
 CKorvelApp& KorvelApp() { return *static_cast<CKorvelApp*>(wxTheApp); }
@@ -174,6 +194,7 @@ bool CKorvelApp::OnInit() {
     }
     if (!InitInstance(cmdLine)) return false;
     StartServer();
+    StartScreenshotScript();
     return true;
 }
 
@@ -225,6 +246,7 @@ void CKorvelApp::RemoveHooks() {
 
 bool CKorvelApp::InitInstance(const wxString& cmdLine) {
     wxInitAllImageHandlers();
+    ApplyToolkitStyle();
     InstallHooks();
     LoadDriveMap();
     AppCore().m_fFinding = FALSE;
@@ -233,12 +255,12 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
     CTagFile::SetDefaultTagFile(m_TagFile, m_strDefaultPath.c_str());
 
     // The program-wide objects, in the order the others rely on.
-    vpFindOption = new CFindOption;
-    vpcFind = new CFindFile;
-    vpcGrep = new CGrep;
-    vpFindDlg = new CFindDlg;
-    vpKeyOutLogic = new CKeyOutLogic;
-    vpMetaStringArray = new CMetaStringArray;
+    CreateSearchObjects();
+    if (!vpFindOption || !vpcFind || !vpcGrep || !vpFindDlg || !vpKeyOutLogic || !vpMetaStringArray) {
+        DeleteSearchObjects();
+        RemoveHooks();
+        return false;
+    }
 
     m_pDoc = std::make_unique<CKorvelDoc>();
     m_pDoc->LoadHistory();
@@ -246,8 +268,7 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
     SetTopWindow(m_pFrame);
     m_pFrame->ApplyAlwaysOnTop();
 
-    vpFileTransArray = new CFileTransArray;
-    vpFileTransArray->FInitialize(vpFindOption->strFTWorkPath.c_str());
+    CreateConversionObjects();
 
     std::string tagPath;
     if (!cmdLine.empty()) {
@@ -288,23 +309,12 @@ int CKorvelApp::ExitInstance() {
     if (m_pFrame) {
         // A frame still open (tests) is closed the same way as by the user.
         AppCore().m_fFinding = FALSE;
-        m_pFrame->Close(true);
+        CMainFrame* f = m_pFrame;
+        f->Close(true);
+        delete f; // at once: the objects it saves from go next
         m_pFrame = nullptr;
     }
-    delete vpFileTransArray;
-    vpFileTransArray = nullptr;
-    delete vpcFind;
-    vpcFind = nullptr;
-    delete vpcGrep;
-    vpcGrep = nullptr;
-    delete vpFindDlg;
-    vpFindDlg = nullptr;
-    delete vpFindOption;
-    vpFindOption = nullptr;
-    delete vpKeyOutLogic;
-    vpKeyOutLogic = nullptr;
-    delete vpMetaStringArray;
-    vpMetaStringArray = nullptr;
+    DeleteSearchObjects();
     if (m_pDoc) m_pDoc->SaveHistory();
     m_pDoc.reset();
     RemoveHooks();
@@ -324,18 +334,8 @@ void CKorvelApp::RunPendingSearch() {
     m_fInRun = true;
     m_tLastPoll = m_tLastPanes = std::chrono::steady_clock::now();
     if (m_pFrame) m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-    try {
-        if (vpFindDlg->m_fNoKeyword) {
-            vpcFind->StartScan(nullptr, 0, 0);
-        } else if (vpcGrep) {
-            int n = vpcGrep->Init(vpcFind);
-            if (n) vpcFind->StartScan(vpcGrep->m_pEngin, uint32_t(vpFindOption->lReadSize), int16_t(n));
-        }
-    } catch (const CException&) {
-        Message(629, MB_ICONINFORMATION);
-    } catch (const std::bad_alloc&) {
-        Message(629, MB_ICONINFORMATION);
-    }
+    CString doc = m_pDoc ? CString(m_pDoc->GetPathName()) : CString();
+    FIdleFind(doc, m_strDefaultPath);
     m_fInRun = false;
     FinishFind();
     if (m_pFrame) {
@@ -345,15 +345,9 @@ void CKorvelApp::RunPendingSearch() {
 }
 
 void CKorvelApp::FinishFind() {
-    AppCore().m_fFinding = FALSE;
+    CString doc = m_pDoc ? CString(m_pDoc->GetPathName()) : CString();
+    ::FinishFind(doc, m_strDefaultPath);
     if (m_pFrame && m_pFrame->IsIconized() && vpFindOption && vpFindOption->fIcon) m_pFrame->Iconize(false);
-    std::string dir;
-    if (m_pDoc && !m_pDoc->GetPathName().empty()) {
-        CDFile f;
-        f = m_pDoc->GetPathName().c_str();
-        dir = f.GetPath().Data();
-    }
-    if (dir.empty() || !SetCurrentPath(dir.c_str())) SetCurrentPath(m_strDefaultPath.c_str());
 }
 
 void CKorvelApp::Poll() {

@@ -64,6 +64,10 @@ public:
     bool IsRunning() const { return m_fInRun; }
 
     CMainFrame* GetFrame() const { return m_pFrame; }
+    // The frame tells when it is gone.
+    void OnFrameDestroyed(CMainFrame* pFrame) {
+        if (m_pFrame == pFrame) m_pFrame = nullptr;
+    }
     CKorvelDoc* GetDoc() const { return m_pDoc.get(); }
     CKorvelView* GetView() const;
 

@@ -13,6 +13,7 @@
 #include "platform/appcore.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "search/findstate.h"
 
 CKorvelView::CKorvelView(wxWindow* parent, CKorvelDoc* pDoc)
@@ -43,9 +44,7 @@ void CKorvelView::OnFind() {
         app.FinishFind();
         return;
     }
-    vpFindList = m_pDoc->GetList();
-    AppCore().m_fFinding = TRUE;
-    if (!vpcFind->FInitFiles(vpFindDlg->m_Path, vpFindDlg->m_FindSpec, vpFindDlg->m_fSubDir, vpFindDlg->m_fArc)) {
+    if (!FRequestFind(m_pDoc->GetList())) {
         app.FinishFind();
         return;
     }

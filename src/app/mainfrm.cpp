@@ -105,6 +105,7 @@ CMainFrame::CMainFrame(CKorvelDoc* pDoc)
 
 CMainFrame::~CMainFrame() {
     if (m_pDoc) m_pDoc->m_onHistoryChanged = nullptr;
+    KorvelApp().OnFrameDestroyed(this);
 }
 
 void CMainFrame::BuildMenuBar() {

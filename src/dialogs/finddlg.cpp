@@ -296,14 +296,12 @@ void CFindDlgWnd::OnClickedFSetpath() {
     m_state.m_strPath = cur.c_str();
     m_state.m_Path = cur.c_str();
     const CListEntryArray* t = m_results.GetEntryArray();
-    int narrow = (!t || t->GetCount() == 0) ? -1 : CFindDlg::FIsNarrowMarker(cur.c_str()) ? 1 : 0;
+    int narrow = m_state.GetNarrowState(!t || t->GetCount() == 0);
     CSetPathDlgForScan dlg(this, cur, narrow);
     if (!dlg.DoModal()) return;
     if (narrow != -1 && narrow != 0) return;
-    std::string area = dlg.m_strDir;
-    if (!CFindDlg::FIsNarrowMarker(area.c_str()) && !area.empty()) MbsLower(&area[0]);
-    m_state.m_strPath = area.c_str();
-    m_pPath->Insert(FromCp(area), 0);
+    m_state.SetAreaText(dlg.m_strDir.c_str());
+    m_pPath->Insert(FromCp(m_state.m_strPath.Data()), 0);
     while (m_pPath->GetCount() > 21) m_pPath->Delete(21);
     m_pPath->SetSelection(0);
 }

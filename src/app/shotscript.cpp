@@ -1,0 +1,119 @@
+#include "app/shotscript.h"
+#include <cstdlib>
+#include <string>
+#include <wx/app.h>
+#include <wx/utils.h>
+#include <gtk/gtk.h>
+#include "app/cmdtable.h"
+#include "app/korvapp.h"
+#include "app/korvview.h"
+#include "app/mainfrm.h"
+#include "app/resultlist.h"
+#include "app/uiutil.h"
+#include "dialogs/filespec.h"
+#include "dialogs/finddlg.h"
+#include "dialogs/findlogdlg.h"
+#include "platform/uihooks.h"
+#include "search/findopti.h"
+#include "search/findstate.h"
+
+namespace {
+
+std::string Env(const char* name, const char* def = "") {
+    const char* v = std::getenv(name);
+    return v && *v ? v : def;
+}
+
+void Settle() {
+    for (int i = 0; i < 8; ++i) {
+        wxTheApp->Yield(true);
+        wxMilliSleep(40);
+    }
+}
+
+void Capture(wxWindow* w, const std::string& file) {
+    w->Raise();
+    w->Refresh();
+    w->Update();
+    Settle();
+    // Read back what the display shows (the window's own paint may differ).
+    wxRect r = w->GetScreenRect();
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pb = root ? gdk_pixbuf_get_from_window(root, r.x, r.y, r.width, r.height) : nullptr;
+    if (!pb) return;
+    std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
+    gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+    g_object_unref(pb);
+}
+
+void RunScript() {
+    CKorvelApp& app = KorvelApp();
+    CMainFrame* frame = app.GetFrame();
+    if (!frame) return;
+    Settle();
+    std::string area = Env("KORVEL_SHOT_AREA");
+    std::string dosArea = DosPathOf(area);
+    if (!dosArea.empty() && dosArea.back() != '\\') dosArea += '\\';
+
+    SetModalDriver([&](wxDialog& d) -> int {
+        if (auto* fd = dynamic_cast<CFindDlgWnd*>(&d)) {
+            fd->Show(); // showing initialises the dialog again
+            fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
+            fd->FileCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_FILES", "*.txt").c_str()));
+            if (!dosArea.empty()) {
+                fd->PathCombo()->Insert(FromCp(dosArea), 0);
+                fd->PathCombo()->SetSelection(0);
+            }
+            fd->SubDirCheck()->SetValue(true);
+            Capture(fd, "finddlg.png");
+            fd->OnOK();
+            fd->Hide();
+            Settle();
+            return fd->GetReturnCode();
+        }
+        if (auto* fs = dynamic_cast<CFileSpecDlgWnd*>(&d)) {
+            fs->Show();
+            Capture(fs, "filespec.png");
+            fs->OnCancel();
+            fs->Hide();
+            Settle();
+            return wxID_CANCEL;
+        }
+        if (auto* lg = dynamic_cast<CFindLogDlg*>(&d)) {
+            lg->Show();
+            Capture(lg, "findlog.png");
+            lg->OnCancel();
+            lg->Hide();
+            Settle();
+            return wxID_CANCEL;
+        }
+        return wxID_CANCEL;
+    });
+
+    CKorvelView* view = frame->GetView();
+    view->OnFind();
+    app.RunPendingSearch();
+    if (CResultListBox* list = view->GetListWindow(); list->GetCount() > 3) list->SetCurSel(3);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Capture(frame, "tree.png");
+    view->OnDisplayMode(0, 0);
+    Capture(frame, "list.png");
+    view->OnDisplayMode(1, 1);
+
+    // The file condition dialog as the find dialog opens it.
+    {
+        CFileSpecDlgWnd dlg(frame, vpFindDlg->m_FileSpecDlg);
+        RunModal(dlg);
+    }
+    view->OnOptDspfindlog();
+    SetModalDriver(nullptr);
+    frame->Close(true);
+}
+
+} // namespace
+
+bool StartScreenshotScript() {
+    if (Env("KORVEL_SCREENSHOTS").empty()) return false;
+    wxTheApp->CallAfter([] { RunScript(); });
+    return true;
+}
