@@ -5,6 +5,10 @@
 #pragma once
 #include <cstddef>
 
+// The framework's commands (57601 and up) are shifted below the toolkit's
+// limit for menu ids; their prompts keep the string ids of the table.
+constexpr int kFrameworkIdShift = 30000;
+
 enum CommandId : int {
     ID_FIND = 100,
     ID_OPT_FIND = 101,
@@ -29,15 +33,15 @@ enum CommandId : int {
     ID_OPT_KEYENTRY = 131,
     ID_OPT_DSPFINDLOG = 133,
     ID_APP_EXTFROMBTN = 134,
-    ID_FILE_OPEN = 57601,
-    ID_FILE_SAVE = 57603,
-    ID_FILE_SAVE_AS = 57604,
-    ID_FILE_MRU_FILE1 = 57616,
-    ID_APP_ABOUT = 57664,
-    ID_APP_EXIT = 57665,
-    ID_HELP_INDEX = 57666,
-    ID_VIEW_TOOLBAR = 59392,
-    ID_VIEW_STATUS_BAR = 59393,
+    ID_FILE_OPEN = 57601 - kFrameworkIdShift,
+    ID_FILE_SAVE = 57603 - kFrameworkIdShift,
+    ID_FILE_SAVE_AS = 57604 - kFrameworkIdShift,
+    ID_FILE_MRU_FILE1 = 57616 - kFrameworkIdShift,
+    ID_APP_ABOUT = 57664 - kFrameworkIdShift,
+    ID_APP_EXIT = 57665 - kFrameworkIdShift,
+    ID_HELP_INDEX = 57666 - kFrameworkIdShift,
+    ID_VIEW_TOOLBAR = 59392 - kFrameworkIdShift,
+    ID_VIEW_STATUS_BAR = 59393 - kFrameworkIdShift,
 };
 
 // Status-bar indicator ids: their string-table texts size panes 1 to 5.
@@ -68,6 +72,8 @@ struct MENU_DEF {
 };
 
 const MENU_DEF* MenuTable(size_t& count);
+// The string-table id of a command's prompt.
+inline unsigned PromptIdOf(int id) { return unsigned(id >= 57601 - kFrameworkIdShift ? id + kFrameworkIdShift : id); }
 // The eleven tool bar commands in order (0 marks a separator).
 const int* ToolBarTable(size_t& count);
 // The picture file of a tool bar button (its order on the bar, 1-11).

@@ -1,10 +1,12 @@
 #include "app/korvapp.h"
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <wx/aboutdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/filename.h>
+#include <wx/image.h>
 #include <wx/ipc.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
@@ -165,6 +167,12 @@ CString CKorvelApp::GetDefaultPath() const {
 
 bool CKorvelApp::OnInit() {
     SetAppName("korvel");
+    // Toolkit assertions go to the error output, not to a dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& msg) {
+        std::fprintf(stderr, "korvel: %s:%d %s: %s %s\n", (const char*)file.utf8_str(), line,
+                     (const char*)func.utf8_str(), (const char*)cond.utf8_str(), (const char*)msg.utf8_str());
+    });
     wxString cmdLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1) cmdLine += " ";
@@ -245,7 +253,7 @@ void CKorvelApp::RemoveHooks() {
 }
 
 bool CKorvelApp::InitInstance(const wxString& cmdLine) {
-    wxInitAllImageHandlers();
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     ApplyToolkitStyle();
     InstallHooks();
     LoadDriveMap();
@@ -428,10 +436,9 @@ void CKorvelApp::OnFileOpen() {
         wxFileName fn(wxString::FromUTF8(HostPathOf(m_pDoc->GetPathName().c_str()).c_str()));
         dir = fn.GetPath();
     }
-    wxFileDialog dlg(m_pFrame, wxString::FromUTF8("開く"), dir, wxEmptyString, ResTextField(1, 3) + "|*.tax",
-                     wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-    if (RunModal(dlg) != wxID_OK) return;
-    std::string dos = DosPathOf(std::string(dlg.GetPath().utf8_str()));
+    wxString chosen = PromptForTagFile(m_pFrame, false, dir, wxEmptyString);
+    if (chosen.empty()) return;
+    std::string dos = DosPathOf(std::string(chosen.utf8_str()));
     if (dos.empty()) {
         Message(663, MB_ICONINFORMATION);
         return;

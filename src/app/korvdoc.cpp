@@ -108,10 +108,8 @@ bool CKorvelDoc::OnFileSaveAs(wxWindow* parent) {
         std::string host = HostPathOf(baseDir.c_str());
         dir = wxString::FromUTF8(host.c_str());
     }
-    wxFileDialog dlg(parent, wxEmptyString, dir, name, ResTextField(1, 3) + "|*.tax",
-                     wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (RunModal(dlg) != wxID_OK) return false;
-    wxString chosen = dlg.GetPath();
+    wxString chosen = PromptForTagFile(parent, true, dir, name);
+    if (chosen.empty()) return false;
     if (wxFileName(chosen).GetExt().empty()) chosen += ".tax";
     std::string dos = DosPathOf(std::string(chosen.utf8_str()));
     if (dos.empty()) {

@@ -51,5 +51,5 @@ private:
     wxFileHistory m_history{4, ID_MRU_BASE};
 
 public:
-    static constexpr int ID_MRU_BASE = 57616; // the recent-file commands
+    static constexpr int ID_MRU_BASE = 57616 - 30000; // the recent-file commands (ID_FILE_MRU_FILE1)
 };

@@ -126,12 +126,12 @@ void CMainFrame::BuildMenuBar() {
                 // while it is empty.
                 m_pFileMenu = menu;
                 m_nMruPos = menu->GetMenuItemCount();
-                menu->Append(ID_FILE_MRU_FILE1, wxString::FromUTF8(it.label), ResText((UINT)it.id));
+                menu->Append(ID_FILE_MRU_FILE1, wxString::FromUTF8(it.label), ResText(PromptIdOf(it.id)));
                 continue;
             }
             wxString label = wxString::FromUTF8(it.label);
             if (it.hint && it.fAccel) label += "\t" + wxString::FromUTF8(it.hint);
-            wxMenuItem* item = menu->Append(it.id, label, ResText((UINT)it.id),
+            wxMenuItem* item = menu->Append(it.id, label, ResText(PromptIdOf(it.id)),
                                             it.fCheck ? wxITEM_CHECK : wxITEM_NORMAL);
             if (it.hint && !it.fAccel) hints.emplace_back(item, it.hint);
         }
@@ -149,14 +149,14 @@ void CMainFrame::RefreshMruMenu() {
     }
     wxFileHistory& h = m_pDoc->History();
     if (h.GetCount() == 0) {
-        m_pFileMenu->Insert(m_nMruPos, ID_FILE_MRU_FILE1, wxString::FromUTF8("最新のファイル"), ResText(ID_FILE_MRU_FILE1));
+        m_pFileMenu->Insert(m_nMruPos, ID_FILE_MRU_FILE1, wxString::FromUTF8("最新のファイル"), ResText(PromptIdOf(ID_FILE_MRU_FILE1)));
         return;
     }
     for (size_t i = 0; i < h.GetCount(); ++i) {
         wxString file = h.GetHistoryFile(i);
         file.Replace("&", "&&");
         wxString label = wxString::Format("&%d ", int(i + 1)) + file;
-        m_pFileMenu->Insert(m_nMruPos + i, CKorvelDoc::ID_MRU_BASE + int(i), label, ResText(ID_FILE_MRU_FILE1));
+        m_pFileMenu->Insert(m_nMruPos + i, CKorvelDoc::ID_MRU_BASE + int(i), label, ResText(PromptIdOf(ID_FILE_MRU_FILE1)));
     }
 }
 
@@ -175,7 +175,7 @@ void CMainFrame::BuildToolBar() {
         wxBitmap bmp(ToolPicture(position));
         wxItemKind kind = ids[i] == ID_F_TOTOP ? wxITEM_CHECK : wxITEM_NORMAL;
         tb->AddTool(ids[i], ToolTipOf(ids[i]), bmp, ToolTipOf(ids[i]), kind);
-        tb->SetToolLongHelp(ids[i], ResText((UINT)ids[i]));
+        tb->SetToolLongHelp(ids[i], ResText(PromptIdOf(ids[i])));
     }
     tb->Realize();
 }

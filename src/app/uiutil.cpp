@@ -1,4 +1,5 @@
 #include "app/uiutil.h"
+#include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include "platform/codepage.h"
@@ -68,6 +69,25 @@ int RunModal(wxDialog& dlg) {
         return rc;
     }
     return dlg.ShowModal();
+}
+
+namespace {
+FilePromptDriver& FileDriver() {
+    static FilePromptDriver s_fn;
+    return s_fn;
+}
+} // namespace
+
+void SetFilePromptDriver(FilePromptDriver fn) { FileDriver() = std::move(fn); }
+
+wxString PromptForTagFile(wxWindow* parent, bool fSave, const wxString& dir, const wxString& name) {
+    if (FileDriver()) return FileDriver()(fSave, dir, name);
+    wxString filter = ResTextField(1, 3) + "|*.tax";
+    long style = fSave ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+    wxFileDialog dlg(parent, fSave ? wxString::FromUTF8("名前を付けて保存") : wxString::FromUTF8("開く"), dir, name,
+                     filter, style);
+    if (dlg.ShowModal() != wxID_OK) return wxString();
+    return dlg.GetPath();
 }
 
 std::string HostPathOf(const char* dosPath) {

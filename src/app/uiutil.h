@@ -51,6 +51,14 @@ private:
     bool m_fEnded = false;
 };
 
+// The open and save prompts for tag files: the toolkit's file dialog, or
+// the installed driver (tests, scripts), which answers with a host path.
+// fSave asks for a name to write; dir and name are the proposal; the
+// result is the chosen host path, "" when cancelled.
+using FilePromptDriver = std::function<wxString(bool fSave, const wxString& dir, const wxString& name)>;
+void SetFilePromptDriver(FilePromptDriver fn);
+wxString PromptForTagFile(wxWindow* parent, bool fSave, const wxString& dir, const wxString& name);
+
 // Host path (UTF-8) of a DOS path; "" when it cannot be named.
 std::string HostPathOf(const char* dosPath);
 // DOS path (CP932) of a host path; "" when it cannot be named inside.

@@ -246,7 +246,9 @@ void CFindDlgWnd::OnClickedFPast() {
     TransferDataToWindow();
     m_pKeyword->SetFocus();
     m_state.m_fNoDropFill = 1;
+    // The list opens without refilling; the flag ends when it has opened.
     if (IsShown()) m_pKeyword->Popup();
+    else m_state.m_fNoDropFill = 0;
 }
 
 void CFindDlgWnd::OnClickedFDrop() {
@@ -260,6 +262,7 @@ void CFindDlgWnd::OnClickedFDrop() {
     m_pFile->SetFocus();
     m_state.m_fNoDropFill = 1;
     if (IsShown()) m_pFile->Popup();
+    else m_state.m_fNoDropFill = 0;
 }
 
 void CFindDlgWnd::OnDropdownFString() {

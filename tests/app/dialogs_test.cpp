@@ -1,0 +1,314 @@
+// The search dialogs on their own: what the find dialog refuses and takes,
+// the file condition dialog's checks, presets and Cancel, the area dialog's
+// result and narrowing switch, the removal prompt's answers and the search
+// log dialog.
+#include <filesystem>
+#include <wx/app.h>
+#include "app/korvdoc.h"
+#include "app/uiutil.h"
+#include "appfixture.h"
+#include "dialogs/delprompt.h"
+#include "dialogs/filespec.h"
+#include "dialogs/finddlg.h"
+#include "dialogs/findlogdlg.h"
+#include "dialogs/setpdlg.h"
+#include "files/dfile.h"
+#include "platform/dostime.h"
+#include "results/findlist.h"
+#include "search/findopti.h"
+#include "search/findstate.h"
+#include "search/metastr.h"
+
+using namespace apptest;
+
+namespace {
+
+class DialogTest : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        Start();
+        DriveDialogs(nullptr);
+    }
+    CFindList& Results() { return App().GetDoc()->List(); }
+    // A find dialog initialised as for showing.
+    std::unique_ptr<CFindDlgWnd> FindDialog() {
+        auto d = std::make_unique<CFindDlgWnd>(Frame(), *vpFindDlg, Results());
+        d->InitDialog();
+        return d;
+    }
+    std::string LastMessage() { return m_messages.empty() ? std::string() : m_messages.back().text; }
+};
+
+TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
+    vpFindDlg->m_strKeyword = "old";
+    auto d = FindDialog();
+    struct Case {
+        const char* keyword;
+        const char* expect;
+    } cases[] = {
+        {"한국어", "シフトJIS"},           // no CP932 form
+        {nullptr, "255"},                 // 300 characters
+    };
+    for (const Case& c : cases) {
+        wxString kw = c.keyword ? wxString::FromUTF8(c.keyword) : wxString(wxUniChar(0x3042), 300);
+        d->KeywordCombo()->SetValue(kw);
+        d->OnOK();
+        EXPECT_FALSE(d->IsEnded()) << c.expect;
+        EXPECT_NE(LastMessage().find(c.expect), std::string::npos) << LastMessage();
+        EXPECT_STREQ(vpFindDlg->m_strKeyword.Data(), "old");
+    }
+    // 255 characters are taken.
+    d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 255));
+    d->PathCombo()->Insert(FromCp(std::string("c:\\tree\\")), 0);
+    d->PathCombo()->SetSelection(0);
+    d->OnOK();
+    EXPECT_TRUE(d->IsEnded());
+    EXPECT_EQ(d->GetReturnCode(), 1);
+    EXPECT_EQ(vpFindDlg->m_strKeyword.GetLength(), 510);
+}
+
+TEST_F(DialogTest, FindDialogRefusesAnAreaThatIsGone) {
+    auto d = FindDialog();
+    d->KeywordCombo()->SetValue("abc");
+    d->PathCombo()->Insert("c:\\nosuch\\", 0);
+    d->PathCombo()->SetSelection(0);
+    d->OnOK();
+    EXPECT_FALSE(d->IsEnded());
+    EXPECT_EQ(LastMessage(), "指定したパスが存在しません。");
+    EXPECT_STRNE(vpFindDlg->GetHistory(CFindDlg::HIST_STR, 0).c_str(), "abc");
+}
+
+TEST_F(DialogTest, AnEmptyKeywordConfirmsAFileNameSearchOverAllFiles) {
+    auto d = FindDialog();
+    d->KeywordCombo()->SetValue("");
+    d->FileCombo()->SetValue("");
+    d->MetaCheck()->SetValue(true);
+    d->PathCombo()->Insert("c:\\tree\\", 0);
+    d->PathCombo()->SetSelection(0);
+    d->OnOK();
+    ASSERT_TRUE(d->IsEnded());
+    EXPECT_EQ(vpFindDlg->m_fNoKeyword, 1);
+    EXPECT_STREQ(vpFindDlg->m_FindSpec.Data(), "*.*");
+    EXPECT_STREQ(vpFindDlg->m_Path.m_strPath.Data(), "c:\\tree\\");
+}
+
+TEST_F(DialogTest, CancelEntersNothingIntoTheHistories) {
+    vpFindDlg->HistorySlot(CFindDlg::HIST_STR, 0) = "kept";
+    auto d = FindDialog();
+    d->KeywordCombo()->SetValue("typed");
+    d->OnCancel();
+    EXPECT_TRUE(d->IsEnded());
+    EXPECT_EQ(d->GetReturnCode(), 0);
+    EXPECT_STREQ(vpFindDlg->GetHistory(CFindDlg::HIST_STR, 0).c_str(), "kept");
+}
+
+TEST_F(DialogTest, TheListButtonsShowNamedKeywordsAndFileTypePresets) {
+    auto d = FindDialog();
+    d->KeywordCombo()->SetValue("typed");
+    d->MetaCheck()->SetValue(false);
+    d->OnClickedFPast();
+    ASSERT_GT(vpMetaStringArray->GetSize(), 0);
+    EXPECT_EQ((int)d->KeywordCombo()->GetCount(), vpMetaStringArray->GetSize());
+    EXPECT_EQ(d->KeywordCombo()->GetString(0), FromCp(vpMetaStringArray->GetAt(0)->GetStrForTitle().c_str()));
+    EXPECT_TRUE(d->MetaCheck()->GetValue());
+    EXPECT_EQ(d->KeywordCombo()->GetValue(), "typed");
+    d->OnClickedFDrop();
+    EXPECT_EQ((int)d->FileCombo()->GetCount(), vpFindOption->FindFileEnt.GetSize());
+    // Opening the list by its arrow brings the history back.
+    vpFindDlg->HistorySlot(CFindDlg::HIST_STR, 0) = "hist";
+    for (int i = 1; i < CFindDlg::HISTORY_SIZE; ++i) vpFindDlg->HistorySlot(CFindDlg::HIST_STR, i).Empty();
+    d->OnDropdownFString();
+    ASSERT_EQ(d->KeywordCombo()->GetCount(), 1u);
+    EXPECT_EQ(d->KeywordCombo()->GetString(0), "hist");
+    EXPECT_EQ(d->KeywordCombo()->GetValue(), "typed");
+}
+
+TEST_F(DialogTest, TheAreaButtonPutsTheChosenFolderFirst) {
+    auto d = FindDialog();
+    DriveDialogs([&](wxDialog& dlg) -> int {
+        auto* p = dynamic_cast<CSetPathDlgForScan*>(&dlg);
+        if (!p) return wxID_CANCEL;
+        EXPECT_FALSE(p->NarrowCheck()->IsEnabled()); // no results to narrow
+        p->SelectHostDir(*m_root / "tree/Docs");
+        p->OnOK();
+        return wxID_CANCEL;
+    });
+    std::filesystem::create_directories(*m_root / "tree/Docs");
+    d->OnClickedFSetpath();
+    EXPECT_EQ(std::string(d->PathCombo()->GetStringSelection().utf8_str()), "c:\\tree\\docs\\");
+    EXPECT_EQ(d->PathCombo()->GetSelection(), 0);
+}
+
+// ---- file conditions ------------------------------------------------------------
+
+class FileSpecTest : public DialogTest {
+protected:
+    void SetUp() override {
+        DialogTest::SetUp();
+        // Wednesday 2026-12-16 10:00 local time.
+        m_now = DosDateTimeToTime(WORD(((2026 - 1980) << 9) | (12 << 5) | 16), WORD(10 << 11));
+        CFileSpecDlgWnd::SetClock([this] { return time_t(m_now); });
+        m_state = &vpFindDlg->m_FileSpecDlg;
+        m_dlg = std::make_unique<CFileSpecDlgWnd>(Frame(), *m_state);
+        m_dlg->InitDialog();
+    }
+    void TearDown() override {
+        m_dlg.reset();
+        CFileSpecDlgWnd::SetClock(nullptr);
+        DialogTest::TearDown();
+    }
+    std::string Field(int i) { return std::string(m_dlg->TimeField(i)->GetValue().utf8_str()); }
+    TIME32 m_now = 0;
+    CFileSpecDlg* m_state = nullptr;
+    std::unique_ptr<CFileSpecDlgWnd> m_dlg;
+};
+
+TEST_F(FileSpecTest, OkNeedsAtLeastOneKind) {
+    for (int i = 0; i < 5; ++i) m_dlg->KindCheck(i)->SetValue(false);
+    m_dlg->OnOK();
+    EXPECT_FALSE(m_dlg->IsEnded());
+    EXPECT_EQ(LastMessage(), "検索対象を、一つ以上指定して下さい。");
+    m_dlg->KindCheck(4)->SetValue(true);
+    m_dlg->OnOK();
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_state->GetIAttr(), 0x10);
+}
+
+TEST_F(FileSpecTest, TypingADateSwitchesToAnyAndItsChecksKeepTheDialogOpen) {
+    EXPECT_TRUE(m_dlg->ModeRadio(0)->GetValue());
+    EXPECT_FALSE(m_dlg->TimeField(0)->IsEnabled());
+    EXPECT_EQ(Field(0), "26/12/16");
+    EXPECT_EQ(Field(3), "23:59");
+    m_dlg->TimeField(0)->SetValue("27/01/01"); // a start in the future
+    EXPECT_TRUE(m_dlg->ModeRadio(4)->GetValue());
+    EXPECT_TRUE(m_dlg->TimeField(0)->IsEnabled());
+    m_dlg->OnOK();
+    EXPECT_FALSE(m_dlg->IsEnded());
+    EXPECT_EQ(LastMessage(), "指定開始時間が、現在時間より大きすぎます");
+    m_dlg->TimeField(0)->SetValue("");
+    m_dlg->OnOK();
+    EXPECT_FALSE(m_dlg->IsEnded());
+    EXPECT_EQ(LastMessage(), "日付時刻を入力して下さい");
+    m_dlg->TimeField(0)->SetValue("2026-12-1");
+    m_dlg->TimeField(1)->SetValue("");
+    m_dlg->OnOK();
+    ASSERT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_state->GetFromTime(), MakeLocalTime(2026, 12, 1, 0, 0, 0));
+    EXPECT_EQ(m_state->GetGoTime(), MakeLocalTime(2026, 12, 16, 23, 59, 0));
+}
+
+TEST_F(FileSpecTest, TextsWithoutDigitsOrShiftJisFormNeverStopTheDialog) {
+    m_dlg->TimeField(0)->SetValue(wxString::FromUTF8("한글😀/13/0"));
+    m_dlg->TimeField(2)->SetValue("99/99/99");
+    m_dlg->OnOK(); // whatever it decides, it answers with a message or closes
+    SUCCEED();
+}
+
+TEST_F(FileSpecTest, PresetsFillTheFieldsAndCancelRestoresEverything) {
+    m_dlg->ModeRadio(3)->SetValue(true);
+    m_dlg->OnPreset(CFileSpecDlgWnd::IDC_OF_THISWEEK);
+    EXPECT_EQ(Field(0), "26/12/13"); // the Sunday before
+    EXPECT_EQ(Field(1), "00:00");
+    EXPECT_EQ(Field(2), "26/12/16");
+    m_dlg->OnPreset(CFileSpecDlgWnd::IDC_OF_YESTERDAY);
+    EXPECT_EQ(Field(0), "26/12/15");
+    EXPECT_EQ(Field(2), "26/12/15");
+    m_dlg->KindCheck(0)->SetValue(true);
+    m_dlg->OnCancel();
+    EXPECT_TRUE(m_dlg->IsEnded());
+    EXPECT_EQ(m_state->m_iDateMode, 0);
+    EXPECT_EQ(m_state->m_fSysFile, 0);
+    EXPECT_EQ(m_state->GetFromTime(), 0);
+}
+
+// ---- area dialog ----------------------------------------------------------------
+
+TEST_F(DialogTest, AreaDialogReturnsTheFolderWithABackslashOrTheMarker) {
+    std::filesystem::create_directories(*m_root / "tree/docs/memo");
+    struct Case {
+        int narrowState;
+        bool tick;
+        std::string expect;
+    } cases[] = {
+        {-1, false, "c:\\tree\\docs\\memo\\"},
+        {0, false, "c:\\tree\\docs\\memo\\"},
+        {1, true, CFindDlg::NarrowMarker()},
+    };
+    for (const Case& c : cases) {
+        CSetPathDlgForScan dlg(Frame(), "c:\\tree\\", c.narrowState);
+        DriveDialogs([&](wxDialog&) -> int {
+            EXPECT_EQ(dlg.NarrowCheck()->IsEnabled(), false); // created disabled, enabled never here
+            EXPECT_EQ(dlg.NarrowCheck()->GetValue(), c.narrowState == 1);
+            EXPECT_FALSE(dlg.NarrowCheck()->IsShown());
+            dlg.SelectHostDir(*m_root / "tree/docs/memo");
+            dlg.OnOK();
+            return wxID_CANCEL;
+        });
+        EXPECT_TRUE(dlg.DoModal()) << c.narrowState;
+        EXPECT_EQ(dlg.m_strDir, c.expect) << c.narrowState;
+    }
+    CSetPathDlgForScan dlg(Frame(), "c:\\tree\\", 0);
+    DriveDialogs([&](wxDialog&) -> int {
+        dlg.OnCancel();
+        return wxID_CANCEL;
+    });
+    EXPECT_FALSE(dlg.DoModal());
+    EXPECT_EQ(dlg.m_strDir, "");
+    // Confirming without moving returns the starting folder.
+    CSetPathDlgForScan same(Frame(), "c:\\tree\\docs\\", 0);
+    DriveDialogs([&](wxDialog&) -> int {
+        same.OnOK();
+        return wxID_CANCEL;
+    });
+    EXPECT_TRUE(same.DoModal());
+    EXPECT_EQ(same.m_strDir, "c:\\tree\\docs\\");
+}
+
+// ---- removal prompt -------------------------------------------------------------
+
+TEST_F(DialogTest, RemovalPromptKeepsDeletesOrDeletesTheRest) {
+    for (const char* n : {"a.tmp", "b.tmp", "c.tmp"}) testutil::writeFile((*m_root / "work/tmp/" + n), "x");
+    std::vector<std::string> shown;
+    DriveDialogs([&](wxDialog& d) -> int {
+        auto* p = dynamic_cast<CDelPromptDlg*>(&d);
+        if (!p) return wxID_CANCEL;
+        shown.push_back(std::string(p->FindWindow(CDelPromptDlg::IDC_FILENAME)->GetLabel().utf8_str()));
+        if (shown.size() == 1) p->OnCancel();
+        else p->OnDelAll();
+        return p->GetReturnCode();
+    });
+    RemoveAllDir("c:\\work\\tmp", TRUE);
+    ASSERT_EQ(shown.size(), 2u); // the third went without asking
+    std::string kept = shown[0].substr(shown[0].rfind('\\') + 1);
+    for (const char* n : {"a.tmp", "b.tmp", "c.tmp"})
+        EXPECT_EQ(std::filesystem::exists((*m_root / "work/tmp/" + n)), kept == n) << n;
+}
+
+// ---- search log -----------------------------------------------------------------
+
+TEST_F(DialogTest, SearchLogDialogKeepsEditsOnlyOnOk) {
+    CFindLog& log = Results().GetLog();
+    log.SetLog(CString(testutil::sj("検索開始\r\n")));
+    {
+        CFindLogDlg d(Frame(), log);
+        d.InitDialog();
+        EXPECT_EQ(std::string(d.LogBox()->GetValue().utf8_str()), "検索開始\n");
+        d.LogBox()->SetValue(wxString::FromUTF8("変更\n二行目"));
+        d.OnCancel();
+    }
+    EXPECT_STREQ(log.GetLog().c_str(), testutil::sj("検索開始\r\n").c_str());
+    {
+        CFindLogDlg d(Frame(), log);
+        d.InitDialog();
+        d.LogBox()->SetValue(wxString::FromUTF8("한"));
+        d.OnOK();
+        EXPECT_FALSE(d.IsEnded());
+        d.LogBox()->SetValue(wxString::FromUTF8("変更\n二行目"));
+        d.OnOK();
+        EXPECT_TRUE(d.IsEnded());
+    }
+    EXPECT_STREQ(log.GetLog().c_str(), testutil::sj("変更\r\n二行目").c_str());
+}
+
+} // namespace
