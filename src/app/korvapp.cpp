@@ -5,6 +5,7 @@
 #include <wx/aboutdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/ipc.h>
@@ -184,37 +185,50 @@ bool CKorvelApp::OnInit() {
     wxString dir = wxString::FromUTF8(GetProgramDir().c_str());
     m_strSocket = GetProgramDir() + "/korvel.sock";
     if (m_pChecker->Create("korvel.lock", dir) && m_pChecker->IsAnotherRunning()) {
-        CPeerClient client;
-        std::unique_ptr<wxConnectionBase> conn(
-            client.MakeConnection("localhost", wxString::FromUTF8(m_strSocket.c_str()), "open"));
-        if (conn) {
-            std::string path;
-            if (!cmdLine.empty()) {
-                wxFileName fn(cmdLine);
-                fn.MakeAbsolute();
-                path = fn.GetFullPath().utf8_str().data();
-            }
-            conn->Execute(path.data(), path.size() + 1);
-            conn->Disconnect();
+        std::string path;
+        if (!cmdLine.empty()) {
+            wxFileName fn(cmdLine);
+            fn.MakeAbsolute();
+            path = fn.GetFullPath().utf8_str().data();
         }
+        SendToRunningInstance(m_strSocket, path);
         m_pChecker.reset();
         return false;
     }
     if (!InitInstance(cmdLine)) return false;
-    StartServer();
+    StartServer(m_strSocket);
     StartScreenshotScript();
     return true;
 }
 
-bool CKorvelApp::StartServer() {
+bool CKorvelApp::StartServer(const std::string& socketPath) {
+    StopServer();
     std::error_code ec;
-    std::filesystem::remove(m_strSocket, ec); // left by a program that died
+    std::filesystem::remove(socketPath, ec); // left by a program that died
+    m_strSocket = socketPath;
     m_pServer = std::make_unique<CPeerServer>();
-    if (!m_pServer->Create(wxString::FromUTF8(m_strSocket.c_str()))) {
+    if (!m_pServer->Create(wxString::FromUTF8(socketPath.c_str()))) {
         m_pServer.reset();
         return false;
     }
     return true;
+}
+
+void CKorvelApp::StopServer() {
+    if (!m_pServer) return;
+    m_pServer.reset();
+    std::error_code ec;
+    if (!m_strSocket.empty()) std::filesystem::remove(m_strSocket, ec);
+}
+
+bool CKorvelApp::SendToRunningInstance(const std::string& socketPath, const std::string& hostPath) {
+    CPeerClient client;
+    std::unique_ptr<wxConnectionBase> conn(
+        client.MakeConnection("localhost", wxString::FromUTF8(socketPath.c_str()), "open"));
+    if (!conn) return false;
+    bool ok = conn->Execute(hostPath.data(), hostPath.size() + 1);
+    conn->Disconnect();
+    return ok;
 }
 
 void CKorvelApp::InstallHooks() {
@@ -304,9 +318,7 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
 
 int CKorvelApp::OnExit() {
     ExitInstance();
-    m_pServer.reset();
-    std::error_code ec;
-    if (!m_strSocket.empty()) std::filesystem::remove(m_strSocket, ec);
+    StopServer();
     m_pChecker.reset();
     return wxApp::OnExit();
 }
@@ -461,6 +473,8 @@ void CKorvelApp::OnPeerRequest(const std::string& hostPath) {
     if (m_pFrame->IsIconized()) m_pFrame->Iconize(false);
     m_pFrame->Raise();
     if (hostPath.empty() || AppCore().m_fFinding || wxIsBusy()) return;
+    // Not while a dialog of this program waits for the user.
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop && !loop->IsMain()) return;
     // Only a file path: opened as a tag file, nothing else.
     std::error_code ec;
     if (!std::filesystem::is_regular_file(hostPath, ec)) return;

@@ -77,10 +77,17 @@ public:
     CString m_strDefaultPath;
     CDFile m_TagFile;
 
+    // The local socket a second start talks to (a path in the program
+    // directory); false when it cannot be made.
+    bool StartServer(const std::string& socketPath);
+    void StopServer();
+    // Hands a command line to the instance listening on the socket; false
+    // when none answers.
+    static bool SendToRunningInstance(const std::string& socketPath, const std::string& hostPath);
+
 private:
     void InstallHooks();
     void RemoveHooks();
-    bool StartServer();
 
     CMainFrame* m_pFrame = nullptr;
     std::unique_ptr<CKorvelDoc> m_pDoc;

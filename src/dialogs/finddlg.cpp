@@ -113,8 +113,14 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
     Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnClickedFMetaInput(); }, IDC_F_METAINPUT);
     Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { OnDropdownFString(); }, IDC_F_STRING);
     Bind(wxEVT_COMBOBOX_DROPDOWN, [this](wxCommandEvent&) { OnDropdownFFile(); }, IDC_F_FILE);
-    Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) { m_state.m_fNoDropFill = 0; }, IDC_F_STRING);
-    Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) { m_state.m_fNoDropFill = 0; }, IDC_F_FILE);
+    Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) {
+        m_state.m_fNoDropFill = 0;
+        m_fKeywordOpen = false;
+    }, IDC_F_STRING);
+    Bind(wxEVT_COMBOBOX_CLOSEUP, [this](wxCommandEvent&) {
+        m_state.m_fNoDropFill = 0;
+        m_fFileOpen = false;
+    }, IDC_F_FILE);
     // The search method dialog is not part of this program yet.
     m_pSetStrSpec->Disable();
 }
@@ -236,6 +242,10 @@ void CFindDlgWnd::OnOK() {
 void CFindDlgWnd::OnCancel() { Finish(0); }
 
 void CFindDlgWnd::OnClickedFPast() {
+    if (m_fKeywordOpen) {
+        m_pKeyword->Dismiss();
+        return;
+    }
     if (!TransferDataFromWindow()) return;
     m_pKeyword->Clear();
     if (vpMetaStringArray) {
@@ -252,6 +262,10 @@ void CFindDlgWnd::OnClickedFPast() {
 }
 
 void CFindDlgWnd::OnClickedFDrop() {
+    if (m_fFileOpen) {
+        m_pFile->Dismiss();
+        return;
+    }
     if (!TransferDataFromWindow()) return;
     m_pFile->Clear();
     if (vpFindOption) {
@@ -266,6 +280,7 @@ void CFindDlgWnd::OnClickedFDrop() {
 }
 
 void CFindDlgWnd::OnDropdownFString() {
+    m_fKeywordOpen = true;
     if (m_state.m_fNoDropFill) {
         m_state.m_fNoDropFill = 0;
         return;
@@ -277,6 +292,7 @@ void CFindDlgWnd::OnDropdownFString() {
 }
 
 void CFindDlgWnd::OnDropdownFFile() {
+    m_fFileOpen = true;
     if (m_state.m_fNoDropFill) {
         m_state.m_fNoDropFill = 0;
         return;

@@ -66,6 +66,9 @@ private:
     wxCheckBox* m_pMeta;
     wxCheckBox* m_pArc;
     wxButton* m_pSetStrSpec;
+    // Whether the keyword or file-type list is open (its button closes it).
+    bool m_fKeywordOpen = false;
+    bool m_fFileOpen = false;
 };
 
 // The message of a text with a character that has no Shift-JIS form.

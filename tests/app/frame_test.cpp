@@ -6,6 +6,8 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/snglinst.h>
+#include <wx/utils.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include "app/cmdtable.h"
@@ -438,6 +440,60 @@ TEST(EditorArgvTest, TheJumpParameterJoinsTheLineNumberOnlyForHitLines) {
     EXPECT_EQ(sh.substr(sh.size() - 3), "/sh");
     EXPECT_EQ(ResolveProgram("SH.EXE"), sh);
     EXPECT_EQ(ResolveProgram("no-such-editor-here"), "");
+}
+
+} // namespace
+
+namespace {
+
+// The second start: the program started again hands its command line to
+// the running one through the local socket and ends.
+TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
+    const char* bin = std::getenv("KORVEL_BINARY_DIR");
+    if (!bin) GTEST_SKIP() << "KORVEL_BINARY_DIR not set";
+    std::string exe = std::string(bin) + "/korvel";
+    ASSERT_TRUE(std::filesystem::exists(exe));
+    Search("検索", "*.txt", Dos("tree\\"));
+    ASSERT_TRUE(App().GetDoc()->OnSaveDocument("c:\\second.tax"));
+    Command(ID_DSP_CLOSETODIR);
+    ASSERT_EQ(Rows().size(), 3u);
+
+    const std::string home = *m_root / "home";
+    wxSingleInstanceChecker running;
+    ASSERT_TRUE(running.Create("korvel.lock", wxString::FromUTF8(home.c_str())));
+    ASSERT_TRUE(App().StartServer(home + "/korvel.sock"));
+    wxExecuteEnv env;
+    wxGetEnvMap(&env.env);
+    env.env["KORVEL_HOME"] = wxString::FromUTF8(home.c_str());
+    const std::string arg = *m_root / "second.tax";
+    const char* argv[] = {exe.c_str(), arg.c_str(), nullptr};
+    long pid = wxExecute(argv, wxEXEC_ASYNC, nullptr, &env);
+    ASSERT_GT(pid, 0);
+    // Wait (bounded, so a broken handoff fails instead of hanging) until the
+    // result was read again.
+    for (int i = 0; i < 400 && Rows().size() != 14u; ++i) {
+        wxTheApp->Yield(true);
+        wxTheApp->ProcessPendingEvents();
+        wxMilliSleep(25);
+    }
+    App().StopServer();
+    EXPECT_EQ(Rows().size(), 14u);
+    EXPECT_EQ(App().GetDoc()->GetPathName(), "c:\\second.tax");
+}
+
+TEST_F(FrameTest, OpeningTheFileAlreadyOpenReadsItAgain) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    ASSERT_TRUE(App().GetDoc()->OnSaveDocument("c:\\same.tax"));
+    ASSERT_TRUE(App().OpenDocumentFile("c:\\same.tax"));
+    Command(ID_DSP_CLOSETODIR);
+    ASSERT_EQ(Rows().size(), 3u);
+    SetFilePromptDriver([&](bool fSave, const wxString&, const wxString&) {
+        EXPECT_FALSE(fSave);
+        return wxString::FromUTF8((*m_root / "same.tax").c_str());
+    });
+    Command(ID_FILE_OPEN);
+    SetFilePromptDriver(nullptr);
+    EXPECT_EQ(Rows().size(), 14u);
 }
 
 } // namespace
