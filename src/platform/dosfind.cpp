@@ -103,6 +103,7 @@ bool dosMatch(const std::string& pat, const char* name, size_t len) {
 
 bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
 
+// The identity of a directory on the host, to recognise it reached again.
 struct DevIno {
     dev_t dev;
     ino_t ino;
@@ -175,7 +176,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
 
     auto state = std::make_shared<DosFindState>();
     auto skipped = std::make_shared<std::vector<std::string>>();
-    HostNameCodec codec;
+    static thread_local HostNameCodec codec;
     std::string cp932;
 
     if (!hasWildcard(pattern)) {

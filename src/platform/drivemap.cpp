@@ -15,6 +15,7 @@
 
 namespace {
 
+// The drive map and what DOS remembers per drive. Assumes one thread.
 struct DriveState {
     std::vector<DriveRoot> roots;        // by drive letter
     std::vector<std::string> canonical;  // realpath of each root ("" when none)
@@ -117,14 +118,17 @@ std::string workingDir() {
     return buf;
 }
 
+// "" when the path is relative and the working directory cannot be read
+// (it may have been removed).
 std::string absoluteHost(const std::string& path) {
     if (!path.empty() && path[0] == '/') return normaliseHost(path);
-    return normaliseHost(workingDir() + "/" + path);
+    std::string cwd = workingDir();
+    return cwd.empty() ? std::string() : normaliseHost(cwd + "/" + path);
 }
 
 // Host path below a root ("" or "/a/b") to "x:\a\b" in CP932.
 bool restToDos(int drive, const std::string& rest, std::string& dos) {
-    HostNameCodec codec;
+    static thread_local HostNameCodec codec;
     std::string out;
     out += char('a' + drive);
     out += ":\\";
@@ -338,10 +342,13 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     }
     parts.push_back(cur);
 
+    size_t missingAt = 0; // with !out.exists: the index of the first missing component
     for (const std::string& part : parts) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!out.comps.empty()) out.comps.pop_back();
+            // Back above the missing component: what follows can be looked up again.
+            if (!out.exists && out.comps.size() <= missingAt) out.exists = true;
             continue;
         }
         std::string name;
@@ -356,6 +363,7 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
                 real = name;
             } else if (!findNoCase(parent, name, real)) {
                 out.exists = false;
+                missingAt = out.comps.size();
                 real = name;
             }
             out.comps.push_back(real);
@@ -400,6 +408,7 @@ bool DosToHost(const std::string& dosPath, std::string& hostPath) {
 bool HostToDos(const std::string& hostPath, std::string& dosPath) {
     if (hostPath.empty()) return false;
     std::string abs = absoluteHost(hostPath), rest;
+    if (abs.empty()) return false;
     int drive = coveringDrive(abs, rest);
     return drive >= 0 && restToDos(drive, rest, dosPath);
 }

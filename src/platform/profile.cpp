@@ -208,10 +208,11 @@ private:
             line.kind = Line::Section;
             size_t close = t.find(']');
             line.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            line.named = validUtf8(line.name);
+            line.named = validUtf8(line.name) && line.name.find('\0') == std::string::npos;
             return;
         }
-        if (t.empty() || t[0] == ';' || !validUtf8(content)) return;
+        // A NUL byte cannot be part of a name or value asked for by C string.
+        if (t.empty() || t[0] == ';' || !validUtf8(content) || content.find('\0') != std::string::npos) return;
         size_t eq = t.find('=');
         if (eq == std::string::npos) return;
         std::string key = trim(t.substr(0, eq));
@@ -265,6 +266,7 @@ private:
 
 // ------------------------------------------------------------ files and cache
 
+// What tells one version of a file from another without reading it.
 struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -285,6 +287,8 @@ Stamp stampOf(const struct stat& st) {
     return s;
 }
 
+// A parsed file as last seen, by host path; `exists` false for a file that
+// was missing then.
 struct Cached {
     Stamp stamp;
     bool exists = false;
@@ -425,11 +429,13 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
 // CP932 from the caller to UTF-8 for the file; false when there is no form.
 bool toFile(const char* cp932, std::string& utf8) { return cp932 && Cp932ToUtf8(cp932, utf8); }
 
-// Texts that would change the shape of the file (a line break inside a value,
-// a "=" in a key, a "]" in a section name) are refused rather than written.
-bool safeName(const std::string& s, bool section) {
-    if (trim(s).empty() || trim(s) != s) return false;
-    if (s.find_first_of("\r\n") != std::string::npos) return false;
+// Names that would change the shape of the file or could never be read back
+// (a line break, a "=" in a key, a key read as a header or a comment, a "]"
+// in a section name) are refused rather than written. Spaces around a name
+// are dropped, as a read drops them.
+bool safeName(std::string& s, bool section) {
+    s = trim(s);
+    if (s.empty() || s.find_first_of("\r\n") != std::string::npos) return false;
     if (section) return s.find(']') == std::string::npos;
     return s.find('=') == std::string::npos && s[0] != '[' && s[0] != ';';
 }
@@ -458,6 +464,8 @@ std::string GetProfileString(const char* file, const char* section, const char* 
     std::string fallback = def ? def : "";
     std::string path = hostPathOf(file), sec, k;
     if (path.empty() || !toFile(section, sec) || !toFile(key, k)) return fallback;
+    sec = trim(sec);
+    k = trim(k);
     const ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return fallback;
     const Line* l = doc->FindKey(sec, k);
@@ -519,6 +527,7 @@ std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
     std::vector<std::string> out;
     std::string path = hostPathOf(file), sec;
     if (path.empty() || !toFile(section, sec)) return out;
+    sec = trim(sec);
     const ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return out;
     for (const std::string& k : doc->Keys(sec)) {
