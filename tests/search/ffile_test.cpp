@@ -394,4 +394,41 @@ TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
 }
 
+TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
+    writeFile(root / "w/a.txt", "alpha here\r\nand beta there\r\n");
+    writeFile(root / "w/b.txt", "alpha only\r\n");
+    writeFile(root / "w/c.txt", "beta only\r\n");
+    vpFindDlg->m_strKeyword = "alpha&&beta";
+    vpFindDlg->m_strFile = "a.txt;b.txt;c.txt";
+    vpFindDlg->m_strPath = Dos("w/").c_str();
+    vpFindDlg->m_fMetaChars = 1;
+    ASSERT_TRUE(vpFindDlg->FGoFind());
+    ASSERT_TRUE(FRequestFind(list));
+    BOOL result = FALSE;
+    ASSERT_TRUE(FIdleFind("", "", &result));
+    EXPECT_TRUE(result);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "1: alpha here", "2: and beta there"}), Rows());
+    EXPECT_EQ(3, list->m_nScanned);
+    EXPECT_EQ(" " + Ending(647, 1, 1, 2), LogLines().back());
+}
+
+TEST_F(RunTest, AnExpressionThatDoesNotCompileKeepsTheDialogOpen) {
+    int boxes = 0;
+    SetMessageBoxHook([&](const std::string&, const std::string&, UINT) {
+        ++boxes;
+        return IDOK;
+    });
+    vpFindDlg->m_strKeyword = "alpha&&";
+    vpFindDlg->m_strFile = "*.TXT";
+    vpFindDlg->m_FindSpec = "*.doc";
+    vpFindDlg->m_fMetaChars = 1;
+    EXPECT_FALSE(vpFindDlg->FGoFind());
+    EXPECT_EQ(1, boxes) << "the compiler's message";
+    EXPECT_STREQ("*.doc", vpFindDlg->m_FindSpec.Data()) << "nothing taken over";
+    // Without metacharacters the same text is a plain keyword.
+    vpFindDlg->m_fMetaChars = 0;
+    EXPECT_TRUE(vpFindDlg->FGoFind());
+    EXPECT_STREQ("*.txt", vpFindDlg->m_FindSpec.Data());
+}
+
 } // namespace
