@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/archive.h"
@@ -367,6 +368,42 @@ TEST_F(FindStateTest, CancelRestoresEverything) {
     EXPECT_STREQ("", f.m_strToDate.c_str());
     EXPECT_EQ(0, f.m_timeFrom);
     EXPECT_EQ(nullptr, f.m_pBackup);
+}
+
+TEST_F(FindStateTest, AFailingProfileWriteOffersAbortRetryIgnore) {
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"abort", {IDABORT}, 1},
+        {"retry, then abort", {IDRETRY, IDRETRY, IDABORT}, 3},
+        {"ignore", {IDIGNORE}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_unique<CFindDlg>();
+        // A program directory below a plain file can never be written.
+        testutil::writeFile(home / "plain", "x");
+        SetProgramDir(home / "plain/sub");
+        FlushProfileCache();
+        int boxes = 0;
+        std::string text;
+        UINT type = 0;
+        SetMessageBoxHook([&](const std::string& t, const std::string&, UINT ty) {
+            text = t;
+            type = ty;
+            return (size_t)boxes < c.answers.size() ? c.answers[(size_t)boxes++] : IDABORT;
+        });
+        d.reset();
+        EXPECT_EQ(c.boxes, boxes);
+        EXPECT_EQ(std::string(LoadStringRes(626)), text);
+        EXPECT_EQ((UINT)MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
+        SetMessageBoxHook({});
+        SetProgramDir(home.path());
+        FlushProfileCache();
+    }
 }
 
 } // namespace
