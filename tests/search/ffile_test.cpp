@@ -431,4 +431,26 @@ TEST_F(RunTest, AnExpressionThatDoesNotCompileKeepsTheDialogOpen) {
     EXPECT_STREQ("*.txt", vpFindDlg->m_FindSpec.Data());
 }
 
+TEST_F(RunTest, OddFilesAreSearchedToTheirEnd) {
+    const int32_t block = vpFindOption->lReadSize - 1; // bytes of one read
+    std::string exact(block - 6, 'x');
+    exact += "needle"; // the file ends exactly at the end of the first block
+    std::string straddle(block - 3, 'y');
+    straddle += "needle tail"; // the keyword crosses the block boundary: its line
+                               // text is carried over (127 bytes, 128 otherwise)
+    writeFile(root / "w/1empty.txt", "");
+    writeFile(root / "w/2exact.txt", exact);
+    writeFile(root / "w/3straddle.txt", straddle);
+    writeFile(root / "w/4nul.txt", std::string("\0\0bin\0needle\0", 13));
+    writeFile(root / "w/5nolf.txt", "no line feed at all, needle");
+    ASSERT_TRUE(Run("needle", "1*.txt;2*.txt;3*.txt;4*.txt;5*.txt", Dos("w/")));
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "2exact.txt", "1: " + exact.substr(0, 128),
+                                        "3straddle.txt", "1: " + straddle.substr(0, 127),
+                                        "4nul.txt", "1: ", "5nolf.txt", "1: no line feed at all, needle"}),
+              rows);
+    EXPECT_EQ(5, list->m_nScanned);
+    EXPECT_EQ(4, list->m_nLines);
+}
+
 } // namespace
