@@ -1,0 +1,139 @@
+// CFindList: the result list. It receives files and hit lines from the
+// search run and the grep engine, stores them in the result table, lists
+// those the display options let through (tree, list, by path, by file),
+// keeps the four counters shown in the status bar, folds and unfolds path
+// and file rows, re-sorts, and clears itself for a new search. Under keyword
+// logic the rows of a file stay pending at the end of the table until its
+// verdict is known. It embeds the search log. One instance lives with the
+// document; the global vpFindList points at it.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include "platform/archive.h"
+#include "platform/dosfind.h"
+#include "platform/types.h"
+#include "results/dbmpstr.h"
+#include "results/dfileexp.h"
+#include "results/findlog.h"
+#include "results/listent.h"
+#include "text/dstring.h"
+
+class CFindFile;
+
+// The status bar: six panes (0 messages, 1 paths, 2 files, 3 hit lines,
+// 4 files searched, 5 the keyword). A null text empties panes 1 to 5. The
+// desktop sets a hook to its status bar; without one the texts are kept
+// here and can be read back (the command line and the tests).
+using PaneTextFn = std::function<void(const char* textCp932, int pane)>;
+void SetPaneTextHook(PaneTextFn fn);
+void SetPaneText(const char* textCp932, int pane);
+// The text last set for a pane (kept whether or not a hook is set).
+std::string GetPaneText(int pane);
+
+// The wait cursor around sorting (desktop); no-op by default.
+void SetWaitCursorHook(std::function<void(bool on)> fn);
+void SetWaitCursor(bool on);
+
+class CFindList : public CDBmpStrList {
+public:
+    CFindList();
+    ~CFindList() override;
+
+    // --- called by the search run and the grep engine; each returns
+    // nonzero to go on and 0 to stop the search. `logic` is a ReturnLogic
+    // value: 1 (RL_TRUE) lists the rows at once, anything else keeps them
+    // pending.
+    // The file being searched (the run's m_pReadFile and its scanner's
+    // record), preceded by its path row while the run's path is pending.
+    BOOL FAddList(CFindFile* pFind, int logic);
+    // One hit line of the current file: lPos is the hit's file offset
+    // (64-bit; the row keeps its low 32 bits), pHit the hit in the run's
+    // buffer. Hits of one file come in ascending order of offsets.
+    BOOL FAddList(CFindFile* pFind, int64_t lPos, const char* pHit, int logic);
+    // The file's verdict: with 1 the pending rows are listed, otherwise dropped.
+    BOOL FAddListFromTempList(CFindFile* pFind, int logic);
+
+    // The same three over plain data (the forms above take these from the
+    // run). fNewPath is the run's path-pending flag; pszFullPath the file's
+    // full DOS path; pLineText the line's text (NUL-terminated, may be null).
+    BOOL FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic);
+    BOOL FAddLineEntry(const char* pszFullPath, int32_t lPos, int32_t lLine, const char* pLineText, int logic);
+    BOOL FAddListFromTempList(BOOL& fNewPath, int logic);
+
+    // Removes the newest pending row.
+    void DeleteLastOneOfList();
+    // Empty list and table, then ResetList.
+    void ResetContent() override;
+
+    // --- called by the view and the document.
+    void SortList(SORTTYPE type);
+    // Folds everything into paths (fToPath) or into files.
+    void ListInPathOrFile(int fToPath);
+    // Rebuilds the visible list from the table under the current options.
+    void ResetViewString();
+    // Enter, line feed, space (fSpace) or a double click on the selection;
+    // fNotCtrl is 1 when Ctrl is up, fShift 1 when Shift is down.
+    void EnterListItem(int fNotCtrl, int fSpace, int fShift = 0);
+    // Opening a row (command 107 / 108); carried out by the hook the
+    // desktop sets. FAbleOpenDoc: a row is selected and it is not a path.
+    virtual void OpenDocument(int fEditor);
+    BOOL FAbleOpenDoc() const;
+    void SetOpenDocumentHook(std::function<void(CFindList&, int fEditor)> fn) { m_fnOpen = std::move(fn); }
+
+    // Counters, table, then the log text. Reading starts with ResetContent
+    // and shows the counters.
+    void Serialize(CArchive& ar) override;
+
+    // --- lower-level operations.
+    BOOL AddString();
+    BOOL AddStringToMemOnly();
+    BOOL AddStringToLstBoxOnly(int row);
+    int AddString(const CListEntry* pEntry) override;
+    int AddStringToMemOnly(const CListEntry* pEntry);
+    // Appends (fAdd, filtered) or inserts at pos (unfiltered) one table row;
+    // the list position, VIEW_HIDDEN when the filter hides the row, or a
+    // negative list error.
+    static constexpr int VIEW_HIDDEN = 0x7FFFFFFF;
+    int ViewString(int row, int fAdd, int pos = -1);
+    void ResetList();
+    // True when path and line equal those of the last hit offered; then
+    // remembers the new ones.
+    BOOL FMachBefor(const char* pszPath, int32_t lLine);
+
+    // Shows the four counters in panes 1 to 4.
+    void ShowCounters();
+    // "%d paths - %d files - %d lines" in pane 0.
+    void ShowSummary();
+
+    CFindLog& GetLog() { return m_FindLog; }
+
+    int32_t m_lLastLine = -1;
+    CDString m_strLastPath;
+    CListEntry m_entry;      // staging row
+    int16_t m_iViewState = 0;
+    BOOL m_fFromTemp = FALSE;
+    uint16_t m_nTemp = 0;    // pending rows at the end of the table
+    CDFile m_fileDoc;        // "readme.txt" after reset
+    CFindLog m_FindLog;
+    int32_t m_nScanned = 0;  // files searched (pane 4)
+    int32_t m_nPaths = 0;    // path rows listed (pane 1)
+    int32_t m_nFiles = 0;    // file rows listed (pane 2)
+    int32_t m_nLines = 0;    // hit lines listed (pane 3)
+
+private:
+    void ShowCount(int pane, const char* fmt, int32_t n);
+    // Lists one table row (limit check, ViewString, repaint hint).
+    BOOL ListRow(int row, BOOL fCheckLimit);
+    // Inserts the visible rows among [first, end) of one path's rows in rank
+    // order below list position pos; returns the number of rows of the kind
+    // counted (files with fCountFiles, else hit lines) and advances pos.
+    int InsertRowsOfPath(int pathRow, int& pos, BOOL fCountFiles, BOOL* pfError);
+    BOOL FRowVisibleInOpenParent(int row, int16_t& state) const;
+
+    CDFileExp m_entryFile;
+    CDString m_entryLine;
+    std::function<void(CFindList&, int)> m_fnOpen;
+};
+
+extern CFindList* vpFindList;

@@ -1,0 +1,746 @@
+// The grep engine: set-up of the patterns and the skip table, the byte
+// compare, and the scan of one file in plain and logic mode.
+#include "search/grep.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include "platform/codepage.h"
+#include "text/dbcs.h"
+
+CGrep* vpcGrep = nullptr;
+
+namespace {
+
+constexpr BYTE kLF = 0x0A;
+constexpr BYTE kCR = 0x0D;
+
+inline bool FLead(BYTE b) { return IsDBCSLeadByte(b) != 0; }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Byte utilities
+
+int CtByteLp(const char* pStart, const char* p) {
+    const char* q = pStart;
+    while (q < p) {
+        if (FLead((BYTE)*q)) {
+            if (q + 1 == p) return 2;
+            q += 2;
+        } else {
+            ++q;
+        }
+    }
+    return FLead((BYTE)*p) ? 1 : 0;
+}
+
+int CharCategory(BYTE b, BOOL fDbcs) {
+    if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_')
+        return 0;
+    if (b < 0x80) return 1;
+    return fDbcs ? 2 : 0;
+}
+
+namespace {
+
+// The word rule over two bytes whose classes are already known.
+inline bool FSameClass(BYTE a, int ca, BYTE b, int cb) {
+    if (ca == cb) return true;
+    if (a == '_' && cb == 1) return true;
+    if (b == '_' && ca == 1) return true;
+    return false;
+}
+
+} // namespace
+
+BOOL FSameCharCategory(BYTE a, BYTE b, BOOL fDbcs) {
+    return FSameClass(a, CharCategory(a, fDbcs), b, CharCategory(b, fDbcs)) ? 1 : 0;
+}
+
+BYTE ChUpper(BYTE b) {
+    if ((b >= 0x61 && b <= 0x7A) || (b >= 0xE0 && b <= 0xF6) || (b >= 0xF8 && b <= 0xFE))
+        return BYTE(b - 0x20);
+    return b;
+}
+
+// ---------------------------------------------------------------------------
+// CGrepEngin
+
+CGrepEngin::CGrepEngin()
+    : m_pFindFile(nullptr), m_pAttr(nullptr), m_pMetaChars(nullptr), m_fLogic(0), m_fDbcs(0),
+      m_fIgnoreCase(0), m_fIgnoreWidth(0), m_fLatinCase(0), m_fIgnoreSpace(0),
+      m_fIgnoreLineBreak(0), m_fNonBreaking(0), m_fWord(0), m_pKeyLogic(nullptr),
+      m_pPattern(nullptr), m_pIO(nullptr), m_iHitPos(1), m_fHitLine(1) {}
+
+CGrepEngin::~CGrepEngin() { delete m_pPattern; }
+
+// ---------------------------------------------------------------------------
+// CGrepEngin_SIMPLE: set-up
+
+CGrepEngin_SIMPLE::CGrepEngin_SIMPLE() : m_fTrail0(false) {
+    std::memset(m_abSkip, 0, sizeof m_abSkip);
+    std::memset(m_afIgnore1, 0, sizeof m_afIgnore1);
+    std::memset(m_afIgnoreEnd2, 0, sizeof m_afIgnoreEnd2);
+}
+
+CGrepEngin_SIMPLE::~CGrepEngin_SIMPLE() = default;
+
+int CGrepEngin_SIMPLE::InitPattern(CGrepPattern* pPattern) {
+    return InitGrepPattern(pPattern, m_fLogic, m_fDbcs, m_fIgnoreCase, m_fIgnoreWidth,
+                           m_fLogic ? m_pMetaChars : nullptr);
+}
+
+void CGrepEngin_SIMPLE::NoteUnitCount(const CGrepPattern* p) {
+    if ((size_t)p->m_cUnits > m_aiUnitStart.size()) {
+        m_aiUnitStart.resize((size_t)p->m_cUnits);
+        m_aiUnitEnd.resize((size_t)p->m_cUnits);
+    }
+}
+
+namespace {
+
+// Word class of the keyword's first byte and of its last character: a
+// keyword whose last character is double-byte ends in class 2 whatever its
+// trail byte is.
+bool FKeywordEndsDbcs(const CDString& kw) {
+    const char* s = kw.Data();
+    if (!*s) return false;
+    if (CharCategory((BYTE)s[0], TRUE) == 2) return true;
+    const char* last = s;
+    for (const char* q = s; *q; q = MbsInc(q)) last = q;
+    if (MbsCharWidth(last) == 2) return true;
+    return CharCategory((BYTE)*last, TRUE) == 2;
+}
+
+// True when the keyword can be searched as one literal string although
+// metacharacters are on: the single pattern the expression yields is the
+// whole keyword text, and the text holds none of the characters of the
+// escape, the two wildcards, NOT, the brackets and the block signs (so
+// neither an escape, a wildcard, a negation, a block nor a named-keyword
+// reference can be in it).
+bool FPlainKeyword(const CDString& kw, const CGrepPattern* pOnly, const STRSPEC_METACHARS& mc) {
+    if (std::strcmp(pOnly->m_strPattern.Data(), kw.Data()) != 0) return false;
+    static const int kSlots[] = {MC_PREFIX, MC_ANYCHAR, MC_ANYSTR, MC_NOT, MC_OPEN, MC_CLOSE,
+                                 MC_BLOCKOPEN, MC_BLOCKCLOSE, MC_BLOCKOR, MC_BLOCKNOT};
+    std::string set;
+    for (int slot : kSlots) set += mc.strings[slot].str();
+    std::string text(kw.Data());
+    MbsLower(set.data());
+    MbsLower(text.data());
+    for (const char* q = set.c_str(); *q; q = MbsInc(q))
+        if (MbsChr(text.c_str(), MbsCharAt(q))) return false;
+    return true;
+}
+
+} // namespace
+
+int CGrepEngin_SIMPLE::InitEngin() {
+    try {
+        m_strKeyword = m_req.strKeyword;
+        m_pKeyLogic = m_req.pKeyLogic;
+        m_fLogic = m_req.fMetaChars ? 1 : 0;
+        m_pMetaChars = m_fLogic ? (m_req.pMetaChars ? m_req.pMetaChars : &MetaCharsInEffect()) : nullptr;
+        m_iHitPos = m_req.iHitPos;
+        m_fHitLine = m_req.fHitLine;
+
+        m_pAttr = m_req.pAttr;
+        if (!m_pAttr) return 0;
+        m_fDbcs = m_pAttr->chKind == '1' ? 1 : 0;
+        m_fIgnoreCase = m_pAttr->fIgnoreCase ? 1 : 0;
+        m_fIgnoreWidth = (m_pAttr->fIgnoreWidth && m_fDbcs) ? 1 : 0;
+        m_fLatinCase = 0;
+        m_fIgnoreSpace = m_pAttr->fIgnoreSpace ? 1 : 0;
+        m_fIgnoreLineBreak = m_pAttr->fIgnoreLineBreak ? 1 : 0;
+        m_fNonBreaking = 0;
+        m_fWord = m_pAttr->fWord ? 1 : 0;
+        if (m_fWord && m_fDbcs && FKeywordEndsDbcs(m_strKeyword)) m_fWord = 0;
+
+        delete m_pPattern;
+        m_pPattern = nullptr;
+        m_aiUnitStart.clear();
+        m_aiUnitEnd.clear();
+
+        if (m_fLogic) {
+            if (!m_pKeyLogic) return 0;
+            int iOffset = 0, cPatterns = 0, cbMinTail = 0x7FFF;
+            CGrepPattern* p = nullptr;
+            CGrepPattern* pOnly = nullptr;
+            while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END) {
+                if (!p || !InitPattern(p) || p->m_cUnits <= 0) return 0;
+                NoteUnitCount(p);
+                ++cPatterns;
+                pOnly = p;
+                cbMinTail = std::min<int>(cbMinTail, p->m_cbTail);
+                iOffset += p->m_cbTail;
+            }
+            if (cPatterns == 0) return 0;
+            if (cPatterns == 1 && FPlainKeyword(m_strKeyword, pOnly, *m_pMetaChars)) m_fLogic = 0;
+            if (m_fLogic) {
+                // The default skip must not pass the shortest keyword. A
+                // keyword made only of single-segment blocks ("[abc]") has
+                // no recorded length; every match of a keyword holds a whole
+                // match of one of its patterns, so then the shortest
+                // pattern tail bounds it.
+                int cbMin = m_pKeyLogic->GetMinMatchedForGrep();
+                const CKeyOutLogic& L = *m_pKeyLogic;
+                for (int k = 0; k < L.Length(); ++k)
+                    if (CKeyLogic::FStrCh(L.m_strLogic.GetAt(k)) && (!L.m_pwPos || L.m_pwPos[k] <= 0))
+                        cbMin = std::min(cbMin, cbMinTail);
+                const BYTE bDefault = (BYTE)(cbMin & 0xFF);
+                std::memset(m_abSkip, bDefault, sizeof m_abSkip);
+                iOffset = 0;
+                while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END && p)
+                    iOffset = InitBMTble(p, iOffset);
+                m_abSkip[0] = bDefault;
+            }
+        }
+        if (!m_fLogic) {
+            m_pMetaChars = nullptr;
+            m_aiUnitStart.clear();
+            m_aiUnitEnd.clear();
+            m_pPattern = new (std::nothrow) CGrepPattern;
+            if (!m_pPattern) return 0;
+            m_pPattern->Initialize(m_strKeyword);
+            if (!InitPattern(m_pPattern) || m_pPattern->m_cUnits <= 0) return 0;
+            NoteUnitCount(m_pPattern);
+            const BYTE bDefault = (BYTE)(m_pPattern->m_cbTail & 0xFF);
+            std::memset(m_abSkip, bDefault, sizeof m_abSkip);
+            InitBMTble(m_pPattern, 0);
+            m_abSkip[0] = bDefault;
+        }
+
+        // Ignorable bytes must stop the skip close enough to be compared.
+        if (m_fIgnoreLineBreak) {
+            LowerSkip(kLF, 1);
+            LowerSkip(kCR, 2);
+        }
+        if (m_fIgnoreSpace) {
+            if (m_fDbcs) {
+                LowerSkip(0x81, 2);
+                LowerSkip(0x40, 1);
+            }
+            LowerSkip(0x20, 1);
+            LowerSkip(0x09, 1);
+        }
+        for (const char* q = m_pAttr->strOther.c_str(); *q;) {
+            const BYTE b = (BYTE)*q;
+            if (m_fDbcs && FLead(b) && q[1]) {
+                LowerSkip(b, 2);
+                LowerSkip((BYTE)q[1], 1);
+                q += 2;
+            } else {
+                LowerSkip(b, 1);
+                ++q;
+            }
+        }
+        BuildIgnoreTables();
+        return 1;
+    } catch (const CDStringException&) {
+        return 0;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+void CGrepEngin_SIMPLE::BuildIgnoreTables() {
+    std::memset(m_afIgnore1, 0, sizeof m_afIgnore1);
+    std::memset(m_afIgnoreEnd2, 0, sizeof m_afIgnoreEnd2);
+    m_awIgnore2.clear();
+    auto add2 = [this](BYTE first, BYTE second) {
+        m_awIgnore2.push_back(WORD(first | (second << 8)));
+        m_afIgnoreEnd2[second] = true;
+    };
+    if (m_fIgnoreSpace) {
+        m_afIgnore1[0x20] = true;
+        m_afIgnore1[0x09] = true;
+        if (m_fDbcs) add2(0x81, 0x40);
+    }
+    for (const char* q = m_pAttr->strOther.c_str(); *q;) {
+        const BYTE b = (BYTE)*q;
+        if (m_fDbcs && FLead(b)) {
+            if (!q[1]) break; // a lead byte without its trail byte matches nothing
+            add2(b, (BYTE)q[1]);
+            q += 2;
+        } else {
+            m_afIgnore1[b] = true;
+            ++q;
+        }
+    }
+    // Line breaks follow their own flag only.
+    m_afIgnore1[kCR] = m_afIgnore1[kLF] = false;
+    m_afIgnoreEnd2[kCR] = m_afIgnoreEnd2[kLF] = false;
+}
+
+int CGrepEngin_SIMPLE::InitBMTble(CGrepPattern* p, int iOffset) {
+    const int end = iOffset + p->m_cbTail;
+    int d = end - 1;
+    for (int u = p->m_iLastWild + 1; u < p->m_cUnits && d >= 0; ++u) {
+        if ((p->m_pwType[u] & GPT_TYPEMASK) == GPT_NEWLINE) {
+            LowerSkip(kLF, d);
+            LowerSkip(kCR, d);
+            --d;
+            continue;
+        }
+        if (m_fIgnoreWidth) {
+            WORD f = p->Form(0, u);
+            int dLast;
+            if (f > 0xFF) {
+                LowerSkip(f & 0xFF, d);
+                LowerSkip(f >> 8, d - 1);
+                dLast = d - 1;
+            } else {
+                LowerSkip(f, d);
+                dLast = d;
+            }
+            for (int r = 1; r < 4; ++r) {
+                f = p->Form(r, u);
+                if (f > 0xFF) {
+                    LowerSkip(f & 0xFF, dLast + 1);
+                    LowerSkip(f >> 8, dLast);
+                } else {
+                    LowerSkip(f, dLast);
+                }
+            }
+            d = dLast - 1;
+        } else {
+            LowerSkip(p->Form(0, u) & 0xFF, d);
+            if (m_fIgnoreCase) LowerSkip(p->Form(1, u) & 0xFF, d);
+            --d;
+        }
+    }
+    return end;
+}
+
+// ---------------------------------------------------------------------------
+// CGrepEngin_SIMPLE: comparing
+
+bool CGrepEngin_SIMPLE::FTrailAt(const BYTE* pb, int32_t t) const {
+    int32_t k = t - 1;
+    while (k >= 0 && FLead(pb[k])) --k;
+    int32_t run = t - 1 - k;
+    if (k < 0 && m_fTrail0) ++run;
+    return (run & 1) != 0;
+}
+
+CGrepEngin_SIMPLE::MatchResult CGrepEngin_SIMPLE::FMatchCh(const BYTE* pb, int32_t& t, int32_t& M,
+                                                            const CGrepPattern* p, int u) const {
+    const BYTE ch = pb[t];
+    if ((p->m_pwType[u] & GPT_TYPEMASK) == 0) {
+        if (m_fIgnoreWidth) {
+            for (int r = 0; r < 4; ++r) {
+                const WORD f = p->Form(r, u);
+                if (f > 0xFF) {
+                    if (t > 0 && ch == (f >> 8) && pb[t - 1] == (f & 0xFF)) {
+                        --t;
+                        ++M;
+                        return MR_UNIT;
+                    }
+                } else if (f != 0 && f == ch) {
+                    return MR_UNIT;
+                }
+            }
+        } else if (p->Form(0, u) == ch || (m_fIgnoreCase && p->Form(1, u) == ch)) {
+            return MR_UNIT;
+        }
+    }
+
+    // Ignorable bytes count as matched text and leave the unit in place.
+    if (ch == kLF || ch == kCR) return m_fIgnoreLineBreak ? MR_IGNORE : MR_NONE;
+    const bool f1 = m_afIgnore1[ch];
+    if (m_afIgnoreEnd2[ch] && t > 0) {
+        const WORD w = WORD(pb[t - 1] | (ch << 8));
+        for (WORD x : m_awIgnore2) {
+            if (x != w) continue;
+            // A byte that is ignorable alone and also ends an ignorable
+            // double-byte character is taken as that character only where it
+            // is a trail byte.
+            if (f1 && !FTrailAt(pb, t)) break;
+            --t;
+            ++M;
+            return MR_IGNORE;
+        }
+    }
+    return f1 ? MR_IGNORE : MR_NONE;
+}
+
+bool CGrepEngin_SIMPLE::FWholeChars(const BYTE* pb, int32_t tFirst, const CGrepPattern* p) const {
+    if (FTrailAt(pb, tFirst)) return false;
+    int32_t q = tFirst;
+    // Walks the text by characters up to x; true when x is a character start.
+    auto reach = [&](int32_t x) {
+        while (q < x) q += FLead(pb[q]) ? 2 : 1;
+        return q == x;
+    };
+    const int n = p->m_cUnits;
+    for (int u = 0; u < n; ++u) {
+        const WORD type = p->m_pwType[u] & GPT_TYPEMASK;
+        if (type == GPT_ANYSTR) continue;
+        const int32_t s = m_aiUnitStart[(size_t)u];
+        int32_t e = m_aiUnitEnd[(size_t)u];
+        if (!m_fIgnoreWidth && type == 0 && u + 1 < n && p->m_pwType[u + 1] == 0 &&
+            FLead((BYTE)p->Form(0, u))) {
+            // The lead and trail units of one double-byte character must
+            // take two adjacent bytes.
+            if (m_aiUnitStart[(size_t)u + 1] != s + 1) return false;
+            e = m_aiUnitEnd[(size_t)u + 1];
+            ++u;
+        }
+        if (!reach(s) || !reach(e)) return false;
+    }
+    return true;
+}
+
+bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_t keep) const {
+    // In double-byte mode a trail byte belongs to a double-byte character,
+    // class 2, whatever its own value.
+    auto cls = [&](int32_t i) {
+        return (m_fDbcs && FTrailAt(pb, i)) ? 2 : CharCategory(pb[i], m_fDbcs);
+    };
+    if (t > 0) {
+        if (FSameClass(pb[t], cls(t), pb[t - 1], cls(t - 1))) return false;
+    } else if (keep != 0) {
+        return false;
+    }
+    const int32_t a = t + M;
+    return !FSameClass(pb[a], CharCategory(pb[a], m_fDbcs), pb[a - 1], cls(a - 1));
+}
+
+// ---------------------------------------------------------------------------
+// CGrepEngin_SIMPLE: scanning one file
+
+int CGrepEngin_SIMPLE::FDoGrep() {
+    CGrepIO* const io = m_pIO;
+    if (!io) return 0;
+    const bool fLogic = m_fLogic != 0;
+    const bool fWantHits = m_fHitLine != 0 || m_iHitPos > 0;
+    CKeyOutLogic* const logic = m_pKeyLogic;
+    int32_t* const aStart = m_aiUnitStart.data();
+    int32_t* const aEnd = m_aiUnitEnd.data();
+
+    CGrepPattern* P = nullptr;
+    ReturnLogic verdict = RL_NEUTRAL, rlWord = RL_NEUTRAL;
+    ScanLogic r = SL_END;
+    int E = 0, U = 0, S = 0, i = 0, iXor = 0, iSel = 0;
+    bool fStar = false, fFirstAdd = true;
+    // The hit marker: where the newest provisional hit ends (file offset),
+    // the keyword it belongs to and whether a row was entered for it.
+    bool fH = false, fHRow = false;
+    int64_t hPos = 0;
+    int hKey = 0;
+    // The buffer in hand.
+    const BYTE* pb = nullptr;
+    int32_t n = 0, keep = 0, t = 0, M = 0;
+    int64_t pos = 0, nextPos = -1;
+    bool fNextTrail = false;
+
+    if (!io->FAddListFromTempList(RL_FALSE)) return 0;
+    if (fLogic) {
+        if (!logic) return 0;
+        logic->SetNutralForAll();
+        int i0 = 0;
+        logic->ScanStrNext(P, i0);
+    } else {
+        P = m_pPattern;
+    }
+    if (!P || P->m_cUnits <= 0) goto EndOfFile;
+    E = P->m_cUnits - 1;
+    if (fLogic) {
+        if (!io->FAddFile(RL_NEUTRAL)) return 0;
+        fFirstAdd = false;
+    }
+    m_fTrail0 = false;
+
+NextBuffer:
+    if (io->FCheckEsc()) goto Abandon;
+    n = io->ReadBuffer();
+    if (n == 0) goto EndOfFile;
+    if (n < 0) goto Abandon;
+    pb = (const BYTE*)io->BufStart();
+    keep = io->BufKeep();
+    pos = io->BufPos();
+    if (m_fDbcs) {
+        // The kind of the first byte comes from the previous block, which
+        // saw the bytes in front of it.
+        m_fTrail0 = keep != 0 && pos == nextPos && fNextTrail;
+        const int32_t q = n - io->NextKeep();
+        if (q >= 0) {
+            nextPos = pos + q;
+            fNextTrail = FTrailAt(pb, q);
+        } else {
+            nextPos = -1;
+        }
+    }
+    if (keep < 0 || keep >= n) goto NextBuffer;
+    t = keep;
+    U = E;
+    M = 0;
+
+Candidate:
+    if (t >= n) goto NextBuffer;
+    if (M == 0) {
+        fStar = false;
+        for (unsigned s; (s = m_abSkip[pb[t]]) != 0;) {
+            t += (int32_t)s;
+            if (t >= n) goto NextBuffer;
+        }
+    }
+
+Compare: {
+    const BYTE ch = pb[t];
+    const WORD type = P->m_pwType[U] & GPT_TYPEMASK;
+    const int32_t tEnd = t + 1;
+    MatchResult mr;
+    if (type == 0) {
+        mr = FMatchCh(pb, t, M, P, U);
+    } else if (type == GPT_NEWLINE && (ch == kLF || ch == kCR)) {
+        if (ch == kLF && t > 0 && pb[t - 1] == kCR) {
+            --t;
+            ++M;
+        }
+        mr = MR_UNIT;
+    } else {
+        mr = FMatchCh(pb, t, M, P, U); // ignorable bytes only: wildcards have no forms
+        if (mr == MR_NONE && type == GPT_ANYSTR) {
+            fStar = true;
+            S = U;
+            if (U == 0) {
+                ++t; // the match begins after this byte
+                goto Complete;
+            }
+            --U;
+            goto Compare;
+        }
+        if (mr == MR_NONE && type == GPT_ANYCHAR) {
+            // "?" takes a whole double-byte character.
+            if (m_fDbcs && FTrailAt(pb, t)) {
+                ++M;
+                if (t == 0) {
+                    t = -1;
+                    goto RanOff;
+                }
+                --t;
+            }
+            mr = MR_UNIT;
+        }
+    }
+    if (mr == MR_IGNORE) {
+        ++M;
+        if (--t < 0) goto RanOff;
+        goto Compare;
+    }
+    if (mr == MR_UNIT) {
+        aStart[U] = t;
+        aEnd[U] = tEnd;
+        ++M;
+        if (U == 0) goto Complete;
+        --U;
+        if (--t < 0) goto RanOff;
+        goto Compare;
+    }
+    // Mismatch.
+    if (!fStar || (ch == kLF && !m_fIgnoreLineBreak)) goto Failed;
+    // The "*" absorbs this byte; the part in front of it starts again at the
+    // next byte (no backtracking).
+    U = S;
+    ++M;
+    if (U == 0) goto Complete;
+    --U;
+    if (--t < 0) goto RanOff;
+    goto Compare;
+}
+
+Complete:
+    if (io->FCheckEsc()) goto Abandon;
+    if ((m_fDbcs && !FWholeChars(pb, t, P)) || (m_fWord && !FWordBounds(pb, t, M, keep))) {
+        // Taken as a failed compare of the first unit at this byte.
+        --M;
+        U = 0;
+        goto Failed;
+    }
+    if (!fLogic) {
+        if (fFirstAdd) {
+            if (!io->FAddFile(RL_TRUE)) return 0;
+            fFirstAdd = false;
+        }
+        goto Report;
+    }
+    iXor = iSel = logic->m_iSel;
+    i = M;
+    r = logic->ScanPatternNext(P, RL_TRUE, i, rlWord, verdict);
+    if (r == SL_DECIDED) goto Decided;
+    goto Report;
+
+Failed:
+    if (!fLogic) {
+        t += std::max<int32_t>(m_abSkip[pb[t]], M + 1);
+        M = 0;
+        U = E;
+        goto Candidate;
+    }
+    iSel = logic->m_iSel;
+    i = M;
+    r = logic->ScanPatternNext(P, RL_FALSE, i, rlWord, verdict);
+    if (rlWord == RL_TRUE) {
+        ++t; // the keyword's match begins after the byte that failed
+        goto Report;
+    }
+    switch (r) {
+    case SL_INWORD:
+        if (!P) goto EndOfFile;
+        t += M - i;
+        M = i;
+        E = U = P->m_cUnits - 1;
+        fStar = false;
+        if (t < 0) goto RanOff;
+        goto Compare;
+    case SL_NEXTWORD:
+        if (!P) goto EndOfFile;
+        t += M;
+        M = 0;
+        E = U = P->m_cUnits - 1;
+        fStar = false;
+        goto Compare;
+    case SL_END: {
+        const int32_t shift = std::max<int32_t>(m_abSkip[pb[t]], M + 1);
+        logic->ScanPatternFirst(P);
+        if (!P) goto EndOfFile;
+        E = P->m_cUnits - 1;
+        t += shift;
+        M = 0;
+        U = E;
+        goto Candidate;
+    }
+    default:
+        goto Decided;
+    }
+
+RanOff:
+    // t is -1: the attempt needs text in front of the block.
+    if (!fLogic) {
+        t += M + 1;
+        M = 0;
+        U = E;
+        goto Candidate;
+    }
+    iSel = logic->m_iSel;
+    i = M;
+    r = logic->ScanPatternNext(P, RL_NEUTRAL, i, rlWord, verdict);
+    if (rlWord == RL_TRUE) {
+        ++t;
+        goto Report;
+    }
+    switch (r) {
+    case SL_NEXTWORD:
+        if (!P) goto EndOfFile;
+        t += M;
+        M = 0;
+        E = U = P->m_cUnits - 1;
+        fStar = false;
+        goto Compare;
+    case SL_DECIDED:
+        goto Decided;
+    default: // SL_END; a keyword left half-tried starts afresh as well
+        logic->ScanPatternFirst(P);
+        if (!P) goto EndOfFile;
+        E = P->m_cUnits - 1;
+        t += M + 1;
+        M = 0;
+        U = E;
+        goto Candidate;
+    }
+
+Report:
+    // t is the first byte of the match, M its length up to the candidate end.
+    if (!fLogic) {
+        if (!fWantHits) return 1;
+        if (!io->FAddHit(pos + t, (const char*)pb + t, RL_TRUE)) return 0;
+        t += M;
+        M = 0;
+        U = E;
+        goto Candidate;
+    }
+    if (rlWord == RL_TRUE) {
+        if (fWantHits && !io->FAddHit(pos + t, (const char*)pb + t, RL_NEUTRAL)) return 0;
+        fH = true;
+        fHRow = fWantHits;
+        hPos = pos + t + M;
+        hKey = iSel;
+    }
+    if ((r == SL_NEXTWORD || r == SL_END) && rlWord == RL_FALSE && fH && hPos == pos + t &&
+        hKey == iXor && logic->FResetSXorIndexLogic(iXor)) {
+        // The keyword's negated part follows its provisional hit directly.
+        if (fHRow) io->DeleteLastOneOfList();
+        fH = false;
+    }
+    switch (r) {
+    case SL_INWORD:
+        if (!P) goto EndOfFile;
+        --t; // the next segment must end just in front of this one
+        t += M - i;
+        M = i;
+        E = U = P->m_cUnits - 1;
+        fStar = false;
+        fH = false;
+        if (t < 0) goto RanOff;
+        goto Compare;
+    case SL_NEXTWORD:
+        if (!P) goto EndOfFile;
+        t += M - 1; // back to the candidate end
+        M = 0;
+        E = U = P->m_cUnits - 1;
+        fStar = false;
+        goto Compare;
+    case SL_END:
+        logic->ScanPatternFirst(P);
+        if (!P) goto EndOfFile;
+        E = P->m_cUnits - 1;
+        t += M;
+        M = 0;
+        U = E;
+        goto Candidate;
+    default:
+        goto Decided;
+    }
+
+EndOfFile:
+    if (fLogic && logic) {
+        logic->SetFalseForAllNutral();
+        verdict = logic->CheckLogic();
+        if (!io->FAddListFromTempList(verdict)) return 0;
+    }
+    return 1;
+
+Abandon:
+    io->FAddListFromTempList(RL_FALSE);
+    return 0;
+
+Decided:
+    io->FAddListFromTempList(RL_FALSE);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// CGrep
+
+CGrep::~CGrep() {
+    DeleteEngin();
+    delete m_pRunIO;
+}
+
+void CGrep::DeleteEngin() {
+    delete m_pEngin;
+    m_pEngin = nullptr;
+}
+
+int CGrep::Init(CFindFile* pFindFile, const GREP_REQUEST& req, CGrepIO* pIO) {
+    DeleteEngin();
+    CGrepEngin_SIMPLE* pEngin = new (std::nothrow) CGrepEngin_SIMPLE;
+    if (!pEngin) return 0;
+    m_pEngin = pEngin;
+    pEngin->m_pFindFile = pFindFile;
+    pEngin->SetRequest(req);
+    pEngin->SetIO(pIO);
+    return pEngin->InitEngin();
+}

@@ -1,0 +1,208 @@
+// The grep engine: decides, file by file, whether the text read through the
+// search run's buffer satisfies the keyword of the current search, and hands
+// the hit file and every hit position to the result list.
+//
+// Plain mode searches one literal pattern; logic mode searches every segment
+// of a compiled keyword expression (CKeyOutLogic) with one shared skip table
+// and asks the expression after every attempt what to try next. Matching is
+// byte-oriented over Shift-JIS text, compared backwards from the end of each
+// candidate, and in double-byte mode a hit is accepted only where every
+// pattern character matched whole characters of the text.
+#pragma once
+#include <cstdint>
+#include <vector>
+#include "platform/object.h"
+#include "platform/types.h"
+#include "search/greppat.h"
+#include "search/metachar.h"
+#include "search/strspec.h"
+#include "text/dstring.h"
+
+class CFindFile;
+
+// Where the engine reads the text of a file and where it hands on what it
+// finds. In a search run this is the run's read buffer and the result list
+// (CGrep::Init installs that); the command line or a test may put any other
+// text source and recorder in their place. After ReadBuffer the buffer
+// fields describe the block just read, which is followed by a NUL byte.
+class CGrepIO {
+public:
+    virtual ~CGrepIO() = default;
+    // The next block: its byte count (> 0), 0 at the end of the file, -1
+    // after a read error.
+    virtual int32_t ReadBuffer() = 0;
+    virtual const char* BufStart() const = 0;
+    // Bytes at the start of the block that repeat the end of the previous one.
+    virtual int32_t BufKeep() const = 0;
+    // File offset of the block's first byte.
+    virtual int64_t BufPos() const = 0;
+    // How many bytes a following block repeats of the current one.
+    virtual int32_t NextKeep() const = 0;
+    // Nonzero when the search must stop.
+    virtual BOOL FCheckEsc() = 0;
+    // The file being scanned: listed (RL_TRUE) or pending (RL_NEUTRAL).
+    virtual BOOL FAddFile(ReturnLogic rl) = 0;
+    // One hit at file offset lPos; pHit addresses its first byte in the block.
+    virtual BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) = 0;
+    // The file's verdict: RL_TRUE lists the pending rows, anything else drops them.
+    virtual BOOL FAddListFromTempList(ReturnLogic rl) = 0;
+    // Drops the newest pending row.
+    virtual void DeleteLastOneOfList() = 0;
+};
+
+// What an engine is built from: the find dialog's keyword, its metacharacter
+// switch and hit-position pair, the search method in effect, the
+// metacharacter set of the options and the compiled expression. The
+// pointers are not owned and must outlive the engine.
+struct GREP_REQUEST {
+    CDString strKeyword;
+    BOOL fMetaChars = FALSE;
+    int16_t iHitPos = 1;
+    int16_t fHitLine = 1;
+    const STRSPEC_ATTR* pAttr = nullptr;
+    const STRSPEC_METACHARS* pMetaChars = nullptr;
+    CKeyOutLogic* pKeyLogic = nullptr;
+};
+
+// The abstract engine: the state read from the find dialog, the search
+// method and the options, shared by every concrete engine.
+class CGrepEngin : public CObject {
+public:
+    CGrepEngin();
+    ~CGrepEngin() override;
+    CGrepEngin(const CGrepEngin&) = delete;
+    CGrepEngin& operator=(const CGrepEngin&) = delete;
+
+    // Reads the request, compiles every pattern and builds the skip table.
+    // 0 when a pattern cannot be compiled.
+    virtual int InitEngin() = 0;
+    // Compiles one pattern with the engine's flags; 0 on failure.
+    virtual int InitPattern(CGrepPattern* pPattern) = 0;
+    // Scans the file now open in the text source. 1: scanned to a verdict;
+    // 0: abandoned (Esc, read error, or a refused list addition).
+    virtual int FDoGrep() = 0;
+
+    // What the next InitEngin builds from, and where FDoGrep reads and
+    // reports (not owned).
+    void SetRequest(const GREP_REQUEST& req) { m_req = req; }
+    void SetIO(CGrepIO* pIO) { m_pIO = pIO; }
+
+    CFindFile* m_pFindFile;              // the run whose buffer is scanned; not owned
+    const STRSPEC_ATTR* m_pAttr;         // the search method in effect; not owned
+    const STRSPEC_METACHARS* m_pMetaChars; // set of the options in logic mode, else null
+    int16_t m_fLogic;                    // logic mode
+    int16_t m_fDbcs;                     // double-byte aware matching
+    int16_t m_fIgnoreCase;
+    int16_t m_fIgnoreWidth;              // full-width / half-width folding (double-byte only)
+    int16_t m_fLatinCase;                // Latin-1 upper-case folding: always 0
+    int16_t m_fIgnoreSpace;              // spaces, tabs (and the full-width space) ignorable
+    int16_t m_fIgnoreLineBreak;          // CR and LF ignorable
+    int16_t m_fNonBreaking;              // always 0
+    int16_t m_fWord;                     // whole-word test
+    CKeyOutLogic* m_pKeyLogic;           // the compiled expression; not owned
+    CGrepPattern* m_pPattern;            // the pattern of plain mode; owned
+
+protected:
+    GREP_REQUEST m_req;
+    CGrepIO* m_pIO;
+    CDString m_strKeyword;               // the keyword text of the run
+    int16_t m_iHitPos;                   // the find dialog's hit-position pair
+    int16_t m_fHitLine;
+};
+
+// The engine: a Boyer-Moore scan with one 256-entry skip table for every
+// pattern, byte compare with case, width and ignorable-character rules, and
+// the keyword-logic iteration. Assumes the text source delivers blocks that
+// overlap by NextKeep() bytes and end with a NUL byte.
+class CGrepEngin_SIMPLE : public CGrepEngin {
+public:
+    CGrepEngin_SIMPLE();
+    ~CGrepEngin_SIMPLE() override;
+
+    int InitEngin() override;
+    int InitPattern(CGrepPattern* pPattern) override;
+    int FDoGrep() override;
+
+    // Enters one pattern's tail into the skip table. iOffset: the bytes that
+    // follow the pattern up to the end of its keyword. Returns iOffset plus
+    // the pattern's tail length.
+    int InitBMTble(CGrepPattern* pPattern, int iOffset);
+
+    // The skip table: how far the scan may move on when a byte lies under
+    // the end of the candidate; 0 where some pattern ends with that byte.
+    BYTE m_abSkip[256];
+
+private:
+    // Outcome of comparing one text byte with one pattern unit.
+    enum MatchResult { MR_NONE = 0, MR_UNIT = 1, MR_IGNORE = 2 };
+
+    // Compares the byte at index t of the block (or, for a two-byte form or
+    // ignorable character, the two bytes ending there) with unit u of p.
+    // On a two-byte hit t moves back by one and M grows by one.
+    MatchResult FMatchCh(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* p, int u) const;
+    // True when the byte at index t is the trail byte of a double-byte
+    // character (the kind of the block's first byte is m_fTrail0).
+    bool FTrailAt(const BYTE* pb, int32_t t) const;
+    // In double-byte mode: true when the match of p that starts at index
+    // tFirst covers whole characters only (from the unit positions noted by
+    // the compare).
+    bool FWholeChars(const BYTE* pb, int32_t tFirst, const CGrepPattern* p) const;
+    // The whole-word test of a match [t, t + M) in a block of which kept
+    // bytes were repeated.
+    bool FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_t keep) const;
+    void LowerSkip(int b, int v) {
+        if (v >= 0 && m_abSkip[b] > v) m_abSkip[b] = (BYTE)v;
+    }
+    void BuildIgnoreTables();
+    void NoteUnitCount(const CGrepPattern* p);
+
+    // Ignorable bytes: single bytes, and the second bytes of the double-byte
+    // ignorable characters (m_awIgnore2, text order: first byte low).
+    bool m_afIgnore1[256];
+    bool m_afIgnoreEnd2[256];
+    std::vector<WORD> m_awIgnore2;
+    // Per unit of the pattern being compared: where its bytes begin and end
+    // (block indexes), noted for the whole-character test.
+    std::vector<int32_t> m_aiUnitStart;
+    std::vector<int32_t> m_aiUnitEnd;
+    // Whether the first byte of the current block is a trail byte.
+    bool m_fTrail0;
+};
+
+// Holds the engine of the current run.
+class CGrep : public CObject {
+public:
+    CGrep() = default;
+    ~CGrep() override;
+    CGrep(const CGrep&) = delete;
+    CGrep& operator=(const CGrep&) = delete;
+
+    // Deletes the previous engine and builds a new one for the run from the
+    // find dialog (vpFindDlg), the selected search method, the options'
+    // metacharacter set and vpKeyOutLogic, reading through the run's buffer
+    // and reporting to vpFindList. Nonzero when ready; allocation failure
+    // leaves m_pEngin null.
+    int Init(CFindFile* pFindFile);
+    // The same from an explicit request and text source (not owned).
+    int Init(CFindFile* pFindFile, const GREP_REQUEST& req, CGrepIO* pIO);
+
+    CGrepEngin* m_pEngin = nullptr;
+
+private:
+    CGrepIO* m_pRunIO = nullptr; // the run's text source made by Init; owned
+    void DeleteEngin();
+};
+
+extern CGrep* vpcGrep;
+
+// Byte kind at p, walking from pStart (a character boundary): 0 single
+// byte, 1 lead byte, 2 trail byte.
+int CtByteLp(const char* pStart, const char* p);
+// Word class of a byte: 0 letters, digits and "_"; 1 other bytes below 0x80;
+// bytes from 0x80: 2 in double-byte mode, else 0.
+int CharCategory(BYTE b, BOOL fDbcs);
+// 1 when a and b belong to one word: equal classes, or "_" next to a byte of
+// class 1.
+BOOL FSameCharCategory(BYTE a, BYTE b, BOOL fDbcs);
+// Latin-1 upper case: 0x61-0x7A, 0xE0-0xF6 and 0xF8-0xFE lose 0x20.
+BYTE ChUpper(BYTE b);

@@ -1,0 +1,139 @@
+// Test helpers for the grep engine: a text source that hands out a string in
+// overlapping blocks the way the search run's read buffer does, and a
+// recorder that keeps pending and listed rows the way the result list does.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include "search/greppat.h"
+#include "search/grep.h"
+#include "search/strspec.h"
+#include "testutil/testutil.h"
+
+namespace greptest {
+
+class MemIO : public CGrepIO {
+public:
+    // cap: buffer size (a read asks for cap - 1 bytes); keep: bytes repeated.
+    explicit MemIO(std::string text, int32_t cap = 1024, int32_t keep = 256)
+        : m_text(std::move(text)), m_cap(cap), m_keep(keep), m_buf((size_t)cap + 1, 0) {}
+
+    int32_t ReadBuffer() override {
+        ++m_cReads;
+        if (m_cReads == m_iReadError) return -1;
+        int64_t start = 0;
+        if (m_len > 0) {
+            if (m_len < m_cap - 1) return 0;
+            start = m_pos + m_len - m_keep;
+            m_curKeep = m_keep;
+        } else {
+            m_curKeep = 0;
+        }
+        const int64_t left = (int64_t)m_text.size() - start;
+        const int32_t len = (int32_t)std::min<int64_t>(m_cap - 1, left);
+        if (len < 1) return 0;
+        m_text.copy(m_buf.data(), (size_t)len, (size_t)start);
+        m_buf[(size_t)len] = 0;
+        m_pos = start;
+        m_len = len;
+        return len;
+    }
+    const char* BufStart() const override { return m_buf.data(); }
+    int32_t BufKeep() const override { return m_curKeep; }
+    int64_t BufPos() const override { return m_pos; }
+    int32_t NextKeep() const override { return m_keep; }
+    BOOL FCheckEsc() override { return ++m_cPolls == m_iEscAt; }
+    BOOL FAddFile(ReturnLogic rl) override {
+        if (rl == RL_TRUE) m_fListed = true;
+        else m_pending.push_back(Row{true, 0});
+        return TRUE;
+    }
+    BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) override {
+        if (pHit != m_buf.data() + (lPos - m_pos)) m_fBadPointer = true;
+        if (m_iRefuseHit >= 0 && (int)(m_hits.size() + m_pending.size()) >= m_iRefuseHit) return FALSE;
+        if (rl == RL_TRUE) m_hits.push_back(lPos);
+        else m_pending.push_back(Row{false, lPos});
+        return TRUE;
+    }
+    BOOL FAddListFromTempList(ReturnLogic rl) override {
+        if (rl == RL_TRUE)
+            for (const Row& r : m_pending) {
+                if (r.fFile) m_fListed = true;
+                else m_hits.push_back(r.lPos);
+            }
+        m_pending.clear();
+        return TRUE;
+    }
+    void DeleteLastOneOfList() override {
+        if (m_pending.empty() || m_pending.back().fFile) m_fBadDelete = true;
+        else m_pending.pop_back();
+    }
+
+    // Results.
+    bool m_fListed = false;
+    std::vector<int64_t> m_hits;
+    int m_cReads = 0;
+    int m_cPolls = 0;
+    bool m_fBadPointer = false;
+    bool m_fBadDelete = false;
+    // Faults to inject: Esc at the n-th poll, a read error at the n-th read,
+    // refusal of the n-th hit row (0-based).
+    int m_iEscAt = -1;
+    int m_iReadError = -1;
+    int m_iRefuseHit = -1;
+
+private:
+    struct Row {
+        bool fFile;
+        int64_t lPos;
+    };
+    std::string m_text;
+    int32_t m_cap, m_keep;
+    std::vector<char> m_buf;
+    int64_t m_pos = 0;
+    int32_t m_len = 0;
+    int32_t m_curKeep = 0;
+    std::vector<Row> m_pending;
+};
+
+// Attributes from an attribute string (UTF-8): kind, then case, width,
+// kana, word, space, tab, line break, non-breaking, then the further
+// characters.
+inline STRSPEC_ATTR Attr(const char* psz) {
+    STRSPEC_ATTR a;
+    AttrDataUpdate(CString(testutil::sj(psz)), a);
+    return a;
+}
+
+// One search of a text: the engine, its expression and the recorder.
+struct Search {
+    CKeyOutLogic logic;
+    STRSPEC_ATTR attr;
+    CGrepEngin_SIMPLE engin;
+    int rcInit = 0;
+
+    Search(const std::string& keyword, const char* attrString, bool fMeta, int16_t iHitPos = 1,
+           int16_t fHitLine = 1) : attr(Attr(attrString)) {
+        if (fMeta && !logic.Initialize(keyword.c_str())) return;
+        GREP_REQUEST req;
+        req.strKeyword = keyword.c_str();
+        req.fMetaChars = fMeta;
+        req.iHitPos = iHitPos;
+        req.fHitLine = fHitLine;
+        req.pAttr = &attr;
+        req.pMetaChars = &MetaCharsInEffect();
+        req.pKeyLogic = &logic;
+        engin.SetRequest(req);
+        rcInit = engin.InitEngin();
+    }
+    // Scans one file; the source is used for this file only.
+    int Run(MemIO& io) {
+        engin.SetIO(&io);
+        int rc = engin.FDoGrep();
+        engin.SetIO(nullptr);
+        return rc;
+    }
+};
+
+} // namespace greptest
