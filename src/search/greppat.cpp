@@ -242,6 +242,7 @@ int InitGrepPattern(CGrepPattern* p, int fLogic, int fDbcs, int fIgnoreCase, int
         return 0;
     }
     const int n = p->m_strPattern.GetLength();
+    if (src.empty()) return 0;
 
     // A text of wildcards only is searched literally.
     if (!src.empty() && std::all_of(src.begin(), src.end(), IsWild))
