@@ -8,3 +8,9 @@
 const char* LoadStringRes(UINT id);
 // The caption of message boxes ("Korvel" style program name), CP932.
 const char* AppCaption();
+
+// The whole table in ascending id order, for checks over every entry:
+// entry i has id StringTableId(i) and the UTF-8 text StringTableUtf8(i).
+size_t StringTableSize();
+UINT StringTableId(size_t i);
+const char* StringTableUtf8(size_t i);

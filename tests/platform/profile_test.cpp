@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "platform/profile.h"
+#include "testutil/testutil.h"
+
+using testutil::readFile;
+using testutil::sj;
+using testutil::writeFile;
+
+namespace {
+
+class Profile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramDir(m_dir / "home");
+        FlushProfileCache();
+    }
+    void TearDown() override {
+        SetProgramDir("");
+        FlushProfileCache();
+    }
+    std::string ini() const { return m_dir / "home/KORVEL.INI"; }
+    std::string get(const char* section, const char* key, const char* def = "<none>") {
+        return GetProfileString("KORVEL.INI", section, key, def);
+    }
+    testutil::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(Profile, ReadsHandEditedFiles) {
+    writeFile(ini(),
+              "\xEF\xBB\xBF; settings\n"
+              "loose=before any section\n"
+              "[FindOption]\n"
+              "  fSound =  0  \r\n"
+              "fsound=1\n"
+              "Editer=\n"
+              "Path0=c:\\work\\\n"
+              "\xFF\xFE broken=1\n"
+              "emoji=a\xF0\x9F\x98\x80\n"
+              "noequals\n"
+              "[ general ]\n"
+              "Left=12\n"
+              "名前=値\n"
+              "[\xC3]\n"
+              "hidden=1\n"
+              "[findoption]\n"
+              "later=2\n"
+              "fSound=9\n");
+    struct Case { const char* section; const char* key; std::string expected; };
+    const std::vector<Case> cases = {
+        {"FindOption", "fSound", "0"},          // spaces around key and value trimmed, CR dropped
+        {"FINDOPTION", "FSOUND", "0"},          // no regard to case; first occurrence wins
+        {"FindOption", "Editer", ""},           // an empty value is a value
+        {"FindOption", "Path0", "c:\\work\\"},
+        {"FindOption", "broken", "<none>"},     // a line that is not UTF-8 reads as missing
+        {"FindOption", "emoji", "<none>"},      // a value with no CP932 form reads as missing
+        {"FindOption", "noequals", "<none>"},
+        {"FindOption", "loose", "<none>"},      // lines before the first section belong to none
+        {"FindOption", "later", "2"},           // a section written twice is one section
+        {"General", "left", "12"},
+        {"General", "hidden", "<none>"},        // keys below an unreadable header are not General's
+        {"General", "名前", "<none>"},           // asked in UTF-8: no match
+        {"Missing", "x", "<none>"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, get(c.section, c.key)) << c.section << "/" << c.key;
+    EXPECT_EQ(sj("値"), get("General", sj("名前").c_str()));
+    EXPECT_EQ("dflt", GetProfileString("NONE.INI", "a", "b", "dflt"));
+    EXPECT_EQ("", GetProfileString("NONE.INI", "a", "b", nullptr));
+    EXPECT_EQ((std::vector<std::string>{"fSound", "Editer", "Path0", "later"}),
+              GetProfileKeys("KORVEL.INI", "findoption"));
+    EXPECT_EQ((std::vector<std::string>{"Left", sj("名前")}), GetProfileKeys("KORVEL.INI", "General"));
+    EXPECT_TRUE(GetProfileKeys("KORVEL.INI", "Missing").empty());
+}
+
+TEST_F(Profile, IntegersAsWindowsReadsThem) {
+    writeFile(ini(), "[s]\na=42\nb=-7\nc=  +15xyz\nd=abc\ne=\nf=0x10\ng=99999999999\nh=-\ni=3 4\n");
+    struct Case { const char* key; int expected; };
+    for (Case c : {Case{"a", 42}, Case{"b", -7}, Case{"c", 15}, Case{"d", 5}, Case{"e", 5}, Case{"f", 0},
+                   Case{"g", 2147483647}, Case{"h", 5}, Case{"i", 3}, Case{"missing", 5}})
+        EXPECT_EQ(c.expected, GetProfileInt("KORVEL.INI", "s", c.key, 5)) << c.key;
+}
+
+TEST_F(Profile, WritesChangeOnlyWhatTheyMust) {
+    const std::string before =
+        "; kept comment\r\n"
+        "[A]\r\n"
+        "x = 1\r\n"
+        "\xFF bad line\r\n"
+        "x=2\r\n"
+        "\r\n"
+        "\r\n"
+        "[B]\r\n"
+        "y=1";
+    writeFile(ini(), before);
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "a", "X", "10"));   // first occurrence, in place
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "A", "z", ""));     // end of section, before blanks
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "B", "w", "3"));    // after a last line without break
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "C", "k", sj("値").c_str())); // new section at the end
+    EXPECT_EQ("; kept comment\r\n"
+              "[A]\r\n"
+              "X=10\r\n"
+              "\xFF bad line\r\n"
+              "x=2\r\n"
+              "z=\r\n"
+              "\r\n"
+              "\r\n"
+              "[B]\r\n"
+              "y=1\r\n"
+              "w=3\r\n"
+              "\r\n"
+              "[C]\r\n"
+              "k=値\r\n",
+              readFile(ini()));
+    EXPECT_EQ("10", get("A", "x"));
+    EXPECT_EQ("", get("A", "z"));
+    EXPECT_EQ(sj("値"), get("c", "K"));
+
+    // Deleting a key removes every copy of it; deleting a section removes all
+    // its lines, the blank line in front of the next section included.
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "A", "x", nullptr));
+    EXPECT_EQ("<none>", get("A", "x"));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "b", nullptr, nullptr));
+    EXPECT_EQ("<none>", get("B", "y"));
+    EXPECT_EQ("; kept comment\r\n[A]\r\n\xFF bad line\r\nz=\r\n\r\n\r\n[C]\r\nk=値\r\n", readFile(ini()));
+    // Deleting what is not there changes nothing and is no failure.
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Q", nullptr, nullptr));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "A", "nothing", nullptr));
+    EXPECT_EQ("; kept comment\r\n[A]\r\n\xFF bad line\r\nz=\r\n\r\n\r\n[C]\r\nk=値\r\n", readFile(ini()));
+}
+
+TEST_F(Profile, FirstWriteCreatesTheProgramDirectory) {
+    SetProgramDir(m_dir / "deep/er/korvel");
+    EXPECT_EQ(7, GetProfileInt("KORVEL.INI", "FindOption", "fSound", 7)); // nothing there yet
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "FindOption", "fSound", "1"));
+    EXPECT_EQ("[FindOption]\nfSound=1\n", readFile(m_dir / "deep/er/korvel/KORVEL.INI"));
+    // A full host path is used as it is.
+    ASSERT_TRUE(WriteProfileString((m_dir / "METASTR.INI").c_str(), "MetaString", "a", "b"));
+    EXPECT_EQ("b", GetProfileString((m_dir / "METASTR.INI").c_str(), "MetaString", "a", ""));
+}
+
+TEST_F(Profile, RefusedWritesLeaveTheFileAsItWas) {
+    writeFile(ini(), "[s]\nk=1\n");
+    // Texts that would break the file's lines or have no UTF-8 form.
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "1\n[t]\nk=2"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "a=b", "1"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s]x", "k", "1"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "\x81")); // a lone lead byte
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "", "k", "1"));
+    EXPECT_EQ("[s]\nk=1\n", readFile(ini()));
+
+    // A file without write permission.
+    ASSERT_EQ(0, chmod(ini().c_str(), 0444));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "2"));
+    EXPECT_EQ("1", get("s", "k"));
+    EXPECT_EQ("[s]\nk=1\n", readFile(ini()));
+    chmod(ini().c_str(), 0644);
+
+    // A program directory that cannot be made: a file stands in its way.
+    writeFile(m_dir / "blocker", "x");
+    SetProgramDir(m_dir / "blocker/korvel");
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "2"));
+    EXPECT_EQ("x", readFile(m_dir / "blocker"));
+}
+
+TEST_F(Profile, SeesFilesChangedBehindItsBack) {
+    writeFile(ini(), "[s]\nk=1\n");
+    EXPECT_EQ("1", get("s", "k"));
+    writeFile(ini(), "[s]\nk=22\n");
+    EXPECT_EQ("22", get("s", "k"));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "s", "k", "3"));
+    EXPECT_EQ("3", get("s", "k"));
+    std::remove(ini().c_str());
+    EXPECT_EQ("<none>", get("s", "k"));
+}
+
+TEST(ProfileDir, FromTheEnvironment) {
+    struct Saved {
+        const char* name;
+        bool had;
+        std::string value;
+    };
+    std::vector<Saved> saved;
+    for (const char* n : {"KORVEL_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        const char* v = std::getenv(n);
+        saved.push_back({n, v != nullptr, v ? v : ""});
+    }
+    SetProgramDir("");
+    setenv("HOME", "/home/u", 1);
+    unsetenv("KORVEL_HOME");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ("/home/u/.config/korvel", GetProgramDir());
+    setenv("XDG_CONFIG_HOME", "/xdg/", 1);
+    EXPECT_EQ("/xdg/korvel", GetProgramDir());
+    setenv("KORVEL_HOME", "/k/", 1);
+    EXPECT_EQ("/k", GetProgramDir());
+    SetProgramDir("/override");
+    EXPECT_EQ("/override", GetProgramDir());
+    SetProgramDir("");
+    for (const Saved& s : saved) {
+        if (s.had) setenv(s.name, s.value.c_str(), 1);
+        else unsetenv(s.name);
+    }
+}
