@@ -412,7 +412,7 @@ int CKeyBlock::Initialize(KeyBlock_Type type, const char* psz, const STRSPEC_MET
 
 CKeyLogic::CKeyLogic()
     : m_pwPos(nullptr), m_rl(RL_NEUTRAL), m_iSel(0), m_ch(0), m_pchNext(nullptr), m_nDepth(0),
-      m_pMetaChars(nullptr) {}
+      m_fStop(false), m_pMetaChars(nullptr) {}
 
 CKeyLogic::~CKeyLogic() { Clear(); }
 
@@ -596,13 +596,15 @@ void CKeyLogic::ExpandInto(std::string& out, const char* psz, CMetaStringArray* 
 ReturnLogic CKeyLogic::CheckLogic() {
     if (m_rl != RL_NEUTRAL) return m_rl;
     m_nDepth = 0;
+    m_fStop = false;
     try {
         advance(0);
         ReturnLogic v = term();
-        if (m_ch != 0) v = RL_ERROR; // characters left over
+        if (m_fStop) return m_rl = RL_FALSE; // the inside negation decided
+        if (m_ch != 0) v = RL_ERROR;         // characters left over
         m_rl = v;
     } catch (const CMacroException&) {
-        if (m_rl != RL_FALSE) m_rl = RL_ERROR;
+        m_rl = RL_ERROR;
     }
     return m_rl;
 }
@@ -821,10 +823,14 @@ int CKeyInLogic::SetNextIndexLogic(int& iOut, int fStr) {
     return 0;
 }
 
+// The negation inside a keyword decides the keyword false at this candidate
+// as soon as its operand is found: m_rl becomes RL_FALSE and the evaluation
+// stops (m_fStop), without an exception, since this happens at candidates.
 ReturnLogic CKeyInLogic::Xor(ReturnLogic a) {
     if (a == RL_TRUE) {
         m_rl = RL_FALSE;
-        throw CMacroException(0);
+        m_fStop = true;
+        return RL_FALSE;
     }
     return Not(a);
 }
@@ -832,7 +838,8 @@ ReturnLogic CKeyInLogic::Xor(ReturnLogic a) {
 ReturnLogic CKeyInLogic::Xor(ReturnLogic a, ReturnLogic b) {
     if (b == RL_TRUE) {
         m_rl = RL_FALSE;
-        throw CMacroException(0);
+        m_fStop = true;
+        return RL_FALSE;
     }
     if (b == RL_FALSE) return a;
     return RL_NEUTRAL;
@@ -840,7 +847,7 @@ ReturnLogic CKeyInLogic::Xor(ReturnLogic a, ReturnLogic b) {
 
 ReturnLogic CKeyInLogic::term() {
     ReturnLogic v = fact();
-    while (m_ch != 0) {
+    while (m_ch != 0 && !m_fStop) {
         switch (m_ch) {
         case '[':
             advance(1);
@@ -851,6 +858,7 @@ ReturnLogic CKeyInLogic::term() {
                 eat(']');
             } else {
                 ReturnLogic w = term();
+                if (m_fStop) break;
                 v = And(v, w);
                 eat(']');
             }
@@ -866,6 +874,7 @@ ReturnLogic CKeyInLogic::term() {
         case '^': {
             advance(1);
             ReturnLogic w = fact();
+            if (m_fStop) break;
             v = Xor(v, w);
             break;
         }
@@ -876,7 +885,7 @@ ReturnLogic CKeyInLogic::term() {
         }
         }
     }
-    return v;
+    return m_fStop ? RL_FALSE : v;
 }
 
 ReturnLogic CKeyInLogic::fact() {
@@ -885,13 +894,14 @@ ReturnLogic CKeyInLogic::fact() {
     if (m_ch == '[') {
         advance(1);
         v = term();
-        eat(']');
+        if (!m_fStop) eat(']');
     } else if (m_ch == '|') {
         advance(1);
         v = Or(fact(), RL_FALSE);
     } else if (m_ch == '^') {
         advance(1);
-        v = Xor(fact());
+        v = fact();
+        if (!m_fStop) v = Xor(v);
     } else if (FStrCh(m_ch)) {
         v = ReturnLogic(m_ch - '0');
         advance(1);
@@ -899,7 +909,7 @@ ReturnLogic CKeyInLogic::fact() {
         throw CMacroException(0);
     }
     Leave();
-    return v;
+    return m_fStop ? RL_FALSE : v;
 }
 
 // ---------------------------------------------------------------------------
