@@ -1,0 +1,221 @@
+#include "platform/dosfile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dosfind.h"
+#include "platform/drivemap.h"
+#include "platform/hostpath.h"
+
+namespace {
+
+int causeOf(int err) {
+    switch (err) {
+    case ENOENT: return CFileException::fileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP: return CFileException::badPath;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return CFileException::accessDenied;
+    case EMFILE:
+    case ENFILE: return CFileException::tooManyOpenFiles;
+    case EBUSY:
+    case ETXTBSY: return CFileException::sharingViolation;
+    case ENOSPC:
+    case EDQUOT: return CFileException::diskFull;
+    case EIO: return CFileException::hardIO;
+    default: return CFileException::generic;
+    }
+}
+
+std::string nameOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+std::string tempDirHost() {
+    const char* t = std::getenv("TMPDIR");
+    std::string dir = t && *t == '/' ? t : "";
+    struct stat st;
+    if (dir.empty() || stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) dir = "/tmp";
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return dir;
+}
+
+} // namespace
+
+unsigned char HostAttributes(const struct stat& st, const std::string& hostPath, const std::string& name) {
+    unsigned char a;
+    if (S_ISDIR(st.st_mode)) a = DOSATTR_DIRECTORY;
+    else if (S_ISREG(st.st_mode)) a = DOSATTR_ARCHIVE;
+    else return 0;
+    if ((st.st_mode & 0222) == 0 || access(hostPath.c_str(), W_OK) != 0) a |= DOSATTR_READONLY;
+    if (!name.empty() && name[0] == '.') a |= DOSATTR_HIDDEN;
+    return a;
+}
+
+CFile::~CFile() { Abort(); }
+
+BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
+    Abort();
+    std::string dos = dosPath ? dosPath : "", host;
+    auto fail = [&](int cause, int err) {
+        if (pError) *pError = CFileException(cause, err, dos);
+        return FALSE;
+    };
+    if (dos.empty() || !DosToHost(dos, host)) return fail(CFileException::badPath, ENOENT);
+    // Not blocking in the open itself, so that a named pipe cannot hang the
+    // program; only regular files are read.
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return fail(causeOf(errno), errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
+        close(fd);
+        return fail(causeOf(err), err);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        return fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
+    }
+    int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    m_fd = fd;
+    m_strFileName = dos;
+    return TRUE;
+}
+
+UINT CFile::Read(void* buf, UINT n) {
+    if (m_fd < 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    char* p = static_cast<char*>(buf);
+    UINT done = 0;
+    while (done < n) {
+        size_t want = n - done;
+        if (want > (size_t)SSIZE_MAX) want = SSIZE_MAX;
+        ssize_t got = read(m_fd, p + done, want);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw CFileException(causeOf(errno) == CFileException::generic ? CFileException::hardIO : causeOf(errno),
+                                 errno, m_strFileName);
+        }
+        if (got == 0) break; // end of file
+        done += (UINT)got;
+    }
+    return done;
+}
+
+int64_t CFile::Seek(int64_t off, UINT from) {
+    if (m_fd < 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
+    int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : from == end ? SEEK_END : -1;
+    if (whence < 0) throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    off_t pos = lseek(m_fd, (off_t)off, whence);
+    if (pos < 0) throw CFileException(CFileException::badSeek, errno, m_strFileName);
+    return (int64_t)pos;
+}
+
+int64_t CFile::GetLength() const {
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0)
+        throw CFileException(CFileException::invalidFile, m_fd < 0 ? EBADF : errno, m_strFileName);
+    return (int64_t)st.st_size;
+}
+
+void CFile::Close() { Abort(); }
+
+void CFile::Abort() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+}
+
+void CFile::Remove(const char* dosPath) {
+    std::string dos = dosPath ? dosPath : "", host;
+    if (dos.empty() || !DosToHost(dos, host)) throw CFileException(CFileException::badPath, ENOENT, dos);
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0) throw CFileException(causeOf(errno), errno, dos);
+    // Directories go with DosRemoveDir only.
+    if (S_ISDIR(st.st_mode)) throw CFileException(CFileException::accessDenied, EISDIR, dos);
+    if (unlink(host.c_str()) != 0) throw CFileException(causeOf(errno), errno, dos);
+}
+
+BOOL CFile::GetStatus(const char* dosPath, CFileStatus& status) {
+    std::string dos = dosPath ? dosPath : "", host;
+    if (dos.empty() || !DosToHost(dos, host)) return FALSE;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return FALSE;
+    BYTE attr = HostAttributes(st, host, nameOf(host));
+    // Pipes, sockets and devices are no files here.
+    if (!attr) return FALSE;
+    status.m_mtime = st.st_mtime > INT32_MAX ? INT32_MAX : st.st_mtime < INT32_MIN ? INT32_MIN : (TIME32)st.st_mtime;
+    status.m_size = (uint64_t)st.st_size;
+    status.m_attribute = attr;
+    std::string full;
+    status.m_szFullName = HostToDos(host, full) ? full : dos;
+    return TRUE;
+}
+
+bool DosRemoveDir(const std::string& dosDir) {
+    std::string host;
+    return !dosDir.empty() && DosToHost(dosDir, host) && rmdir(host.c_str()) == 0;
+}
+
+bool DosMakeDir(const std::string& dosDir) {
+    std::string host;
+    return !dosDir.empty() && DosToHost(dosDir, host) && mkdir(host.c_str(), 0777) == 0;
+}
+
+bool DosIsLink(const std::string& dosPath) {
+    std::string host;
+    struct stat st;
+    return !dosPath.empty() && DosToHost(dosPath, host) && lstat(host.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool DosRemoveLink(const std::string& dosPath) {
+    std::string host;
+    struct stat st;
+    if (dosPath.empty() || !DosToHost(dosPath, host) || lstat(host.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    return unlink(host.c_str()) == 0;
+}
+
+std::string GetTempDirDos() {
+    std::string dos;
+    if (!HostToDos(tempDirHost(), dos)) return {};
+    if (dos.back() != '\\') dos += '\\';
+    return dos;
+}
+
+std::string MakeTempFileName(const char* prefix, unsigned number) {
+    // At most three characters of the prefix, and none that could lead the
+    // name out of the temporary directory.
+    std::string pre;
+    for (const char* p = prefix; p && *p && pre.size() < 3; ++p) {
+        unsigned char c = (unsigned char)*p;
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-' ||
+            c == '~')
+            pre += (char)c;
+    }
+    std::string dir = tempDirHost();
+    std::string base = (dir == "/" ? "" : dir) + "/" + pre;
+    std::string dos;
+    if (number != 0) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", number & 0xFFFFu);
+        return HostToDos(base + hex + ".tmp", dos) ? dos : std::string();
+    }
+    std::string name = base + "XXXXXX.tmp";
+    int fd = mkstemps(name.data(), 4);
+    if (fd < 0) return {};
+    close(fd);
+    if (!HostToDos(name, dos)) {
+        unlink(name.c_str()); // no drive covers it: nothing left behind
+        return {};
+    }
+    return dos;
+}

@@ -1,0 +1,408 @@
+#include "platform/drivemap.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/hostpath.h"
+#include "platform/profile.h"
+
+namespace {
+
+struct DriveState {
+    std::vector<DriveRoot> roots;        // by drive letter
+    std::vector<std::string> canonical;  // realpath of each root ("" when none)
+    std::string remembered[26];          // host current directory of drives left
+    bool loaded = false;
+};
+
+// Lexical clean-up of an absolute host path: no empty or "." components,
+// ".." applied, no trailing "/" except for "/" itself.
+std::string normaliseHost(const std::string& path) {
+    std::vector<std::string> parts;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        std::string c = path.substr(i, j - i);
+        if (c == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!c.empty() && c != ".") {
+            parts.push_back(c);
+        }
+        i = j + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts) out += "/" + p;
+    return out.empty() ? "/" : out;
+}
+
+void setRoots(DriveState& s, const std::vector<DriveRoot>& roots) {
+    s.roots.clear();
+    s.canonical.clear();
+    for (const DriveRoot& r : roots) {
+        if (r.drive < 0 || r.drive > 25 || r.hostRoot.empty() || r.hostRoot[0] != '/') continue;
+        bool dup = false;
+        for (const DriveRoot& have : s.roots) dup = dup || have.drive == r.drive;
+        if (dup) continue; // the first entry of a letter counts
+        s.roots.push_back({r.drive, normaliseHost(r.hostRoot)});
+    }
+    std::sort(s.roots.begin(), s.roots.end(), [](const DriveRoot& a, const DriveRoot& b) { return a.drive < b.drive; });
+    for (const DriveRoot& r : s.roots) {
+        char buf[PATH_MAX];
+        s.canonical.push_back(realpath(r.hostRoot.c_str(), buf) ? std::string(buf) : std::string());
+    }
+    for (std::string& d : s.remembered) d.clear();
+}
+
+DriveState& state() {
+    static DriveState s;
+    if (!s.loaded) {
+        s.loaded = true;
+        setRoots(s, {{2, "/"}});
+    }
+    return s;
+}
+
+const DriveRoot* rootOf(int drive) {
+    for (const DriveRoot& r : state().roots)
+        if (r.drive == drive) return &r;
+    return nullptr;
+}
+
+// The part of `path` below `root`, when root covers it at a component
+// boundary: "" for the root itself, else text beginning with "/".
+bool below(const std::string& path, const std::string& root, std::string& rest) {
+    if (root.empty()) return false;
+    if (root == "/") {
+        rest = path == "/" ? "" : path;
+        return true;
+    }
+    if (path.compare(0, root.size(), root) != 0) return false;
+    if (path.size() != root.size() && path[root.size()] != '/') return false;
+    rest = path.substr(root.size());
+    return true;
+}
+
+// The drive whose root (as given or as the system resolves it) is the
+// longest prefix of an absolute, normalised host path; -1 when none.
+int coveringDrive(const std::string& path, std::string& rest, int onlyDrive = -1) {
+    const DriveState& s = state();
+    int best = -1;
+    size_t bestLen = 0;
+    for (size_t i = 0; i < s.roots.size(); ++i) {
+        if (onlyDrive >= 0 && s.roots[i].drive != onlyDrive) continue;
+        for (const std::string* root : {&s.roots[i].hostRoot, &s.canonical[i]}) {
+            std::string r;
+            if (below(path, *root, r) && (best < 0 || root->size() > bestLen)) {
+                best = s.roots[i].drive;
+                bestLen = root->size();
+                rest = r;
+            }
+        }
+    }
+    return best;
+}
+
+std::string workingDir() {
+    std::string buf(PATH_MAX, '\0');
+    if (!getcwd(buf.data(), buf.size())) return {};
+    buf.resize(std::char_traits<char>::length(buf.c_str()));
+    return buf;
+}
+
+std::string absoluteHost(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return normaliseHost(path);
+    return normaliseHost(workingDir() + "/" + path);
+}
+
+// Host path below a root ("" or "/a/b") to "x:\a\b" in CP932.
+bool restToDos(int drive, const std::string& rest, std::string& dos) {
+    std::string out;
+    out += char('a' + drive);
+    out += ":\\";
+    size_t i = rest.empty() ? std::string::npos : 1;
+    bool first = true;
+    while (i != std::string::npos && i <= rest.size()) {
+        size_t j = rest.find('/', i);
+        std::string c = rest.substr(i, j == std::string::npos ? std::string::npos : j - i);
+        std::string cp;
+        // A backslash would be read back as a separator; a name without a
+        // CP932 form cannot be held inside the program at all.
+        if (c.find('\\') != std::string::npos || !Utf8ToCp932(c, cp)) return false;
+        if (!first) out += '\\';
+        out += cp;
+        first = false;
+        i = j == std::string::npos ? j : j + 1;
+    }
+    dos = out;
+    return true;
+}
+
+bool isDir(const std::string& host) {
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The host current directory of a drive: the working directory when the
+// drive covers it, else the directory it had when it was left, else its root.
+std::string hostCurDir(int drive) {
+    const DriveRoot* r = rootOf(drive);
+    if (!r) return {};
+    std::string cwd = workingDir(), rest;
+    if (!cwd.empty() && coveringDrive(cwd, rest) == drive) return cwd;
+    const std::string& mem = state().remembered[drive];
+    if (!mem.empty() && isDir(mem)) return mem;
+    return r->hostRoot;
+}
+
+// A folded copy of a name: ASCII letters in lower case.
+std::string folded(const std::string& s) {
+    std::string f = s;
+    for (char& c : f)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return f;
+}
+
+// The names of a few recently searched directories, folded and sorted, so
+// that resolving many names of one directory reads it once. An entry is
+// reused only while the directory has not changed.
+struct DirListing {
+    std::string path;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime = {}, ctime = {};
+    std::vector<std::pair<std::string, std::string>> names; // folded, real
+};
+
+bool findNoCase(const std::string& dir, const std::string& name, std::string& real) {
+    static DirListing cache[8];
+    static unsigned next = 0;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    DirListing* hit = nullptr;
+    for (DirListing& d : cache)
+        if (d.path == dir && d.dev == st.st_dev && d.ino == st.st_ino && d.mtime.tv_sec == st.st_mtim.tv_sec &&
+            d.mtime.tv_nsec == st.st_mtim.tv_nsec && d.ctime.tv_sec == st.st_ctim.tv_sec &&
+            d.ctime.tv_nsec == st.st_ctim.tv_nsec)
+            hit = &d;
+    if (!hit) {
+        DIR* dp = opendir(dir.c_str());
+        if (!dp) return false;
+        hit = &cache[next++ % 8];
+        hit->path = dir;
+        hit->dev = st.st_dev;
+        hit->ino = st.st_ino;
+        hit->mtime = st.st_mtim;
+        hit->ctime = st.st_ctim;
+        hit->names.clear();
+        while (const struct dirent* e = readdir(dp)) {
+            std::string n = e->d_name;
+            if (n == "." || n == "..") continue;
+            hit->names.emplace_back(folded(n), n);
+        }
+        closedir(dp);
+        std::sort(hit->names.begin(), hit->names.end());
+    }
+    std::string key = folded(name);
+    auto it = std::lower_bound(hit->names.begin(), hit->names.end(), std::make_pair(key, std::string()));
+    if (it == hit->names.end() || it->first != key) return false;
+    real = it->second;
+    return true;
+}
+
+} // namespace
+
+// ------------------------------------------------------------ internal helpers
+
+std::string HostResolution::Path(int n) const {
+    size_t count = n < 0 ? comps.size() : std::min(comps.size(), (size_t)n);
+    std::string out = root == "/" ? "" : root;
+    for (size_t i = 0; i < count; ++i) out += "/" + comps[i];
+    return out.empty() ? "/" : out;
+}
+
+bool SameNameNoCase(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = char(x + 32);
+        if (y >= 'A' && y <= 'Z') y = char(y + 32);
+        if (x != y) return false;
+    }
+    return true;
+}
+
+void SplitDosName(const std::string& dosPath, std::string& dir, std::string& name) {
+    size_t cut = 0;
+    if (dosPath.size() >= 2 && dosPath[1] == ':') cut = 2;
+    for (size_t i = 0; i < dosPath.size(); ++i) {
+        BYTE b = (BYTE)dosPath[i];
+        if (IsDBCSLeadByte(b) && i + 1 < dosPath.size()) {
+            ++i;
+            continue;
+        }
+        if (b == '\\' || b == '/') cut = i + 1;
+    }
+    dir = dosPath.substr(0, cut);
+    name = dosPath.substr(cut);
+}
+
+bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
+    out = HostResolution();
+    std::string rest = dosPath;
+    int drive;
+    if (rest.size() >= 2 && rest[1] == ':') {
+        char c = rest[0];
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        if (c < 'a' || c > 'z') return false;
+        drive = c - 'a';
+        rest.erase(0, 2);
+    } else {
+        drive = GetCurDrive();
+    }
+    const DriveRoot* r = rootOf(drive);
+    if (!r) return false;
+    out.drive = drive;
+    out.root = r->hostRoot;
+
+    // A relative path starts from the drive's current directory, taken as
+    // components below the root.
+    if (rest.empty() || (rest[0] != '\\' && rest[0] != '/')) {
+        std::string below;
+        if (coveringDrive(absoluteHost(hostCurDir(drive)), below, drive) == drive) {
+            for (size_t i = 1; !below.empty() && i <= below.size();) {
+                size_t j = below.find('/', i);
+                if (j == std::string::npos) j = below.size();
+                out.comps.push_back(below.substr(i, j - i));
+                i = j + 1;
+            }
+        }
+    }
+
+    // The DOS components, split at separators outside double-byte characters.
+    std::vector<std::string> parts;
+    std::string cur;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        BYTE b = (BYTE)rest[i];
+        if (IsDBCSLeadByte(b) && i + 1 < rest.size()) {
+            cur += rest[i];
+            cur += rest[++i];
+        } else if (b == '\\' || b == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += rest[i];
+        }
+    }
+    parts.push_back(cur);
+
+    for (const std::string& part : parts) {
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!out.comps.empty()) out.comps.pop_back();
+            continue;
+        }
+        std::string name;
+        if (!Cp932ToUtf8(part, name)) return false;
+        if (out.exists) {
+            // The exact name first; then the same name in other case.
+            std::string parent = out.Path();
+            std::string exact = (parent == "/" ? "" : parent) + "/" + name;
+            struct stat st;
+            std::string real;
+            if (lstat(exact.c_str(), &st) == 0) {
+                real = name;
+            } else if (!findNoCase(parent, name, real)) {
+                out.exists = false;
+                real = name;
+            }
+            out.comps.push_back(real);
+        } else {
+            out.comps.push_back(name);
+        }
+    }
+    return true;
+}
+
+// ------------------------------------------------------------ the drive map
+
+void SetDriveMap(const std::vector<DriveRoot>& roots) {
+    DriveState& s = state();
+    setRoots(s, roots);
+    if (s.roots.empty()) setRoots(s, {{2, "/"}});
+}
+
+const std::vector<DriveRoot>& GetDriveMap() { return state().roots; }
+
+void LoadDriveMap() {
+    std::vector<DriveRoot> roots;
+    for (const std::string& key : GetProfileKeys("KORVEL.INI", "Drives")) {
+        if (key.size() != 1) continue;
+        char c = key[0];
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+        if (c < 'a' || c > 'z') continue;
+        std::string value = GetProfileString("KORVEL.INI", "Drives", key.c_str(), ""), host;
+        if (!Cp932ToUtf8(value, host)) continue;
+        roots.push_back({c - 'a', host});
+    }
+    SetDriveMap(roots);
+}
+
+bool DosToHost(const std::string& dosPath, std::string& hostPath) {
+    HostResolution r;
+    if (!ResolveDosPath(dosPath, r)) return false;
+    hostPath = r.Path();
+    return true;
+}
+
+bool HostToDos(const std::string& hostPath, std::string& dosPath) {
+    if (hostPath.empty()) return false;
+    std::string abs = absoluteHost(hostPath), rest;
+    int drive = coveringDrive(abs, rest);
+    return drive >= 0 && restToDos(drive, rest, dosPath);
+}
+
+int GetCurDrive() {
+    std::string cwd = workingDir(), rest;
+    int d = cwd.empty() ? -1 : coveringDrive(cwd, rest);
+    if (d >= 0) return d;
+    // No drive covers the working directory: the first drive of the map.
+    return state().roots.front().drive;
+}
+
+bool SetCurDrive(int drive) {
+    if (!rootOf(drive)) return false;
+    int from = GetCurDrive();
+    if (from == drive) return true;
+    std::string target = hostCurDir(drive), old = workingDir(), rest;
+    if (chdir(target.c_str()) != 0 && chdir(rootOf(drive)->hostRoot.c_str()) != 0) return false;
+    if (!old.empty() && coveringDrive(old, rest) == from) state().remembered[from] = old;
+    return true;
+}
+
+bool GetCurDir(int drive, std::string& dosDir) {
+    if (!rootOf(drive)) return false;
+    std::string rest;
+    if (coveringDrive(absoluteHost(hostCurDir(drive)), rest, drive) != drive) return false;
+    std::string dos;
+    if (!restToDos(drive, rest, dos)) return false;
+    if (dos.back() != '\\') dos += '\\';
+    dosDir = dos;
+    return true;
+}
+
+bool ChangeDir(const std::string& dosDir) {
+    HostResolution r;
+    if (!ResolveDosPath(dosDir, r)) return false;
+    int from = GetCurDrive();
+    std::string old = workingDir(), rest;
+    if (chdir(r.Path().c_str()) != 0) return false;
+    if (from != r.drive && !old.empty() && coveringDrive(old, rest) == from) state().remembered[from] = old;
+    return true;
+}
