@@ -141,7 +141,10 @@ void TrimWildcards(std::vector<SrcChar>& src, CDString& text) {
     while (first < last && IsWild(src[first])) ++first;
     while (last > first && IsWild(src[last - 1])) --last;
     if (first == last || (first == 0 && last == src.size())) return;
-    const int from = src[first].from, to = src[last - 1].to;
+    // Cut right after the last leading wildcard and right before the first
+    // trailing one, so every byte in between stays.
+    const int from = first > 0 ? src[first - 1].to : 0;
+    const int to = last < src.size() ? src[last].from : text.GetLength();
     std::vector<SrcChar> kept(src.begin() + (long)first, src.begin() + (long)last);
     for (SrcChar& c : kept) {
         c.from -= from;

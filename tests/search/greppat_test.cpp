@@ -92,6 +92,29 @@ TEST(GrepPatternTrim, WildcardsAtBothEndsAreDropped) {
     CGrepPattern p;
     Compile(p, sj("?あ?"), {1, 1, 0, 0});
     EXPECT_EQ(sj("あ"), p.m_strPattern.Data());
+    // Trimming follows the escapes as the compilation reads them, and in
+    // single-byte mode every byte is a character: the pattern never ends
+    // with a wildcard.
+    const std::string lead = "\x97";
+    struct ModeCase {
+        std::string text;
+        int fDbcs;
+        std::string trimmed;
+        int units;
+    } modeCases[] = {
+        {lead + "??", 0, lead, 1},
+        {lead + "??", 1, lead + "?", 2},    // 0x97 0x3F is one double-byte character
+        {"\\x\\?", 1, "\\x\\", 1},       // \x makes the next escape a literal byte
+        {"\\x" + sj("あ") + "?", 1, "\\x" + sj("あ"), 2}, // the character stays whole
+    };
+    for (const ModeCase& c : modeCases) {
+        CGrepPattern p;
+        Compile(p, c.text, {1, c.fDbcs, 0, 0});
+        EXPECT_EQ(c.trimmed, std::string(p.m_strPattern.Data())) << c.text;
+        EXPECT_EQ(c.units, p.m_cUnits) << c.text;
+        EXPECT_EQ(-1, p.m_iLastWild) << c.text;
+        EXPECT_EQ(c.units, p.m_cbTail) << c.text;
+    }
     // Without metacharacters nothing is trimmed and nothing is a wildcard.
     CGrepPattern plain;
     Compile(plain, "*a?b", {0, 1, 0, 0});
