@@ -1,10 +1,12 @@
 #include "search/metastr.h"
 
 #include <new>
+#include "text/dstring.h"
 #include <string>
 #include "platform/codepage.h"
 #include "platform/profile.h"
 #include "platform/uihooks.h"
+#include "search/greppat.h"
 #include "search/metachar.h"
 #include "text/message.h"
 
@@ -154,7 +156,7 @@ int CMetaStringArray::FValidNewTitle(const CString& title, int fMessage, int iEx
         // The profile file tells keys apart without regard to case, so two
         // such titles could not both be kept.
         if (EqualNoCase(GetAt(i)->m_strTitle, title)) {
-            if (fMessage) BeepMessage(648, MB_OK | MB_ICONINFORMATION, 1, 1, 0);
+            if (fMessage) Message(648, MB_OK | MB_ICONINFORMATION);
             return 0;
         }
     }
@@ -169,4 +171,25 @@ CString CMetaStringArray::GetKey(const CString& title, int* pIndex) const {
         }
     }
     return CString();
+}
+
+int CMetaStringArray::FValidKeyLogic(const CString& text) {
+    if (text.IsEmpty()) {
+        Message(649, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    // Only the named references are tried here; the syntax is the
+    // compiler's business when a search starts.
+    try {
+        CKeyOutLogic logic;
+        logic.TransFromEntryMetaString(text, 1, this);
+    } catch (const CMacroException&) {
+        Message(656, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    } catch (const CDStringException&) {
+        // An expansion past the string limit cannot be used either.
+        Message(656, MB_OK | MB_ICONINFORMATION);
+        return 0;
+    }
+    return 1;
 }

@@ -323,11 +323,12 @@ BOOL CDString::FRemoveTail() {
 
 tagCT CDString::CtByteAt(int nByte) const {
     if (nByte < 0 || nByte >= m_nDataLength) return CT_SINGLE;
-    const char* p = m_pchData;
-    const char* target = m_pchData + nByte;
-    while (p < target) p = MbsInc(p);
-    if (p > target) return CT_TRAIL;
-    return IsDBCSLeadByte(BYTE(*p)) ? CT_LEAD : CT_SINGLE;
+    // Walks the byte length rather than to the terminator, so that a NUL
+    // stored inside the text cannot stop the walk.
+    int i = 0;
+    while (i < nByte) i += (IsDBCSLeadByte(BYTE(m_pchData[i])) && i + 1 < m_nDataLength) ? 2 : 1;
+    if (i > nByte) return CT_TRAIL;
+    return IsDBCSLeadByte(BYTE(m_pchData[nByte])) ? CT_LEAD : CT_SINGLE;
 }
 
 int CDString::ComparePrefix(const char* psz) const {

@@ -298,6 +298,14 @@ TEST(CDString, FRemoveTailAndByteKinds) {
         EXPECT_EQ(c.want, Str(s)) << c.text;
         EXPECT_TRUE(Terminated(s));
     }
+    // Bytes stored past a NUL inside the text are still walked one by one.
+    CDString nul;
+    nul.SetByteLengthString("a\0" "b", 3);
+    EXPECT_EQ(CT_SINGLE, nul.CtByteAt(2));
+    for (int len : {2, 1, 0}) {
+        EXPECT_TRUE(nul.FRemoveTail());
+        EXPECT_EQ(len, nul.GetLength());
+    }
     const CDString s((sj("a表") + "\x88\x9F" "b").c_str());
     const tagCT want[] = {CT_SINGLE, CT_LEAD, CT_TRAIL, CT_LEAD, CT_TRAIL, CT_SINGLE};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(want[i], s.CtByteAt(i)) << i;

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The benchmark: release build, a corpus of 200 MB+ in 12,000 files (made
+# once under bench/corpus), then bench/run.py. Results go to bench/RESULTS.md.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps
+command -v hyperfine >/dev/null || true
+dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq manpages-ja; }
+scripts/build release
+[ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
+python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md

@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Times korvel-find against grep and ripgrep on the benchmark corpus.
+
+Prints, for each query, the median wall time over RUNS runs of each command,
+the ratios against the targets, and korvel-find's peak resident memory.
+usage: run.py KORVEL_FIND CORPUS [--runs 5] [--out RESULTS.md]
+"""
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+
+def run(cmd, env=None):
+    """Wall time and peak RSS (KiB) of one run; output discarded."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
+    _, status, ru = os.wait4(p.pid, 0)
+    dt = time.perf_counter() - t0
+    code = os.waitstatus_to_exitcode(status)
+    if code not in (0, 1):
+        sys.exit(f"failed ({code}): {' '.join(cmd)}")
+    return dt, ru.ru_maxrss
+
+
+def median(cmd, runs, env=None):
+    times, rss = [], 0
+    for _ in range(runs):
+        dt, m = run(cmd, env)
+        times.append(dt)
+        rss = max(rss, m)
+    return statistics.median(times), rss
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("korvel")
+    ap.add_argument("corpus")
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--out")
+    a = ap.parse_args()
+    corpus = os.path.abspath(a.corpus)
+    kf = os.path.abspath(a.korvel)
+    prof = os.path.join(os.path.dirname(kf), "bench-profile")
+    os.makedirs(prof, exist_ok=True)
+    kenv = dict(os.environ, LC_ALL="C.UTF-8")
+    cenv = dict(os.environ, LC_ALL="C")
+    K = [kf, "--profile", prof, "-q", "-r", "--display", "list"]
+
+    # Warm the page cache.
+    subprocess.run(["sh", "-c", f"find '{corpus}' -type f -exec cat {{}} + > /dev/null"], check=True)
+
+    rows = []
+    def measure(name, kcmd, others, target):
+        kt, krss = median(kcmd, a.runs, kenv)
+        res = {"query": name, "korvel": kt, "rss": krss, "others": [], "target": target}
+        for label, cmd, env in others:
+            t, _ = median(cmd, a.runs, env)
+            res["others"].append((label, t))
+        rows.append(res)
+        o = ", ".join(f"{l} {t:.3f}s ({kt / t:.2f}x)" for l, t in res["others"])
+        print(f"{name}: korvel-find {kt:.3f}s, {krss / 1024:.1f} MB; {o}; target {target}", flush=True)
+        return kt
+
+    ja = "鰻重弁当"
+    rg = ["rg", "-E", "shift_jis", "-F", "-j1", "--no-ignore", "-c"]
+    plain = measure("rare Japanese literal, plain", K + [ja, corpus],
+                    [("grep -rF", ["grep", "-rF", "-c", ja.encode("cp932"), corpus], cenv),
+                     ("rg -j1", rg + [ja, corpus], cenv)],
+                    "<= 1.0x grep, <= 0.5x rg")
+    measure("rare ASCII literal, case folded", K + ["-i", "zephyrquux", corpus],
+            [("grep -riF", ["grep", "-riF", "-c", "zephyrquux", corpus], cenv)],
+            "<= 1.0x grep -riF")
+    measure("A && B, logic", K + ["-e", f"{ja} && 説明", corpus],
+            [("plain A", K + [ja, corpus], kenv)], "<= 1.5x plain A")
+    measure("A && ! B, logic", K + ["-e", f"{ja} && ! 説明", corpus],
+            [("plain A", K + [ja, corpus], kenv)], "<= 1.5x plain A")
+    measure("fuzzy method (case, width, spaces, line breaks)",
+            K + ["-i", "--ignore-width", "--ignore-space", "--ignore-linebreak", ja, corpus],
+            [("plain", K + [ja, corpus], kenv)], "<= 2.0x plain")
+    measure("names only", [kf, "--profile", prof, "-q", "--names-only", "-r", "-t", "*.doc", "--display", "list", corpus],
+            [("find -type f", ["find", corpus, "-type", "f", "-name", "*.doc"], cenv)], "<= 1.0x find")
+
+    if a.out:
+        with open(a.out, "w") as f:
+            f.write("# Benchmark results\n\n")
+            f.write(f"Machine: {os.cpu_count()} cores. Corpus: {corpus}. Median of {a.runs} runs, page cache warm.\n\n")
+            f.write("| Query | korvel-find | compared with | ratio | target | peak RSS |\n|---|---|---|---|---|---|\n")
+            for r in rows:
+                for l, t in r["others"]:
+                    f.write(f"| {r['query']} | {r['korvel']:.3f} s | {l} {t:.3f} s | {r['korvel'] / t:.2f} | {r['target']} | {r['rss'] / 1024:.1f} MB |\n")
+
+
+if __name__ == "__main__":
+    main()
