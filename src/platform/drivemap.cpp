@@ -341,10 +341,13 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     }
     parts.push_back(cur);
 
+    size_t missingAt = 0; // with !out.exists: the index of the first missing component
     for (const std::string& part : parts) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!out.comps.empty()) out.comps.pop_back();
+            // Back above the missing component: what follows can be looked up again.
+            if (!out.exists && out.comps.size() <= missingAt) out.exists = true;
             continue;
         }
         std::string name;
@@ -359,6 +362,7 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
                 real = name;
             } else if (!findNoCase(parent, name, real)) {
                 out.exists = false;
+                missingAt = out.comps.size();
                 real = name;
             }
             out.comps.push_back(real);

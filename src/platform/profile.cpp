@@ -208,10 +208,11 @@ private:
             line.kind = Line::Section;
             size_t close = t.find(']');
             line.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            line.named = validUtf8(line.name);
+            line.named = validUtf8(line.name) && line.name.find('\0') == std::string::npos;
             return;
         }
-        if (t.empty() || t[0] == ';' || !validUtf8(content)) return;
+        // A NUL byte cannot be part of a name or value asked for by C string.
+        if (t.empty() || t[0] == ';' || !validUtf8(content) || content.find('\0') != std::string::npos) return;
         size_t eq = t.find('=');
         if (eq == std::string::npos) return;
         std::string key = trim(t.substr(0, eq));

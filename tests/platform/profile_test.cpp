@@ -77,6 +77,11 @@ TEST_F(Profile, ReadsHandEditedFiles) {
               GetProfileKeys("KORVEL.INI", "findoption"));
     EXPECT_EQ((std::vector<std::string>{"Left", sj("名前")}), GetProfileKeys("KORVEL.INI", "General"));
     EXPECT_TRUE(GetProfileKeys("KORVEL.INI", "Missing").empty());
+
+    // A key holding a NUL byte could never be asked for: it is not listed.
+    writeFile(ini(), std::string("[n]\nk\0x=1\nj=2\n", 14));
+    FlushProfileCache();
+    EXPECT_EQ((std::vector<std::string>{"j"}), GetProfileKeys("KORVEL.INI", "n"));
 }
 
 TEST_F(Profile, IntegersAsWindowsReadsThem) {
