@@ -103,6 +103,7 @@ bool dosMatch(const std::string& pat, const char* name, size_t len) {
 
 bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
 
+// The identity of a directory on the host, to recognise it reached again.
 struct DevIno {
     dev_t dev;
     ino_t ino;

@@ -15,6 +15,7 @@
 
 namespace {
 
+// The drive map and what DOS remembers per drive. Assumes one thread.
 struct DriveState {
     std::vector<DriveRoot> roots;        // by drive letter
     std::vector<std::string> canonical;  // realpath of each root ("" when none)

@@ -266,6 +266,7 @@ private:
 
 // ------------------------------------------------------------ files and cache
 
+// What tells one version of a file from another without reading it.
 struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -286,6 +287,8 @@ Stamp stampOf(const struct stat& st) {
     return s;
 }
 
+// A parsed file as last seen, by host path; `exists` false for a file that
+// was missing then.
 struct Cached {
     Stamp stamp;
     bool exists = false;

@@ -171,6 +171,18 @@ TEST_F(FindStateTest, ValidationBuildsTheSearchSpecification) {
     }
 }
 
+TEST_F(FindStateTest, ChosenSearchMethodBecomesCurrent) {
+    CFindDlg d;
+    d.m_strKeyword = "x";
+    d.m_StrSpec.m_iSel = 2;
+    d.m_iStrSpec = -1; // nothing chosen
+    ASSERT_TRUE(d.FGoFind());
+    EXPECT_EQ(2, d.m_StrSpec.m_iSel);
+    d.m_iStrSpec = 1;
+    ASSERT_TRUE(d.FGoFind());
+    EXPECT_EQ(1, d.m_StrSpec.m_iSel);
+}
+
 TEST_F(FindStateTest, AreaChoiceAndNarrowingState) {
     CFindDlg d;
     d.SetAreaText("C:\\Data\\");
