@@ -344,7 +344,24 @@ bool readWhole(const std::string& path, std::string& out, struct stat& st) {
 enum class Load { Ok, Missing, Unreadable };
 
 // The parsed file, from the cache when the file has not changed since.
+// With writes switched off, what was written lives here instead of on disk
+// and is what later reads see.
+std::map<std::string, ProfileDoc>& memoryWrites() {
+    static std::map<std::string, ProfileDoc> m;
+    return m;
+}
+
+bool& writesEnabled() {
+    static bool on = true;
+    return on;
+}
+
 Load loadDoc(const std::string& path, const ProfileDoc*& doc) {
+    auto mem = memoryWrites().find(path);
+    if (mem != memoryWrites().end()) {
+        doc = &mem->second;
+        return Load::Ok;
+    }
     struct stat st;
     Cached& c = cache()[path];
     if (stat(path.c_str(), &st) != 0) {
@@ -505,6 +522,10 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     ProfileDoc doc = *current;
     bool changed = !key ? doc.RemoveSection(sec) : !value ? doc.RemoveKey(sec, k) : doc.Set(sec, k, trim(v));
     if (!changed) return true;
+    if (!writesEnabled()) {
+        memoryWrites()[path] = std::move(doc);
+        return true;
+    }
 
     bool bare = file && std::string(file).find('/') == std::string::npos;
     if (bare && !makeDirs(GetProgramDir())) return false;
@@ -540,3 +561,8 @@ std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
 }
 
 void FlushProfileCache() { cache().clear(); }
+
+void SetProfileWritesEnabled(bool on) {
+    writesEnabled() = on;
+    if (on) memoryWrites().clear();
+}

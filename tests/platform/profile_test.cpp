@@ -220,3 +220,21 @@ TEST(ProfileDir, FromTheEnvironment) {
         else unsetenv(s.name);
     }
 }
+
+TEST_F(Profile, WritesSwitchedOffStayInMemory) {
+    writeFile(ini(), "[FindDlg]\nStr0=abc\n");
+    const std::string before = readFile(ini());
+    SetProfileWritesEnabled(false);
+    EXPECT_TRUE(WriteProfileString("KORVEL.INI", "FindDlg", "Str0", "xyz"));
+    EXPECT_TRUE(WriteProfileString("KORVEL.INI", "StrSpec", "Name0", "new"));
+    EXPECT_EQ("xyz", get("FindDlg", "Str0"));
+    EXPECT_EQ("new", get("StrSpec", "Name0"));
+    EXPECT_EQ(before, readFile(ini()));
+    // A file that does not exist is not created either.
+    EXPECT_TRUE(WriteProfileString("METASTR.INI", "MetaString", "k", "v"));
+    struct stat st;
+    EXPECT_NE(0, stat((m_dir / "home/METASTR.INI").c_str(), &st));
+    SetProfileWritesEnabled(true);
+    EXPECT_EQ("abc", get("FindDlg", "Str0"));
+    EXPECT_EQ("<none>", get("StrSpec", "Name0"));
+}
