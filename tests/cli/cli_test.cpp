@@ -2,6 +2,7 @@
 // statuses, tag files and Ctrl-C, over small Shift-JIS trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
@@ -110,15 +111,18 @@ TEST_F(Cli, ExpressionsAndMethods) {
         {{"-r", "-e", "hello && ソフト", "-d", "file"}, 0, 2},   // c.txt and its one line
         {{"-r", "-e", "! hello", "-d", "file", "--no-text"}, 0, 1}, // b.doc alone
         {{"-r", "-e", "hello % ソフト", "-d", "file"}, 0, 3},    // a.txt with its two lines
-        {{"HELLO"}, 1, 0},                                       // case matters by default
+        {{"HELLO", "-d", "list"}, 0, 2},                         // the default method ignores case
+        {{"-w", "HELLO"}, 1, 0},                                 // an ad-hoc method compares case
         {{"-i", "HELLO", "-d", "list"}, 0, 2},
         {{"--ignore-width", "ｿﾌﾄ", "-r", "-d", "list"}, 0, 1},  // half-width finds full-width
         {{"ｿﾌﾄ", "-r"}, 1, 0},
     };
     for (const Case& c : cases) {
         Result r = Find(c.args);
-        EXPECT_EQ(c.status, r.status) << c.args[0] << " " << c.args[1] << "\n" << r.err;
-        EXPECT_EQ(c.rows, r.lines().size()) << c.args[0] << " " << c.args[1] << "\n" << r.out;
+        std::string what;
+        for (const auto& a : c.args) what += a + " ";
+        EXPECT_EQ(c.status, r.status) << what << "\n" << r.err;
+        EXPECT_EQ(c.rows, r.lines().size()) << what << "\n" << r.out;
     }
 }
 
@@ -126,8 +130,11 @@ TEST_F(Cli, TrailBytesAreNotBackslashes) {
     Put("yen.txt", "表\r\nソ\r\n表\\x\r\n");
     Result r = Find({"-d", "list", "\\"});
     ASSERT_EQ(0, r.status) << r.err;
+    // Files come in the order the directory lists them.
+    std::vector<std::string> rows = r.lines();
+    std::sort(rows.begin(), rows.end());
     const std::vector<std::string> expected = {Top() + "a.txt [2] 表示\\テスト", Top() + "yen.txt [3] 表\\x"};
-    EXPECT_EQ(expected, r.lines());
+    EXPECT_EQ(expected, rows);
 }
 
 TEST_F(Cli, NamesOnlyWithKindsAndDates) {
