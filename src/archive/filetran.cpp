@@ -26,10 +26,10 @@ void CFileTransForSearch::InitTransData(TransData& td) {
 BOOL CFileTransForSearch::FFirst(TransData& td) {
     td.m_pTrans = nullptr;
     InitTransData(td);
-    if (td.m_pWalkFile)
-        td.m_file = td.m_pWalkFile->GetPath();
-    else
-        td.m_file = "";
+    // The directory of the walk file, built in place (no allocation per file).
+    const char* psz = td.m_pWalkFile ? td.m_pWalkFile->m_strPath.Data() : "";
+    const char* pSlash = MbsRChr(psz, '\\');
+    td.m_file.m_strPath.SetByteLengthString(psz, pSlash ? (int)(pSlash - psz + 1) : 0);
     int r = FFirstLoop(td);
     if (r == 0 || r == 1) {
         td.m_fConverted = r == 1;

@@ -51,13 +51,15 @@ std::string tempDirHost() {
 
 } // namespace
 
-unsigned char HostAttributes(const struct stat& st, const std::string& hostPath, const std::string& name) {
+unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name) {
     unsigned char a;
     if (S_ISDIR(st.st_mode)) a = DOSATTR_DIRECTORY;
     else if (S_ISREG(st.st_mode)) a = DOSATTR_ARCHIVE;
     else return 0;
-    if ((st.st_mode & 0222) == 0 || access(hostPath.c_str(), W_OK) != 0) a |= DOSATTR_READONLY;
-    if (!name.empty() && name[0] == '.') a |= DOSATTR_HIDDEN;
+    // No write bit at all counts as read-only even for a user the system
+    // would let write anyway.
+    if ((st.st_mode & 0222) == 0 || faccessat(dirFd, path, W_OK, 0) != 0) a |= DOSATTR_READONLY;
+    if (name[0] == '.') a |= DOSATTR_HIDDEN;
     return a;
 }
 
@@ -149,7 +151,7 @@ BOOL CFile::GetStatus(const char* dosPath, CFileStatus& status) {
     if (dos.empty() || !DosToHost(dos, host)) return FALSE;
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return FALSE;
-    BYTE attr = HostAttributes(st, host, nameOf(host));
+    BYTE attr = HostAttributes(st, AT_FDCWD, host.c_str(), nameOf(host).c_str());
     // Pipes, sockets and devices are no files here.
     if (!attr) return FALSE;
     status.m_mtime = st.st_mtime > INT32_MAX ? INT32_MAX : st.st_mtime < INT32_MIN ? INT32_MIN : (TIME32)st.st_mtime;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,13 +117,17 @@ std::string workingDir() {
     return buf;
 }
 
+// "" when the path is relative and the working directory cannot be read
+// (it may have been removed).
 std::string absoluteHost(const std::string& path) {
     if (!path.empty() && path[0] == '/') return normaliseHost(path);
-    return normaliseHost(workingDir() + "/" + path);
+    std::string cwd = workingDir();
+    return cwd.empty() ? std::string() : normaliseHost(cwd + "/" + path);
 }
 
 // Host path below a root ("" or "/a/b") to "x:\a\b" in CP932.
 bool restToDos(int drive, const std::string& rest, std::string& dos) {
+    static thread_local HostNameCodec codec;
     std::string out;
     out += char('a' + drive);
     out += ":\\";
@@ -132,9 +137,7 @@ bool restToDos(int drive, const std::string& rest, std::string& dos) {
         size_t j = rest.find('/', i);
         std::string c = rest.substr(i, j == std::string::npos ? std::string::npos : j - i);
         std::string cp;
-        // A backslash would be read back as a separator; a name without a
-        // CP932 form cannot be held inside the program at all.
-        if (c.find('\\') != std::string::npos || !Utf8ToCp932(c, cp)) return false;
+        if (!codec.ToCp932(c, cp)) return false;
         if (!first) out += '\\';
         out += cp;
         first = false;
@@ -219,6 +222,42 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& re
 } // namespace
 
 // ------------------------------------------------------------ internal helpers
+
+HostNameCodec::HostNameCodec()
+    : m_to((void*)iconv_open("CP932", "UTF-8")), m_back((void*)iconv_open("UTF-8", "CP932")) {}
+
+HostNameCodec::~HostNameCodec() {
+    if (m_to != (void*)-1) iconv_close((iconv_t)m_to);
+    if (m_back != (void*)-1) iconv_close((iconv_t)m_back);
+}
+
+bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
+    bool ascii = true;
+    for (size_t i = 0; i < len; ++i) {
+        if (name[i] == '\\') return false; // would read back as a separator
+        if ((unsigned char)name[i] >= 0x80) ascii = false;
+    }
+    if (ascii) {
+        out.assign(name, len); // ASCII is its own CP932 form
+        return true;
+    }
+    if (m_to == (void*)-1 || m_back == (void*)-1) return false;
+    auto run = [](void* cd, const char* in, size_t n, std::string& to, size_t room) {
+        to.resize(room);
+        iconv((iconv_t)cd, nullptr, nullptr, nullptr, nullptr);
+        char* src = const_cast<char*>(in);
+        size_t srcLeft = n;
+        char* dst = to.data();
+        size_t dstLeft = room;
+        if (iconv((iconv_t)cd, &src, &srcLeft, &dst, &dstLeft) == (size_t)-1 || srcLeft != 0) return false;
+        to.resize(room - dstLeft);
+        return true;
+    };
+    // CP932 is never longer than UTF-8; UTF-8 at most three bytes per CP932 byte.
+    if (!run(m_to, name, len, out, len + 8)) return false;
+    if (!run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8)) return false;
+    return m_check.size() == len && m_check.compare(0, len, name, len) == 0;
+}
 
 std::string HostResolution::Path(int n) const {
     size_t count = n < 0 ? comps.size() : std::min(comps.size(), (size_t)n);
@@ -364,6 +403,7 @@ bool DosToHost(const std::string& dosPath, std::string& hostPath) {
 bool HostToDos(const std::string& hostPath, std::string& dosPath) {
     if (hostPath.empty()) return false;
     std::string abs = absoluteHost(hostPath), rest;
+    if (abs.empty()) return false;
     int drive = coveringDrive(abs, rest);
     return drive >= 0 && restToDos(drive, rest, dosPath);
 }

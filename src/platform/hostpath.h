@@ -33,5 +33,27 @@ struct stat;
 // The find record's attribute byte of a host entry whose status (links
 // followed) is `st`: 0x10 directory, 0x20 regular file, 0x01 when it may not
 // be written (or has no write permission at all), 0x02 when the name begins
-// with "."; 0 for anything else (pipes, sockets, devices).
-unsigned char HostAttributes(const struct stat& st, const std::string& hostPath, const std::string& name);
+// with "."; 0 for anything else (pipes, sockets, devices). `path` is taken
+// relative to the directory descriptor dirFd (AT_FDCWD for a full path).
+unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name);
+
+// The CP932 form of one host file name, for names that can be held inside
+// the program: none with a backslash, none without a CP932 form, and none
+// whose CP932 form reads back as another name (iconv maps a few characters,
+// such as the yen sign to 0x5C, many to one). One object keeps its
+// conversion descriptors and buffers, so converting many names allocates
+// next to nothing.
+class HostNameCodec {
+public:
+    HostNameCodec();
+    ~HostNameCodec();
+    HostNameCodec(const HostNameCodec&) = delete;
+    HostNameCodec& operator=(const HostNameCodec&) = delete;
+    bool ToCp932(const char* name, size_t len, std::string& out);
+    bool ToCp932(const std::string& name, std::string& out) { return ToCp932(name.data(), name.size(), out); }
+
+private:
+    void* m_to;   // iconv descriptor UTF-8 -> CP932
+    void* m_back; // and back
+    std::string m_check;
+};

@@ -425,11 +425,13 @@ bool replaceFile(const std::string& path, const std::string& bytes) {
 // CP932 from the caller to UTF-8 for the file; false when there is no form.
 bool toFile(const char* cp932, std::string& utf8) { return cp932 && Cp932ToUtf8(cp932, utf8); }
 
-// Texts that would change the shape of the file (a line break inside a value,
-// a "=" in a key, a "]" in a section name) are refused rather than written.
-bool safeName(const std::string& s, bool section) {
-    if (trim(s).empty() || trim(s) != s) return false;
-    if (s.find_first_of("\r\n") != std::string::npos) return false;
+// Names that would change the shape of the file or could never be read back
+// (a line break, a "=" in a key, a key read as a header or a comment, a "]"
+// in a section name) are refused rather than written. Spaces around a name
+// are dropped, as a read drops them.
+bool safeName(std::string& s, bool section) {
+    s = trim(s);
+    if (s.empty() || s.find_first_of("\r\n") != std::string::npos) return false;
     if (section) return s.find(']') == std::string::npos;
     return s.find('=') == std::string::npos && s[0] != '[' && s[0] != ';';
 }
@@ -458,6 +460,8 @@ std::string GetProfileString(const char* file, const char* section, const char* 
     std::string fallback = def ? def : "";
     std::string path = hostPathOf(file), sec, k;
     if (path.empty() || !toFile(section, sec) || !toFile(key, k)) return fallback;
+    sec = trim(sec);
+    k = trim(k);
     const ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return fallback;
     const Line* l = doc->FindKey(sec, k);
@@ -519,6 +523,7 @@ std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
     std::vector<std::string> out;
     std::string path = hostPathOf(file), sec;
     if (path.empty() || !toFile(section, sec)) return out;
+    sec = trim(sec);
     const ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return out;
     for (const std::string& k : doc->Keys(sec)) {

@@ -317,7 +317,8 @@ void CFindDlg::AddFindSpecs() {
 }
 
 BOOL CFindDlg::FGoFind() {
-    m_StrSpec.m_iSel = m_iStrSpec;
+    // -1: no method was chosen in this showing; the one in effect stays.
+    if (m_iStrSpec >= 0) m_StrSpec.m_iSel = m_iStrSpec;
     return FValidFindSpec();
 }
 
@@ -333,6 +334,18 @@ BOOL CFindDlg::FValidFindSpec() {
     else
         m_Path = Lower(m_strPath.Data()).c_str();
     return 1;
+}
+
+int CFindDlg::GetNarrowState(BOOL fResultsEmpty) const {
+    if (fResultsEmpty) return -1;
+    return FIsNarrowMarker(m_strPath) ? 1 : 0;
+}
+
+void CFindDlg::SetAreaText(const char* psz) {
+    if (FIsNarrowMarker(psz))
+        m_strPath = psz;
+    else
+        m_strPath = Lower(psz ? psz : "").c_str();
 }
 
 void CFindDlg::Serialize(CArchive& ar) {

@@ -116,7 +116,8 @@ public:
     void AddFindFileSpec(const char* psz);
     void AddFindPathSpec(const char* psz);
 
-    // The search method chosen becomes current, then FValidFindSpec.
+    // The search method chosen (m_iStrSpec, unless -1) becomes current, then
+    // FValidFindSpec.
     BOOL FGoFind();
     // Turns the texts into the search specification; 0 keeps the dialog
     // open (the keyword does not compile).
@@ -126,6 +127,14 @@ public:
     // and archive flags. Reading drops the archive flag and enters the
     // loaded texts into the histories.
     void Serialize(CArchive& ar);
+
+    // The area dialog's narrowing state: -1 without results to narrow (its
+    // switch disabled), 1 when the current area is the narrowing marker,
+    // else 0.
+    int GetNarrowState(BOOL fResultsEmpty) const;
+    // The area chosen in the area dialog (a directory with backslash, or the
+    // marker) becomes the current area text, lower case.
+    void SetAreaText(const char* psz);
 
     // The narrowing marker (string 637) and the test for it.
     static const char* NarrowMarker();

@@ -52,8 +52,10 @@ public:
     // Nonzero reads, zero writes; nothing without a file.
     void ReadWriteProfile(int fRead);
 
-    // 1 when no entry other than the one at iExclude (-1: none) has exactly
-    // this title; else 0, after message 648 when fMessage is set.
+    // 1 when no entry other than the one at iExclude (-1: none) has this
+    // title; else 0, after message 648 when fMessage is set. Single-byte
+    // letters compare without regard to case, as keys of the file do, so
+    // every accepted title survives a save.
     int FValidNewTitle(const CString& title, int fMessage, int iExclude) const;
     // The keyword of the first entry with this title and its index through
     // pIndex; "" (pIndex untouched) when there is none.

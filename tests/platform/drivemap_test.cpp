@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -83,12 +84,20 @@ TEST_F(DriveMap, HostToDosTakesTheLongestRoot) {
         {c() + "/表計算", sj("c:\\表計算")},
         {c() + "/a\\b", "<fail>"},                             // a backslash cannot be named
         {c() + "/smile\xF0\x9F\x98\x80", "<fail>"},            // no CP932 form
+        {c() + "/yen\xC2\xA5", "<fail>"},                       // its CP932 form would read "\"
+        {c() + "/wave\xE3\x80\x9C", "<fail>"},                 // read back as another character
         {m_dir / "other", "<fail>"},                           // no drive covers it
         {"", "<fail>"},
     };
     for (const Case& k : cases) EXPECT_EQ(k.dos, dos(k.host)) << k.host;
     ASSERT_EQ(0, chdir(c().c_str()));
     EXPECT_EQ("c:\\Data\\x", dos("Data/x")); // relative to the working directory
+    // A working directory that was removed gives relative paths no place.
+    ASSERT_EQ(0, mkdir((c() + "/gone").c_str(), 0755));
+    ASSERT_EQ(0, chdir((c() + "/gone").c_str()));
+    ASSERT_EQ(0, rmdir((c() + "/gone").c_str()));
+    EXPECT_EQ("<fail>", dos("x"));
+    EXPECT_EQ("c:\\Data", dos(c() + "/Data"));
 }
 
 TEST_F(DriveMap, RootsReachedThroughLinksStillMatch) {

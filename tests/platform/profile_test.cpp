@@ -150,10 +150,17 @@ TEST_F(Profile, RefusedWritesLeaveTheFileAsItWas) {
     // Texts that would break the file's lines or have no UTF-8 form.
     EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "1\n[t]\nk=2"));
     EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "a=b", "1"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "[t]", "1"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", ";k", "1"));
+    EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k\nx", "1"));
     EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s]x", "k", "1"));
     EXPECT_FALSE(WriteProfileString("KORVEL.INI", "s", "k", "\x81")); // a lone lead byte
     EXPECT_FALSE(WriteProfileString("KORVEL.INI", "", "k", "1"));
     EXPECT_EQ("[s]\nk=1\n", readFile(ini()));
+    // Spaces around names are dropped on both sides, as a read drops them.
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", " s ", " k ", "1"));
+    EXPECT_EQ("[s]\nk=1\n", readFile(ini()));
+    EXPECT_EQ("1", get(" S", "K "));
 
     // A file without write permission.
     ASSERT_EQ(0, chmod(ini().c_str(), 0444));

@@ -1,0 +1,243 @@
+#include "platform/dosfind.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/codepage.h"
+#include "platform/dostime.h"
+#include "platform/hostpath.h"
+
+// The listing of one find-first: every entry that passed, with its name in
+// one shared buffer, and the position of the enumeration.
+struct DosFindState {
+    struct Entry {
+        BYTE attrib;
+        WORD wrTime, wrDate;
+        DWORD size, sizeHigh;
+        size_t nameOff, nameLen;
+    };
+    std::vector<Entry> entries;
+    std::string names;
+    size_t next = 0; // the entry after the one last handed out
+
+    bool NameIs(size_t i, const std::string& name) const {
+        const Entry& e = entries[i];
+        return name.size() == e.nameLen && names.compare(e.nameOff, e.nameLen, name) == 0;
+    }
+    // The same name with its single-byte letters in any case (the trail
+    // bytes of double-byte characters compared as they are).
+    bool NameIsNoCase(size_t i, const std::string& name) const {
+        const Entry& e = entries[i];
+        if (name.size() != e.nameLen) return false;
+        for (size_t k = 0; k < e.nameLen; ++k) {
+            char a = names[e.nameOff + k], b = name[k];
+            if (IsDBCSLeadByte((BYTE)a) && k + 1 < e.nameLen) {
+                if (a != b || names[e.nameOff + k + 1] != name[k + 1]) return false;
+                ++k;
+                continue;
+            }
+            if (a >= 'A' && a <= 'Z') a = char(a + 32);
+            if (b >= 'A' && b <= 'Z') b = char(b + 32);
+            if (a != b) return false;
+        }
+        return true;
+    }
+};
+
+namespace {
+
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+// Bytes of the UTF-8 character starting at p (1 for a stray byte).
+size_t charLen(const char* p, const char* end) {
+    unsigned char c = (unsigned char)*p;
+    size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    size_t i = 1;
+    while (i < n && p + i < end && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
+    return i;
+}
+
+// The DOS find service's match on UTF-8 text (one character of CP932 is one
+// character of UTF-8): "*" any run of characters, "?" any one character,
+// ASCII letters without regard to case.
+bool globMatch(const char* p, const char* pEnd, const char* n, const char* nEnd) {
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    while (n < nEnd) {
+        if (p < pEnd && *p == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (p < pEnd && *p == '?') {
+            ++p;
+            n += charLen(n, nEnd);
+        } else if (p < pEnd && lowerAscii(*p) == lowerAscii(*n)) {
+            ++p;
+            ++n;
+        } else if (starP) {
+            p = starP;
+            starN += charLen(starN, nEnd);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pEnd && *p == '*') ++p;
+    return p == pEnd;
+}
+
+// As DOS reads a pattern, a closing ".*" also matches a name without any
+// extension, so "*.*" lists everything and "readme.*" finds readme.
+bool dosMatch(const std::string& pat, const char* name, size_t len) {
+    const char* p = pat.data();
+    const char* pEnd = p + pat.size();
+    if (globMatch(p, pEnd, name, name + len)) return true;
+    if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0) {
+        for (size_t i = 0; i < len; ++i)
+            if (name[i] == '.') return false;
+        return globMatch(p, pEnd - 2, name, name + len);
+    }
+    return false;
+}
+
+bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
+
+struct DevIno {
+    dev_t dev;
+    ino_t ino;
+};
+
+// Adds one host entry (status with links followed) to the listing when the
+// attribute mask lets it through and it is no directory already on the walk.
+// Names that cannot be held inside the program go to `skipped` instead.
+void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec& codec, std::string& cp932,
+              const struct stat& st, int dirFd, const char* name, const std::string& dirHost, unsigned attrMask,
+              const std::vector<DevIno>& walk) {
+    BYTE attr = HostAttributes(st, dirFd, name, name);
+    if (!attr) return; // pipes, sockets, devices are never listed
+    if ((attr & DOSATTR_DIRECTORY) && !(attrMask & DOSATTR_DIRECTORY)) return;
+    if ((attr & DOSATTR_HIDDEN) && !(attrMask & DOSATTR_HIDDEN)) return;
+    if (attr & DOSATTR_DIRECTORY) {
+        for (const DevIno& d : walk)
+            if (d.dev == st.st_dev && d.ino == st.st_ino) return; // a loop back onto the walk
+    }
+    size_t len = std::char_traits<char>::length(name);
+    if (!codec.ToCp932(name, len, cp932)) {
+        skipped.push_back((dirHost == "/" ? "" : dirHost) + "/" + name);
+        return;
+    }
+    DosFindState::Entry e;
+    e.attrib = attr;
+    TimeToDosDateTime(st.st_mtime, e.wrDate, e.wrTime);
+    uint64_t size = (attr & DOSATTR_DIRECTORY) ? 0 : (uint64_t)st.st_size;
+    e.size = (DWORD)size;
+    e.sizeHigh = (DWORD)(size >> 32);
+    e.nameOff = s.names.size();
+    e.nameLen = cp932.size();
+    s.names += cp932;
+    s.entries.push_back(e);
+}
+
+void fill(FIND_DATA& fd, const DosFindState& s, size_t i) {
+    const DosFindState::Entry& e = s.entries[i];
+    fd.attrib = e.attrib;
+    fd.wrTime = e.wrTime;
+    fd.wrDate = e.wrDate;
+    fd.size = e.size;
+    fd.sizeHigh = e.sizeHigh;
+    fd.name.assign(s.names, e.nameOff, e.nameLen);
+}
+
+} // namespace
+
+bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd) {
+    fd = FIND_DATA();
+    std::string dirPart, pattern;
+    SplitDosName(dosPattern, dirPart, pattern);
+    if (pattern.empty() || pattern == "." || pattern == "..") return false;
+
+    HostResolution dir;
+    if (!ResolveDosPath(dirPart, dir) || !dir.exists) return false;
+
+    // The directories along the DOS path, the listed one last. One that is
+    // its own ancestor (reached through a link loop) lists nothing, and no
+    // entry that leads back onto this path is listed.
+    std::vector<DevIno> walk;
+    for (size_t n = 0; n <= dir.comps.size(); ++n) {
+        struct stat st;
+        if (stat(dir.Path((int)n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        for (const DevIno& d : walk)
+            if (d.dev == st.st_dev && d.ino == st.st_ino) return false;
+        walk.push_back({st.st_dev, st.st_ino});
+    }
+    const std::string dirHost = dir.Path();
+
+    auto state = std::make_shared<DosFindState>();
+    auto skipped = std::make_shared<std::vector<std::string>>();
+    static thread_local HostNameCodec codec;
+    std::string cp932;
+
+    if (!hasWildcard(pattern)) {
+        // That one name: the exact host name, else the same name in other case.
+        HostResolution one;
+        if (!ResolveDosPath(dosPattern, one) || !one.exists || one.comps.size() != dir.comps.size() + 1)
+            return false;
+        const std::string& name = one.comps.back();
+        int dfd = open(dirHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd < 0) return false;
+        struct stat st;
+        if (fstatat(dfd, name.c_str(), &st, 0) == 0)
+            addEntry(*state, *skipped, codec, cp932, st, dfd, name.c_str(), dirHost, attrMask, walk);
+        close(dfd);
+    } else {
+        std::string utf8Pattern;
+        if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
+        DIR* dp = opendir(dirHost.c_str());
+        if (!dp) return false;
+        const int dfd = dirfd(dp);
+        while (const struct dirent* de = readdir(dp)) {
+            const char* name = de->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            size_t len = std::char_traits<char>::length(name);
+            if (!dosMatch(utf8Pattern, name, len)) continue;
+            // A link counts as what it points to; one that points nowhere is
+            // passed over.
+            struct stat st;
+            if (fstatat(dfd, name, &st, 0) != 0) continue;
+            addEntry(*state, *skipped, codec, cp932, st, dfd, name, dirHost, attrMask, walk);
+        }
+        closedir(dp);
+    }
+
+    if (!skipped->empty()) fd.skipped = skipped;
+    if (state->entries.empty()) return false;
+    fill(fd, *state, 0);
+    state->next = 1;
+    fd.state = std::move(state);
+    return true;
+}
+
+bool DosFindNext(FIND_DATA& fd) {
+    if (!fd.state) return false;
+    DosFindState& s = *fd.state;
+    // The record's own name tells where it stands, so that a record saved
+    // earlier and put back continues from its own entry even though copies
+    // share one listing. Usually it is the entry last handed out (perhaps
+    // with its case changed by the caller).
+    size_t at = s.next;
+    if (!(at > 0 && at <= s.entries.size() && (s.NameIs(at - 1, fd.name) || s.NameIsNoCase(at - 1, fd.name)))) {
+        for (size_t i = 0; i < s.entries.size(); ++i)
+            if (s.NameIs(i, fd.name)) {
+                at = i + 1;
+                break;
+            }
+    }
+    if (at >= s.entries.size()) {
+        fd.state.reset();
+        return false;
+    }
+    fill(fd, s, at);
+    s.next = at + 1;
+    return true;
+}

@@ -1,0 +1,109 @@
+#include "search/findrun.h"
+
+#include <new>
+#include "archive/filetran.h"
+#include "files/dfile.h"
+#include "platform/appcore.h"
+#include "platform/uihooks.h"
+#include "results/findlist.h"
+#include "search/ffile.h"
+#include "search/findopti.h"
+#include "search/findstate.h"
+#include "search/greppat.h"
+#include "search/grep.h"
+#include "search/metastr.h"
+#include "text/message.h"
+
+namespace {
+
+template <typename T> T* MakeOrNull() {
+    try {
+        return new T;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    } catch (const CMemoryException&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+void CreateSearchObjects(const std::function<void()>& afterOptions) {
+    vpFindOption = MakeOrNull<CFindOption>();
+    if (afterOptions) afterOptions();
+    vpcFind = MakeOrNull<CFindFile>();
+    vpcGrep = MakeOrNull<CGrep>();
+    vpFindDlg = MakeOrNull<CFindDlg>();
+    vpKeyOutLogic = MakeOrNull<CKeyOutLogic>();
+    vpMetaStringArray = MakeOrNull<CMetaStringArray>();
+}
+
+void CreateConversionObjects() {
+    if (vpFileTransArray) return;
+    vpFileTransArray = MakeOrNull<CFileTransArray>();
+    if (vpFileTransArray) vpFileTransArray->FInitialize(vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "");
+}
+
+void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    delete vpcFind;
+    vpcFind = nullptr;
+    delete vpcGrep;
+    vpcGrep = nullptr;
+    delete vpFindDlg;
+    vpFindDlg = nullptr;
+    if (afterFindDlg) afterFindDlg();
+    delete vpFindOption;
+    vpFindOption = nullptr;
+    delete vpKeyOutLogic;
+    vpKeyOutLogic = nullptr;
+    delete vpMetaStringArray;
+    vpMetaStringArray = nullptr;
+}
+
+BOOL FRequestFind(CFindList* pList) {
+    if (!vpcFind || !vpFindDlg || !pList) return FALSE;
+    AppCore().m_fFinding = TRUE;
+    vpFindList = pList;
+    return vpcFind->FInitFiles(vpFindDlg->m_Path, vpFindDlg->m_FindSpec, vpFindDlg->m_fSubDir, vpFindDlg->m_fArc);
+}
+
+BOOL FIdleFind(const CString& strDocPath, const CString& strDefaultPath, BOOL* pfResult) {
+    if (!AppCore().m_fFinding) return FALSE;
+    BOOL fResult = FALSE;
+    try {
+        if (vpcFind && vpFindDlg) {
+            if (vpFindDlg->m_fNoKeyword) {
+                fResult = vpcFind->StartScan(nullptr, 0, 0);
+            } else if (vpcGrep && vpFindOption) {
+                int nMinRead = vpcGrep->Init(vpcFind);
+                if (nMinRead) fResult = vpcFind->StartScan(vpcGrep->m_pEngin, (uint32_t)vpFindOption->lReadSize,
+                                                           (int16_t)nMinRead);
+            }
+        }
+    } catch (const CException&) {
+        // Whatever went wrong, the run is over and the program goes on.
+        if (vpcFind) vpcFind->CloseReadFile();
+        BeepMessageLog(638, MB_OK | MB_ICONINFORMATION, TRUE);
+        fResult = FALSE;
+    } catch (const std::bad_alloc&) {
+        if (vpcFind) vpcFind->CloseReadFile();
+        BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
+        fResult = FALSE;
+    }
+    FinishFind(strDocPath, strDefaultPath);
+    if (pfResult) *pfResult = fResult;
+    return TRUE;
+}
+
+void FinishFind(const CString& strDocPath, const CString& strDefaultPath) {
+    AppCore().m_fFinding = FALSE;
+    BOOL fSet = FALSE;
+    if (!strDocPath.IsEmpty()) {
+        CDFile doc(strDocPath.c_str());
+        CDString dir = doc.GetPath();
+        if (!dir.IsEmpty()) fSet = SetCurrentPath(dir);
+    }
+    if (!fSet && !strDefaultPath.IsEmpty()) SetCurrentPath(strDefaultPath.c_str());
+}

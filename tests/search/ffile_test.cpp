@@ -1,0 +1,456 @@
+// The search run over a real directory tree mapped as drive c: the walk
+// order (patterns in turn, then subdirectories depth-first), file conditions,
+// stopping through the poll, the ending messages with the counters, the
+// narrowing search, unreadable files, and keyword searches through the
+// engine.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include "archive/filetran.h"
+#include "platform/appcore.h"
+#include "platform/drivemap.h"
+#include "platform/profile.h"
+#include "platform/strtable.h"
+#include "platform/uihooks.h"
+#include "results/findlist.h"
+#include "search/ffile.h"
+#include "search/findopti.h"
+#include "search/findrun.h"
+#include "search/findstate.h"
+#include "testutil/testutil.h"
+
+using testutil::TempDir;
+using testutil::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class RunTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetProgramDir(home.path());
+        FlushProfileCache();
+        SetDriveMap({{2, root.path()}});
+        ClearScriptedAnswers();
+        SetPollHook({});
+        CreateSearchObjects();
+        CreateConversionObjects();
+        vpFindOption->fSound = 0;
+        vpFindDlg->m_iStrSpec = 0;
+        list = new CFindList;
+    }
+    void TearDown() override {
+        DeleteSearchObjects();
+        vpFindList = nullptr;
+        delete list;
+        SetPollHook({});
+        SetMessageBoxHook({});
+        ClearScriptedAnswers();
+        AppCore().m_fFinding = FALSE;
+    }
+
+    // Confirms a search in the find dialog state and runs it as the idle
+    // step does. Returns the run's result.
+    BOOL Run(const char* keyword, const char* files, const std::string& area, int subDir = 1) {
+        vpFindDlg->m_strKeyword = keyword;
+        vpFindDlg->m_strFile = files;
+        vpFindDlg->m_strPath = area.c_str();
+        vpFindDlg->m_fSubDir = (int16_t)subDir;
+        vpFindDlg->m_fMetaChars = 0;
+        EXPECT_TRUE(vpFindDlg->FGoFind());
+        EXPECT_TRUE(FRequestFind(list));
+        EXPECT_TRUE(AppCore().m_fFinding);
+        BOOL result = FALSE;
+        EXPECT_TRUE(FIdleFind("", "", &result));
+        EXPECT_FALSE(AppCore().m_fFinding);
+        return result;
+    }
+
+    // The rows of the result table: path rows as their path, file rows as
+    // their name, hit lines as "line: text".
+    std::vector<std::string> Rows() const {
+        std::vector<std::string> v;
+        const CListEntryArray* a = list->GetEntryArray();
+        for (int i = 0; i < a->GetCount(); ++i) {
+            const CListEntry& e = a->Entry(i);
+            const std::string path = e.m_pFile ? e.m_pFile->m_strPath.Data() : "";
+            if (!path.empty())
+                v.push_back(path);
+            else
+                v.push_back(std::to_string(e.m_lLine) + ": " + (e.m_pLine ? e.m_pLine->Data() : ""));
+        }
+        return v;
+    }
+    std::vector<std::string> LogLines() const {
+        std::vector<std::string> v;
+        const std::string& log = list->m_FindLog.m_strLog.str();
+        size_t p = 0;
+        for (size_t q; (q = log.find("\r\n", p)) != std::string::npos; p = q + 2) v.push_back(log.substr(p, q - p));
+        return v;
+    }
+    std::string Dos(const std::string& rel = "") const {
+        std::string s = "c:\\" + rel;
+        for (char& c : s)
+            if (c == '/') c = '\\';
+        return s;
+    }
+    static std::string Ending(UINT id, int paths, int files, int lines) {
+        return std::string(LoadStringRes(id)) + ": " + std::to_string(paths) + " paths - " + std::to_string(files) +
+               " files - " + std::to_string(lines) + " lines Found";
+    }
+
+    TempDir home, root;
+    CFindList* list = nullptr;
+};
+
+TEST_F(RunTest, WalkGoesPatternByPatternThenIntoSubdirectories) {
+    // Created in an order unlike the expected one.
+    writeFile(root / "w/sub/c.txt", "c");
+    writeFile(root / "w/b.doc", "b");
+    writeFile(root / "w/a.txt", "a");
+    writeFile(root / "w/sub/deeper/e.doc", "e");
+    writeFile(root / "w/sub2/d.txt", "d");
+    writeFile(root / "w/skip.bin", "x");
+    ASSERT_TRUE(Run("", "*.txt;*.doc", Dos("w/")));
+    std::vector<std::string> rows = Rows();
+    // Directory listing order is the file system's; compare each directory's
+    // block and the order of the blocks.
+    ASSERT_EQ(9u, rows.size()) << testing::PrintToString(rows);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "b.doc"}), std::vector<std::string>(rows.begin(), rows.begin() + 3));
+    std::vector<std::string> rest(rows.begin() + 3, rows.end());
+    const std::vector<std::string> sub = {"c:\\w\\sub\\", "c.txt", "c:\\w\\sub\\deeper\\", "e.doc"};
+    const std::vector<std::string> sub2 = {"c:\\w\\sub2\\", "d.txt"};
+    std::vector<std::string> subFirst = sub, sub2First = sub2;
+    subFirst.insert(subFirst.end(), sub2.begin(), sub2.end());
+    sub2First.insert(sub2First.end(), sub.begin(), sub.end());
+    EXPECT_TRUE(rest == subFirst || rest == sub2First) << testing::PrintToString(rest);
+    EXPECT_EQ(5, list->m_nScanned);
+    EXPECT_EQ(4, list->m_nPaths);
+    EXPECT_EQ(5, list->m_nFiles);
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(2u, log.size());
+    EXPECT_EQ("FindSpec-> KeyWord:   FileType: *.txt;*.doc  Paths: c:\\w\\", log[0]);
+    EXPECT_EQ(" " + Ending(647, 4, 5, 0), log[1]);
+    EXPECT_EQ(Ending(647, 4, 5, 0), GetPaneText(0));
+}
+
+TEST_F(RunTest, WithoutSubdirectoriesOnlyTheAreaIsWalked) {
+    writeFile(root / "w/a.txt", "a");
+    writeFile(root / "w/sub/c.txt", "c");
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/"), 0));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt"}), Rows());
+    EXPECT_EQ("FindSpec-> KeyWord:   FileType: *.txt  Path: c:\\w\\", LogLines().at(0));
+}
+
+TEST_F(RunTest, NothingFoundSaysSo) {
+    writeFile(root / "w/a.doc", "a");
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(" " + Ending(662, 0, 0, 0), LogLines().back());
+}
+
+TEST_F(RunTest, AMissingAreaEndsQuietly) {
+    ASSERT_TRUE(Run("", "*.txt", Dos("nowhere/")));
+    EXPECT_TRUE(Rows().empty());
+    EXPECT_EQ(" " + Ending(662, 0, 0, 0), LogLines().back());
+}
+
+void SetMtime(const std::string& host, time_t t) {
+    struct timeval tv[2] = {{t, 0}, {t, 0}};
+    ASSERT_EQ(0, utimes(host.c_str(), tv));
+}
+
+TEST_F(RunTest, DateWindowFiltersAndNameOnlySearchIgnoresClasses) {
+    const time_t now = time(nullptr);
+    writeFile(root / "w/old.txt", "o");
+    writeFile(root / "w/new.txt", "n");
+    writeFile(root / "w/tool.exe", "t");
+    SetMtime(root / "w/old.txt", now - 40 * 86400);
+    SetMtime(root / "w/tool.exe", now - 3600);
+    CFileSpecDlg& cond = vpFindDlg->m_FileSpecDlg;
+    cond.m_fProgFile = 0; // program files not wanted
+    cond.m_iDateMode = CFileSpecDlg::DATE_ANY;
+    cond.m_strFromDate = CFileSpecDlg::DateText(now - 7 * 86400);
+    cond.m_strFromTime = "";
+    cond.m_strToDate = CFileSpecDlg::DateText(now + 86400);
+    cond.m_strToTime = "";
+    cond.TimesFromTexts();
+    ASSERT_TRUE(Run("", "*.*", Dos("w/")));
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin() + 1, rows.end());
+    // Classes apply only to keyword searches; the date window always does.
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "new.txt", "tool.exe"}), rows);
+
+    cond.m_iDateMode = CFileSpecDlg::DATE_NONE;
+    ASSERT_TRUE(Run("", "*.*", Dos("w/")));
+    EXPECT_EQ(4u, Rows().size());
+}
+
+TEST_F(RunTest, StoppingAtAPollKeepsDecidedRowsAndReportsTheCounters) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt", "d.txt"}) writeFile(root / ("w/" + std::string(n)), n);
+    // The run polls before and after each file: stop at the fifth poll, after
+    // the second file was listed.
+    int polls = 0;
+    SetPollHook([&] {
+        if (++polls == 5) AppCore().m_fFinding = FALSE;
+    });
+    EXPECT_FALSE(Run("", "*.txt", Dos("w/")));
+    EXPECT_EQ(5, polls);
+    EXPECT_EQ(3u, Rows().size()) << testing::PrintToString(Rows());
+    EXPECT_EQ(2, list->m_nFiles);
+    EXPECT_EQ(" " + Ending(638, 1, 2, 0), LogLines().back());
+    EXPECT_EQ(Ending(638, 1, 2, 0), GetPaneText(0));
+}
+
+TEST_F(RunTest, ClosingTheProgramEndsWithoutReport) {
+    writeFile(root / "w/a.txt", "a");
+    vfCloseApp = TRUE;
+    Run("", "*.txt", Dos("w/"));
+    vfCloseApp = FALSE;
+    EXPECT_EQ(1u, LogLines().size()) << "only the heading";
+}
+
+TEST_F(RunTest, NarrowingSearchReadsThePreviousResult) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(root / ("w/" + std::string(n)), n);
+    writeFile(root / "w/sub/d.txt", "d");
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    ASSERT_EQ(6u, Rows().size());
+    fs::remove(root / "w/b.txt");
+    writeFile(root / "w/e.txt", "new, not in the result");
+    ASSERT_TRUE(Run("", "*.txt", CFindDlg::NarrowMarker()));
+    std::vector<std::string> rows = Rows();
+    EXPECT_EQ(3, list->m_nFiles) << testing::PrintToString(rows);
+    EXPECT_EQ(3, list->m_nScanned) << "only files still there are examined";
+    EXPECT_EQ(rows.end(), std::find(rows.begin(), rows.end(), "b.txt"));
+    EXPECT_EQ(rows.end(), std::find(rows.begin(), rows.end(), "e.txt"));
+    // A narrower pattern narrows the result.
+    ASSERT_TRUE(Run("", "d.*", CFindDlg::NarrowMarker()));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\sub\\", "d.txt"}), Rows());
+}
+
+TEST_F(RunTest, ArchivePatternsAloneStillFindArchivesByName) {
+    writeFile(root / "w/pack.lzh", "stored bytes");
+    writeFile(root / "w/a.txt", "a");
+    ASSERT_TRUE(Run("", "*.lzh", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "pack.lzh"}), Rows());
+    EXPECT_FALSE(vpcFind->m_fArc) << "a name-only search never searches inside archives";
+}
+
+TEST_F(RunTest, KeywordSearchListsHitLinesWithTheirNumbers) {
+    writeFile(root / "w/a.txt", "one\r\ntwo needle\r\nthree\r\nneedle four\r\n");
+    writeFile(root / "w/b.txt", "nothing here\n");
+    writeFile(root / "w/sub/c.txt", "needle");
+    ASSERT_TRUE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "2: two needle", "4: needle four", "c:\\w\\sub\\",
+                                        "c.txt", "1: needle"}),
+              Rows());
+    EXPECT_EQ(3, list->m_nScanned);
+    EXPECT_EQ(3, list->m_nLines);
+    EXPECT_EQ(" " + Ending(647, 2, 2, 3), LogLines().back());
+    EXPECT_EQ("FindSpec-> KeyWord: needle  FileType: *.txt  Paths: c:\\w\\", LogLines().front());
+    EXPECT_EQ("needle", GetPaneText(5));
+}
+
+TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        BOOL noErrDsp;
+        BOOL result;
+        int boxes;
+        std::vector<std::string> rows;
+    };
+    const std::vector<std::string> both = {"c:\\w\\", "a.txt", "1: needle a", "c:\\w\\s\\t\\", "c.txt", "1: needle c"};
+    const Case cases[] = {
+        {"ignore", {IDIGNORE}, FALSE, TRUE, 1, both},
+        {"retry, then ignore", {IDRETRY, IDRETRY, IDIGNORE}, FALSE, TRUE, 3, both},
+        {"abort", {IDABORT}, FALSE, FALSE, 1, {"c:\\w\\", "a.txt", "1: needle a"}},
+        {"errors only logged", {IDABORT}, TRUE, TRUE, 0, both},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(root / "w/a.txt", "needle a");
+        writeFile(root / "w/s/b.txt", "needle b");
+        writeFile(root / "w/s/t/c.txt", "needle c");
+        // b.txt is listed when the walk enters its directory and removed
+        // before it is opened.
+        SetPollHook([&] {
+            if (GetPaneText(0) == "c:\\w\\s\\") fs::remove(root / "w/s/b.txt");
+        });
+        int boxes = 0;
+        std::string text;
+        SetMessageBoxHook([&](const std::string& t, const std::string&, UINT) {
+            text = t;
+            return (size_t)boxes < c.answers.size() ? c.answers[(size_t)boxes++] : IDIGNORE;
+        });
+        vpFindOption->fNoErrDsp = (int16_t)c.noErrDsp;
+        EXPECT_EQ(c.result, Run("needle", "*.txt", Dos("w/")));
+        EXPECT_EQ(c.boxes, boxes);
+        if (c.boxes) {
+            EXPECT_EQ(std::string(LoadStringRes(644)) + "c:\\w\\s\\b.txt", text);
+        }
+        EXPECT_EQ(c.rows, Rows());
+        const std::vector<std::string> log = LogLines();
+        ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
+        EXPECT_EQ(" c:\\w\\s\\b.txt " + std::string(LoadStringRes(661)), log[1]);
+        EXPECT_EQ(" " + Ending(c.result ? 647 : 638, c.result ? 2 : 1, c.result ? 2 : 1, c.result ? 2 : 1), log[2]);
+        SetPollHook({});
+        SetMessageBoxHook({});
+    }
+}
+
+TEST_F(RunTest, ArchivePatternsWithAKeywordSearchTheArchiveBytes) {
+    writeFile(root / "w/pack.lzh", std::string("LH5 stored needle bytes\0more", 28));
+    writeFile(root / "w/other.lzh", "no match");
+    writeFile(root / "w/note.txt", "needle");
+    ASSERT_TRUE(Run("needle", "*.lzh", Dos("w/")));
+    EXPECT_TRUE(vpcFind->m_fArc) << "archive search is switched on by the patterns";
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "pack.lzh", "1: LH5 stored needle bytes"}), Rows());
+}
+
+TEST_F(RunTest, KeywordSearchAppliesTheFileClassesToTheCatchAllPattern) {
+    writeFile(root / "w/tool.exe", "needle");
+    writeFile(root / "w/note.txt", "needle");
+    vpFindDlg->m_FileSpecDlg.m_fProgFile = 0;
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "note.txt", "1: needle"}), Rows());
+    // A pattern naming the kind lets it through.
+    ASSERT_TRUE(Run("needle", "*.exe", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "tool.exe", "1: needle"}), Rows());
+}
+
+TEST_F(RunTest, StoppingInsideAKeywordSearchStillReportsTheCounters) {
+    for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(root / ("w/" + std::string(n)), "x needle\n");
+    SetPollHook([&] {
+        if (GetPaneText(0) == "c:\\w\\b.txt") AppCore().m_fFinding = FALSE;
+    });
+    EXPECT_FALSE(Run("needle", "a.txt;b.txt;c.txt", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "1: x needle"}), Rows());
+    EXPECT_EQ(" " + Ending(638, 1, 1, 1), LogLines().back());
+}
+
+TEST_F(RunTest, FinishingMakesTheTagFileDirectoryCurrent) {
+    fs::create_directories(root / "w");
+    fs::create_directories(root / "def");
+    const fs::path old = fs::current_path();
+    struct Case {
+        const char* doc;
+        const char* expect;
+    };
+    const Case cases[] = {
+        {"c:\\w\\doc.tax", "c:\\w\\"},
+        {"c:\\gone\\doc.tax", "c:\\def\\"}, // its directory is missing: the program's own
+        {"", "c:\\def\\"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.doc);
+        fs::current_path(root.path());
+        AppCore().m_fFinding = TRUE;
+        FinishFind(c.doc, "c:\\def");
+        EXPECT_FALSE(AppCore().m_fFinding);
+        EXPECT_STREQ(c.expect, GetCurrentPath((char)0xFF).Data());
+    }
+    fs::current_path(old);
+}
+
+TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
+    for (const char* n : {"a.txt", "b.txt"}) writeFile(root / ("w/" + std::string(n)), "needle");
+    // Memory runs out at the first poll after one file was listed.
+    SetPollHook([&] {
+        if (list->m_nFiles == 1) throw CMemoryException();
+    });
+    std::vector<std::string> shown;
+    SetMessageBoxHook([&](const std::string& t, const std::string&, UINT) {
+        shown.push_back(t);
+        return IDOK;
+    });
+    EXPECT_FALSE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, shown);
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
+    EXPECT_EQ(" " + std::string(LoadStringRes(629)), log[1]);
+    EXPECT_EQ(" " + Ending(638, 1, 1, 1), log[2]);
+    // The next run works as usual.
+    SetPollHook({});
+    EXPECT_TRUE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ(2, list->m_nFiles);
+}
+
+TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
+    writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form
+    writeFile(root / "w/plain.txt", "needle");
+    writeFile(root / "w/.hidden\xc3\xa9", "x");
+    ASSERT_TRUE(Run("", "*.txt;*.*", Dos("w/")));
+    // A file that two patterns match is listed twice.
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "plain.txt", "plain.txt"}), Rows());
+    const std::vector<std::string> log = LogLines();
+    ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
+    EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
+}
+
+TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
+    writeFile(root / "w/a.txt", "alpha here\r\nand beta there\r\n");
+    writeFile(root / "w/b.txt", "alpha only\r\n");
+    writeFile(root / "w/c.txt", "beta only\r\n");
+    vpFindDlg->m_strKeyword = "alpha&&beta";
+    vpFindDlg->m_strFile = "a.txt;b.txt;c.txt";
+    vpFindDlg->m_strPath = Dos("w/").c_str();
+    vpFindDlg->m_fMetaChars = 1;
+    ASSERT_TRUE(vpFindDlg->FGoFind());
+    ASSERT_TRUE(FRequestFind(list));
+    BOOL result = FALSE;
+    ASSERT_TRUE(FIdleFind("", "", &result));
+    EXPECT_TRUE(result);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "1: alpha here", "2: and beta there"}), Rows());
+    EXPECT_EQ(3, list->m_nScanned);
+    EXPECT_EQ(" " + Ending(647, 1, 1, 2), LogLines().back());
+}
+
+TEST_F(RunTest, AnExpressionThatDoesNotCompileKeepsTheDialogOpen) {
+    int boxes = 0;
+    SetMessageBoxHook([&](const std::string&, const std::string&, UINT) {
+        ++boxes;
+        return IDOK;
+    });
+    vpFindDlg->m_strKeyword = "alpha&&";
+    vpFindDlg->m_strFile = "*.TXT";
+    vpFindDlg->m_FindSpec = "*.doc";
+    vpFindDlg->m_fMetaChars = 1;
+    EXPECT_FALSE(vpFindDlg->FGoFind());
+    EXPECT_EQ(1, boxes) << "the compiler's message";
+    EXPECT_STREQ("*.doc", vpFindDlg->m_FindSpec.Data()) << "nothing taken over";
+    // Without metacharacters the same text is a plain keyword.
+    vpFindDlg->m_fMetaChars = 0;
+    EXPECT_TRUE(vpFindDlg->FGoFind());
+    EXPECT_STREQ("*.txt", vpFindDlg->m_FindSpec.Data());
+}
+
+TEST_F(RunTest, OddFilesAreSearchedToTheirEnd) {
+    const int32_t block = vpFindOption->lReadSize - 1; // bytes of one read
+    std::string exact(block - 6, 'x');
+    exact += "needle"; // the file ends exactly at the end of the first block
+    std::string straddle(block - 3, 'y');
+    straddle += "needle tail"; // the keyword crosses the block boundary: its line
+                               // text is carried over (127 bytes, 128 otherwise)
+    writeFile(root / "w/1empty.txt", "");
+    writeFile(root / "w/2exact.txt", exact);
+    writeFile(root / "w/3straddle.txt", straddle);
+    writeFile(root / "w/4nul.txt", std::string("\0\0bin\0needle\0", 13));
+    writeFile(root / "w/5nolf.txt", "no line feed at all, needle");
+    ASSERT_TRUE(Run("needle", "1*.txt;2*.txt;3*.txt;4*.txt;5*.txt", Dos("w/")));
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "2exact.txt", "1: " + exact.substr(0, 128),
+                                        "3straddle.txt", "1: " + straddle.substr(0, 127),
+                                        "4nul.txt", "1: ", "5nolf.txt", "1: no line feed at all, needle"}),
+              rows);
+    EXPECT_EQ(5, list->m_nScanned);
+    EXPECT_EQ(4, list->m_nLines);
+}
+
+} // namespace
