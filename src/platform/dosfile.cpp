@@ -51,14 +51,36 @@ std::string tempDirHost() {
 
 } // namespace
 
-unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name) {
+// Whether the permission bits let this process write, by owner, group and
+// others as the system decides (access control lists aside). Cheaper than
+// asking the system for every entry of a listing.
+static bool writableByUs(const struct stat& st) {
+    static const uid_t euid = geteuid();
+    if (euid == 0) return true;
+    if (st.st_uid == euid) return st.st_mode & S_IWUSR;
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> g(1, getegid());
+        int n = getgroups(0, nullptr);
+        if (n > 0) {
+            std::vector<gid_t> more((size_t)n);
+            n = getgroups(n, more.data());
+            if (n > 0) g.insert(g.end(), more.begin(), more.begin() + n);
+        }
+        return g;
+    }();
+    for (gid_t g : groups)
+        if (g == st.st_gid) return st.st_mode & S_IWGRP;
+    return st.st_mode & S_IWOTH;
+}
+
+unsigned char HostAttributes(const struct stat& st, int /*dirFd*/, const char* /*path*/, const char* name) {
     unsigned char a;
     if (S_ISDIR(st.st_mode)) a = DOSATTR_DIRECTORY;
     else if (S_ISREG(st.st_mode)) a = DOSATTR_ARCHIVE;
     else return 0;
     // No write bit at all counts as read-only even for a user the system
     // would let write anyway.
-    if ((st.st_mode & 0222) == 0 || faccessat(dirFd, path, W_OK, 0) != 0) a |= DOSATTR_READONLY;
+    if ((st.st_mode & 0222) == 0 || !writableByUs(st)) a |= DOSATTR_READONLY;
     if (name[0] == '.') a |= DOSATTR_HIDDEN;
     return a;
 }

@@ -117,6 +117,7 @@ void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec&
               const std::vector<DevIno>& walk) {
     BYTE attr = HostAttributes(st, dirFd, name, name);
     if (!attr) return; // pipes, sockets, devices are never listed
+    if ((attrMask & DOSFIND_DIRS_ONLY) && !(attr & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_DIRECTORY) && !(attrMask & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_HIDDEN) && !(attrMask & DOSATTR_HIDDEN)) return;
     if (attr & DOSATTR_DIRECTORY) {
@@ -202,6 +203,12 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             size_t len = std::char_traits<char>::length(name);
             if (!dosMatch(utf8Pattern, name, len)) continue;
+            // The entry type saves a status call where it already rules the
+            // entry out (a link or an unknown type is looked at in full).
+            if (de->d_type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
+            if ((attrMask & DOSFIND_DIRS_ONLY) && de->d_type != DT_DIR && de->d_type != DT_LNK &&
+                de->d_type != DT_UNKNOWN)
+                continue;
             // A link counts as what it points to; one that points nowhere is
             // passed over.
             struct stat st;

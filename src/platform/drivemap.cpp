@@ -293,7 +293,75 @@ void SplitDosName(const std::string& dosPath, std::string& dir, std::string& nam
     name = dosPath.substr(cut);
 }
 
+namespace {
+
+bool resolveUncached(const std::string& dosPath, HostResolution& out);
+
+// The directory last resolved, so that the files of one directory (a search
+// opens them one after another) cost one lookup of their own name rather
+// than a walk down the whole path. Checked against the host on every use.
+struct DirMemo {
+    unsigned generation = 0;
+    std::string dosDir; // absolute DOS directory with drive, as given
+    HostResolution dir;
+    std::string hostDir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+};
+
+unsigned& mapGeneration() {
+    static unsigned g = 1;
+    return g;
+}
+
+DirMemo& dirMemo() {
+    static thread_local DirMemo m;
+    return m;
+}
+
+} // namespace
+
 bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
+    // Only absolute paths with a drive and a plain last name take the short
+    // way; everything else (relative, ".", "..") is resolved in full.
+    std::string dir, name;
+    SplitDosName(dosPath, dir, name);
+    const bool simple = dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\' && !name.empty() &&
+                        name != "." && name != ".." && dir.size() >= 3 && dir.back() == '\\';
+    if (!simple) return resolveUncached(dosPath, out);
+    DirMemo& m = dirMemo();
+    struct stat st;
+    if (!(m.generation == mapGeneration() && m.dosDir == dir && stat(m.hostDir.c_str(), &st) == 0 &&
+          S_ISDIR(st.st_mode) && st.st_dev == m.dev && st.st_ino == m.ino)) {
+        HostResolution d;
+        if (!resolveUncached(dir, d)) return false;
+        if (!d.exists) return resolveUncached(dosPath, out);
+        std::string host = d.Path();
+        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return resolveUncached(dosPath, out);
+        m.generation = mapGeneration();
+        m.dosDir = dir;
+        m.dir = std::move(d);
+        m.hostDir = std::move(host);
+        m.dev = st.st_dev;
+        m.ino = st.st_ino;
+    }
+    std::string utf8;
+    if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
+    out = m.dir;
+    std::string exact = (m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8, real;
+    if (lstat(exact.c_str(), &st) == 0) {
+        real = utf8;
+    } else if (!findNoCase(m.hostDir, utf8, real)) {
+        out.exists = false;
+        real = utf8;
+    }
+    out.comps.push_back(real);
+    return true;
+}
+
+namespace {
+
+bool resolveUncached(const std::string& dosPath, HostResolution& out) {
     out = HostResolution();
     std::string rest = dosPath;
     int drive;
@@ -374,9 +442,12 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     return true;
 }
 
+} // namespace
+
 // ------------------------------------------------------------ the drive map
 
 void SetDriveMap(const std::vector<DriveRoot>& roots) {
+    ++mapGeneration();
     DriveState& s = state();
     setRoots(s, roots);
     if (s.roots.empty()) setRoots(s, {{2, "/"}});
