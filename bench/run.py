@@ -45,6 +45,9 @@ def main():
     kf = os.path.abspath(a.korvel)
     prof = os.path.join(os.path.dirname(kf), "bench-profile")
     os.makedirs(prof, exist_ok=True)
+    # The method in effect compares exactly, as grep -F and rg -F do.
+    with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
+        f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n")
     kenv = dict(os.environ, LC_ALL="C.UTF-8")
     cenv = dict(os.environ, LC_ALL="C")
     K = [kf, "--profile", prof, "-q", "-r", "--display", "list"]

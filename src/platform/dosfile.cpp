@@ -109,8 +109,7 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
         close(fd);
         return fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // A regular file reads the same with or without O_NONBLOCK.
     m_fd = fd;
     m_strFileName = dos;
     return TRUE;

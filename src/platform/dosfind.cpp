@@ -165,13 +165,29 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
     // The directories along the DOS path, the listed one last. One that is
     // its own ancestor (reached through a link loop) lists nothing, and no
     // entry that leads back onto this path is listed.
+    // The identities of the ancestors are remembered from the last call, since
+    // a walk lists one directory after another below the same ones; the
+    // listed directory itself is always looked at afresh.
+    static thread_local std::vector<std::pair<std::string, DevIno>> known;
     std::vector<DevIno> walk;
     for (size_t n = 0; n <= dir.comps.size(); ++n) {
-        struct stat st;
-        if (stat(dir.Path((int)n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        std::string host = dir.Path((int)n);
+        DevIno id;
+        if (n < dir.comps.size() && n < known.size() && known[n].first == host) {
+            id = known[n].second;
+        } else {
+            struct stat st;
+            if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                known.clear();
+                return false;
+            }
+            id = {st.st_dev, st.st_ino};
+            if (n < known.size()) known.resize(n);
+            known.emplace_back(host, id);
+        }
         for (const DevIno& d : walk)
-            if (d.dev == st.st_dev && d.ino == st.st_ino) return false;
-        walk.push_back({st.st_dev, st.st_ino});
+            if (d.dev == id.dev && d.ino == id.ino) return false;
+        walk.push_back(id);
     }
     const std::string dirHost = dir.Path();
 

@@ -298,15 +298,15 @@ namespace {
 bool resolveUncached(const std::string& dosPath, HostResolution& out);
 
 // The directory last resolved, so that the files of one directory (a search
-// opens them one after another) cost one lookup of their own name rather
-// than a walk down the whole path. Checked against the host on every use.
+// opens them one after another) and its subdirectories cost one lookup of
+// their own name rather than a walk down the whole path. A name not found
+// below the remembered directory is looked up again in full, so a stale
+// memo can only cost time.
 struct DirMemo {
     unsigned generation = 0;
-    std::string dosDir; // absolute DOS directory with drive, as given
+    std::string dosDir; // absolute DOS directory with drive and trailing "\"
     HostResolution dir;
     std::string hostDir;
-    dev_t dev = 0;
-    ino_t ino = 0;
 };
 
 unsigned& mapGeneration() {
@@ -314,47 +314,53 @@ unsigned& mapGeneration() {
     return g;
 }
 
-DirMemo& dirMemo() {
-    static thread_local DirMemo m;
-    return m;
+// A few directories are remembered: a walk alternates between a directory
+// and its parent.
+constexpr int kDirMemos = 4;
+
+DirMemo* findDirMemo(const std::string& dosDir) {
+    static thread_local DirMemo memos[kDirMemos];
+    static thread_local unsigned next = 0;
+    for (DirMemo& m : memos)
+        if (m.generation == mapGeneration() && m.dosDir == dosDir) return &m;
+    DirMemo& m = memos[next++ % kDirMemos];
+    m.generation = 0;
+    return &m;
 }
 
 } // namespace
 
 bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     // Only absolute paths with a drive and a plain last name take the short
-    // way; everything else (relative, ".", "..") is resolved in full.
+    // way; everything else (relative, ".", "..") is resolved in full. A
+    // directory path ending in "\" names its last directory.
     std::string dir, name;
     SplitDosName(dosPath, dir, name);
+    if (name.empty() && dir.size() > 3) SplitDosName(dir.substr(0, dir.size() - 1), dir, name);
     const bool simple = dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\' && !name.empty() &&
                         name != "." && name != ".." && dir.size() >= 3 && dir.back() == '\\';
     if (!simple) return resolveUncached(dosPath, out);
-    DirMemo& m = dirMemo();
-    struct stat st;
-    if (!(m.generation == mapGeneration() && m.dosDir == dir && stat(m.hostDir.c_str(), &st) == 0 &&
-          S_ISDIR(st.st_mode) && st.st_dev == m.dev && st.st_ino == m.ino)) {
+    DirMemo& m = *findDirMemo(dir);
+    if (m.generation != mapGeneration()) {
+        // The directory itself by the same way: its parent is usually known.
         HostResolution d;
-        if (!resolveUncached(dir, d)) return false;
+        if (!ResolveDosPath(dir, d)) return false;
         if (!d.exists) return resolveUncached(dosPath, out);
-        std::string host = d.Path();
-        if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return resolveUncached(dosPath, out);
         m.generation = mapGeneration();
         m.dosDir = dir;
         m.dir = std::move(d);
-        m.hostDir = std::move(host);
-        m.dev = st.st_dev;
-        m.ino = st.st_ino;
+        m.hostDir = m.dir.Path();
     }
     std::string utf8;
     if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
-    out = m.dir;
     std::string exact = (m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8, real;
+    struct stat st;
     if (lstat(exact.c_str(), &st) == 0) {
         real = utf8;
     } else if (!findNoCase(m.hostDir, utf8, real)) {
-        out.exists = false;
-        real = utf8;
+        return resolveUncached(dosPath, out);
     }
+    out = m.dir;
     out.comps.push_back(real);
     return true;
 }
