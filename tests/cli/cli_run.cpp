@@ -26,8 +26,18 @@ std::vector<std::string> Result::lines() const {
 }
 
 std::string Binary() {
+    // Beside the test program unless the build says otherwise.
     const char* dir = std::getenv("KORVEL_BINARY_DIR");
-    std::string path = std::string(dir && *dir ? dir : ".") + "/korvel-find";
+    std::string base = dir && *dir ? dir : ".";
+    if (!(dir && *dir)) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            base.assign(self, (size_t)n);
+            base = base.substr(0, base.rfind('/'));
+        }
+    }
+    std::string path = base + "/korvel-find";
     char* real = realpath(path.c_str(), nullptr);
     if (!real) return path;
     path = real;

@@ -242,3 +242,25 @@ TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
+    // A keyword that straddles the first read block (20,480 bytes), on a
+    // line that began in that block.
+    std::string text = "first\n" + std::string(20470, 'x') + "ソフト here\nlast ソフト\n";
+    Put("long.txt", text);
+    Result r = Find({"-d", "list", "--no-text", "-t", "long.txt", "ソフト"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{Top() + "long.txt [2] ", Top() + "long.txt [3] "}), r.lines());
+
+    // More rows than the result table holds: the search stops with its message
+    // and what was listed stays.
+    for (int i = 0; i < 3400; ++i) writeFile(m_tree / ("many/f" + std::to_string(i) + ".dat"), "");
+    Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
+    EXPECT_EQ(0, full.status) << full.err;
+    EXPECT_NE(std::string::npos, full.err.find("リスト表示メモリを越えました")) << full.err;
+    EXPECT_EQ(3327u, full.lines().size()); // one path row and 3,327 file rows
+}
+
+} // namespace
