@@ -94,10 +94,15 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
         if (pError) *pError = CFileException(cause, err, dos);
         return FALSE;
     };
-    if (dos.empty() || !DosToHost(dos, host)) return fail(CFileException::badPath, ENOENT);
+    if (dos.empty()) return fail(CFileException::badPath, ENOENT);
     // Not blocking in the open itself, so that a named pipe cannot hang the
     // program; only regular files are read.
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = OpenDosFileAt(dos, flags);
+    if (fd == -2) {
+        if (!DosToHost(dos, host)) return fail(CFileException::badPath, ENOENT);
+        fd = open(host.c_str(), flags);
+    }
     if (fd < 0) return fail(causeOf(errno), errno);
     struct stat st;
     if (fstat(fd, &st) != 0) {

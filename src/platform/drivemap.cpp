@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -307,6 +308,14 @@ struct DirMemo {
     std::string dosDir; // absolute DOS directory with drive and trailing "\"
     HostResolution dir;
     std::string hostDir;
+    int fd = -1; // the directory opened for lookups below it, on first use
+
+    void Forget() {
+        generation = 0;
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    ~DirMemo() { Forget(); }
 };
 
 unsigned& mapGeneration() {
@@ -324,7 +333,32 @@ DirMemo* findDirMemo(const std::string& dosDir) {
     for (DirMemo& m : memos)
         if (m.generation == mapGeneration() && m.dosDir == dosDir) return &m;
     DirMemo& m = memos[next++ % kDirMemos];
-    m.generation = 0;
+    m.Forget();
+    return &m;
+}
+
+// Splits an absolute DOS path with a drive into its directory and last name
+// (a trailing "\" names the last directory); false for anything else
+// (relative, ".", "..").
+bool splitSimple(const std::string& dosPath, std::string& dir, std::string& name) {
+    SplitDosName(dosPath, dir, name);
+    if (name.empty() && dir.size() > 3) SplitDosName(dir.substr(0, dir.size() - 1), dir, name);
+    return dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\' && !name.empty() && name != "." &&
+           name != ".." && dir.size() >= 3 && dir.back() == '\\';
+}
+
+// The memo of an existing directory, resolving it when it is not known;
+// null when it cannot be resolved or does not exist.
+DirMemo* memoFor(const std::string& dir) {
+    DirMemo& m = *findDirMemo(dir);
+    if (m.generation == mapGeneration()) return &m;
+    // The directory itself by the same way: its parent is usually known.
+    HostResolution d;
+    if (!ResolveDosPath(dir, d) || !d.exists) return nullptr;
+    m.generation = mapGeneration();
+    m.dosDir = dir;
+    m.dir = std::move(d);
+    m.hostDir = m.dir.Path();
     return &m;
 }
 
@@ -332,25 +366,12 @@ DirMemo* findDirMemo(const std::string& dosDir) {
 
 bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     // Only absolute paths with a drive and a plain last name take the short
-    // way; everything else (relative, ".", "..") is resolved in full. A
-    // directory path ending in "\" names its last directory.
+    // way; everything else is resolved in full.
     std::string dir, name;
-    SplitDosName(dosPath, dir, name);
-    if (name.empty() && dir.size() > 3) SplitDosName(dir.substr(0, dir.size() - 1), dir, name);
-    const bool simple = dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\' && !name.empty() &&
-                        name != "." && name != ".." && dir.size() >= 3 && dir.back() == '\\';
-    if (!simple) return resolveUncached(dosPath, out);
-    DirMemo& m = *findDirMemo(dir);
-    if (m.generation != mapGeneration()) {
-        // The directory itself by the same way: its parent is usually known.
-        HostResolution d;
-        if (!ResolveDosPath(dir, d)) return false;
-        if (!d.exists) return resolveUncached(dosPath, out);
-        m.generation = mapGeneration();
-        m.dosDir = dir;
-        m.dir = std::move(d);
-        m.hostDir = m.dir.Path();
-    }
+    if (!splitSimple(dosPath, dir, name)) return resolveUncached(dosPath, out);
+    DirMemo* pm = memoFor(dir);
+    if (!pm) return resolveUncached(dosPath, out);
+    DirMemo& m = *pm;
     std::string utf8;
     if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
     std::string exact = (m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8, real;
@@ -363,6 +384,18 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     out = m.dir;
     out.comps.push_back(real);
     return true;
+}
+
+int OpenDosFileAt(const std::string& dosPath, int flags) {
+    std::string dir, name, utf8;
+    if (!splitSimple(dosPath, dir, name) || name.find('/') != std::string::npos) return -2;
+    DirMemo* m = memoFor(dir);
+    if (!m || !Cp932ToUtf8(name, utf8)) return -2;
+    if (m->fd < 0) m->fd = open(m->hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m->fd < 0) return -2;
+    int fd = openat(m->fd, utf8.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    return -2; // perhaps another case of the name: the full lookup decides
 }
 
 namespace {
