@@ -74,6 +74,7 @@ protected:
     BOOL SearchFilesList(CListEntryArray* pList);
     BOOL SearchFilesDiskInner(const char* pszDir);
     BOOL SearchFilesListInner(CListEntryArray* pList);
+    template <typename Walk> BOOL GuardMemory(Walk walk);
     // Searches the file now named by m_pReadFile (keyword or name only).
     // FALSE when the run must stop.
     BOOL SearchOneFile();
