@@ -50,6 +50,7 @@ bool Utf8ToCp932(const std::string& in, std::string& out) {
 
 std::string Cp932ToUtf8Lossy(const std::string& in) {
     std::string out, piece;
+    if (Cp932ToUtf8(in, out)) return out; // the usual case, in one call
     for (size_t i = 0; i < in.size();) {
         size_t n = (IsDBCSLeadByte((BYTE)in[i]) && i + 1 < in.size()) ? 2 : 1;
         if (Cp932ToUtf8(in.substr(i, n), piece)) out += piece;
