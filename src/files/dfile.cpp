@@ -425,7 +425,9 @@ BOOL CFileScan::FFirst(const char* pszPath, BOOL fFiles) {
     } else {
         m_Attrs.m_dwAttrNeed = 0x10;
         m_Attrs.m_dwAttrExclude = 0;
-        mask = 0x10;
+        // Files would fail the filter anyway; the find service need not
+        // look at them at all.
+        mask = 0x10 | DOSFIND_DIRS_ONLY;
     }
     if (!pszPath || !DosFindFirst(pszPath, mask, m_FindData)) return FALSE;
     if (FCheckAttrsMatch()) return TRUE;

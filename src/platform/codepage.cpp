@@ -5,13 +5,23 @@
 
 namespace {
 
-// One conversion with a fresh iconv state; false on any invalid or
-// unconvertible sequence.
-bool convert(const char* to, const char* from, const std::string& in, std::string& out) {
+// One open descriptor per direction and thread, reset before each use:
+// opening iconv costs far more than a short conversion.
+struct Converter {
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd != (iconv_t)-1) iconv_close(cd);
+    }
+    iconv_t cd;
+};
+
+// One conversion from a clean state; false on any invalid or unconvertible
+// sequence.
+bool convert(iconv_t cd, const std::string& in, std::string& out) {
     out.clear();
     if (in.empty()) return true;
-    iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string buf(in.size() * 4 + 8, '\0');
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
@@ -19,9 +29,7 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
     size_t dstLeft = buf.size();
     size_t r = iconv(cd, &src, &srcLeft, &dst, &dstLeft);
     bool ok = r != (size_t)-1 && srcLeft == 0;
-    // A stateless target, but flush for form's sake.
     if (ok) ok = iconv(cd, nullptr, nullptr, &dst, &dstLeft) != (size_t)-1;
-    iconv_close(cd);
     if (!ok) return false;
     buf.resize(buf.size() - dstLeft);
     out.swap(buf);
@@ -30,12 +38,19 @@ bool convert(const char* to, const char* from, const std::string& in, std::strin
 
 } // namespace
 
-bool Cp932ToUtf8(const std::string& in, std::string& out) { return convert("UTF-8", "CP932", in, out); }
+bool Cp932ToUtf8(const std::string& in, std::string& out) {
+    static thread_local Converter c("UTF-8", "CP932");
+    return convert(c.cd, in, out);
+}
 
-bool Utf8ToCp932(const std::string& in, std::string& out) { return convert("CP932", "UTF-8", in, out); }
+bool Utf8ToCp932(const std::string& in, std::string& out) {
+    static thread_local Converter c("CP932", "UTF-8");
+    return convert(c.cd, in, out);
+}
 
 std::string Cp932ToUtf8Lossy(const std::string& in) {
     std::string out, piece;
+    if (Cp932ToUtf8(in, out)) return out; // the usual case, in one call
     for (size_t i = 0; i < in.size();) {
         size_t n = (IsDBCSLeadByte((BYTE)in[i]) && i + 1 < in.size()) ? 2 : 1;
         if (Cp932ToUtf8(in.substr(i, n), piece)) out += piece;

@@ -51,14 +51,36 @@ std::string tempDirHost() {
 
 } // namespace
 
-unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name) {
+// Whether the permission bits let this process write, by owner, group and
+// others as the system decides (access control lists aside). Cheaper than
+// asking the system for every entry of a listing.
+static bool writableByUs(const struct stat& st) {
+    static const uid_t euid = geteuid();
+    if (euid == 0) return true;
+    if (st.st_uid == euid) return st.st_mode & S_IWUSR;
+    static const std::vector<gid_t> groups = [] {
+        std::vector<gid_t> g(1, getegid());
+        int n = getgroups(0, nullptr);
+        if (n > 0) {
+            std::vector<gid_t> more((size_t)n);
+            n = getgroups(n, more.data());
+            if (n > 0) g.insert(g.end(), more.begin(), more.begin() + n);
+        }
+        return g;
+    }();
+    for (gid_t g : groups)
+        if (g == st.st_gid) return st.st_mode & S_IWGRP;
+    return st.st_mode & S_IWOTH;
+}
+
+unsigned char HostAttributes(const struct stat& st, int /*dirFd*/, const char* /*path*/, const char* name) {
     unsigned char a;
     if (S_ISDIR(st.st_mode)) a = DOSATTR_DIRECTORY;
     else if (S_ISREG(st.st_mode)) a = DOSATTR_ARCHIVE;
     else return 0;
     // No write bit at all counts as read-only even for a user the system
     // would let write anyway.
-    if ((st.st_mode & 0222) == 0 || faccessat(dirFd, path, W_OK, 0) != 0) a |= DOSATTR_READONLY;
+    if ((st.st_mode & 0222) == 0 || !writableByUs(st)) a |= DOSATTR_READONLY;
     if (name[0] == '.') a |= DOSATTR_HIDDEN;
     return a;
 }
@@ -72,10 +94,15 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
         if (pError) *pError = CFileException(cause, err, dos);
         return FALSE;
     };
-    if (dos.empty() || !DosToHost(dos, host)) return fail(CFileException::badPath, ENOENT);
+    if (dos.empty()) return fail(CFileException::badPath, ENOENT);
     // Not blocking in the open itself, so that a named pipe cannot hang the
     // program; only regular files are read.
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    const int flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int fd = OpenDosFileAt(dos, flags);
+    if (fd == -2) {
+        if (!DosToHost(dos, host)) return fail(CFileException::badPath, ENOENT);
+        fd = open(host.c_str(), flags);
+    }
     if (fd < 0) return fail(causeOf(errno), errno);
     struct stat st;
     if (fstat(fd, &st) != 0) {
@@ -87,8 +114,7 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
         close(fd);
         return fail(CFileException::accessDenied, S_ISDIR(st.st_mode) ? EISDIR : EACCES);
     }
-    int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    // A regular file reads the same with or without O_NONBLOCK.
     m_fd = fd;
     m_strFileName = dos;
     return TRUE;

@@ -103,6 +103,7 @@ bool dosMatch(const std::string& pat, const char* name, size_t len) {
 
 bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
 
+// The identity of a directory on the host, to recognise it reached again.
 struct DevIno {
     dev_t dev;
     ino_t ino;
@@ -116,6 +117,7 @@ void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec&
               const std::vector<DevIno>& walk) {
     BYTE attr = HostAttributes(st, dirFd, name, name);
     if (!attr) return; // pipes, sockets, devices are never listed
+    if ((attrMask & DOSFIND_DIRS_ONLY) && !(attr & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_DIRECTORY) && !(attrMask & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_HIDDEN) && !(attrMask & DOSATTR_HIDDEN)) return;
     if (attr & DOSATTR_DIRECTORY) {
@@ -163,13 +165,29 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
     // The directories along the DOS path, the listed one last. One that is
     // its own ancestor (reached through a link loop) lists nothing, and no
     // entry that leads back onto this path is listed.
+    // The identities of the ancestors are remembered from the last call, since
+    // a walk lists one directory after another below the same ones; the
+    // listed directory itself is always looked at afresh.
+    static thread_local std::vector<std::pair<std::string, DevIno>> known;
     std::vector<DevIno> walk;
     for (size_t n = 0; n <= dir.comps.size(); ++n) {
-        struct stat st;
-        if (stat(dir.Path((int)n).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        std::string host = dir.Path((int)n);
+        DevIno id;
+        if (n < dir.comps.size() && n < known.size() && known[n].first == host) {
+            id = known[n].second;
+        } else {
+            struct stat st;
+            if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+                known.clear();
+                return false;
+            }
+            id = {st.st_dev, st.st_ino};
+            if (n < known.size()) known.resize(n);
+            known.emplace_back(host, id);
+        }
         for (const DevIno& d : walk)
-            if (d.dev == st.st_dev && d.ino == st.st_ino) return false;
-        walk.push_back({st.st_dev, st.st_ino});
+            if (d.dev == id.dev && d.ino == id.ino) return false;
+        walk.push_back(id);
     }
     const std::string dirHost = dir.Path();
 
@@ -201,6 +219,12 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
             size_t len = std::char_traits<char>::length(name);
             if (!dosMatch(utf8Pattern, name, len)) continue;
+            // The entry type saves a status call where it already rules the
+            // entry out (a link or an unknown type is looked at in full).
+            if (de->d_type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
+            if ((attrMask & DOSFIND_DIRS_ONLY) && de->d_type != DT_DIR && de->d_type != DT_LNK &&
+                de->d_type != DT_UNKNOWN)
+                continue;
             // A link counts as what it points to; one that points nowhere is
             // passed over.
             struct stat st;

@@ -22,6 +22,10 @@ enum : BYTE {
     DOSATTR_ARCHIVE = 0x20,
 };
 
+// Not a DOS bit: with it, find-first lists directories only (ordinary files
+// are then left out), for walks that only descend.
+enum : unsigned { DOSFIND_DIRS_ONLY = 0x100 };
+
 struct FIND_DATA {
     std::shared_ptr<DosFindState> state; // continuation; null when none
     BYTE attrib = 0;      // 0x10 directory, 0x20 regular file, 0x01 not writable, 0x02 dot-name

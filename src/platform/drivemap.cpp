@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 
 namespace {
 
+// The drive map and what DOS remembers per drive. Assumes one thread.
 struct DriveState {
     std::vector<DriveRoot> roots;        // by drive letter
     std::vector<std::string> canonical;  // realpath of each root ("" when none)
@@ -292,7 +294,113 @@ void SplitDosName(const std::string& dosPath, std::string& dir, std::string& nam
     name = dosPath.substr(cut);
 }
 
+namespace {
+
+bool resolveUncached(const std::string& dosPath, HostResolution& out);
+
+// The directory last resolved, so that the files of one directory (a search
+// opens them one after another) and its subdirectories cost one lookup of
+// their own name rather than a walk down the whole path. A name not found
+// below the remembered directory is looked up again in full, so a stale
+// memo can only cost time.
+struct DirMemo {
+    unsigned generation = 0;
+    std::string dosDir; // absolute DOS directory with drive and trailing "\"
+    HostResolution dir;
+    std::string hostDir;
+    int fd = -1; // the directory opened for lookups below it, on first use
+
+    void Forget() {
+        generation = 0;
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+    ~DirMemo() { Forget(); }
+};
+
+unsigned& mapGeneration() {
+    static unsigned g = 1;
+    return g;
+}
+
+// A few directories are remembered: a walk alternates between a directory
+// and its parent.
+constexpr int kDirMemos = 4;
+
+DirMemo* findDirMemo(const std::string& dosDir) {
+    static thread_local DirMemo memos[kDirMemos];
+    static thread_local unsigned next = 0;
+    for (DirMemo& m : memos)
+        if (m.generation == mapGeneration() && m.dosDir == dosDir) return &m;
+    DirMemo& m = memos[next++ % kDirMemos];
+    m.Forget();
+    return &m;
+}
+
+// Splits an absolute DOS path with a drive into its directory and last name
+// (a trailing "\" names the last directory); false for anything else
+// (relative, ".", "..").
+bool splitSimple(const std::string& dosPath, std::string& dir, std::string& name) {
+    SplitDosName(dosPath, dir, name);
+    if (name.empty() && dir.size() > 3) SplitDosName(dir.substr(0, dir.size() - 1), dir, name);
+    return dosPath.size() >= 3 && dosPath[1] == ':' && dosPath[2] == '\\' && !name.empty() && name != "." &&
+           name != ".." && dir.size() >= 3 && dir.back() == '\\';
+}
+
+// The memo of an existing directory, resolving it when it is not known;
+// null when it cannot be resolved or does not exist.
+DirMemo* memoFor(const std::string& dir) {
+    DirMemo& m = *findDirMemo(dir);
+    if (m.generation == mapGeneration()) return &m;
+    // The directory itself by the same way: its parent is usually known.
+    HostResolution d;
+    if (!ResolveDosPath(dir, d) || !d.exists) return nullptr;
+    m.generation = mapGeneration();
+    m.dosDir = dir;
+    m.dir = std::move(d);
+    m.hostDir = m.dir.Path();
+    return &m;
+}
+
+} // namespace
+
 bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
+    // Only absolute paths with a drive and a plain last name take the short
+    // way; everything else is resolved in full.
+    std::string dir, name;
+    if (!splitSimple(dosPath, dir, name)) return resolveUncached(dosPath, out);
+    DirMemo* pm = memoFor(dir);
+    if (!pm) return resolveUncached(dosPath, out);
+    DirMemo& m = *pm;
+    std::string utf8;
+    if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
+    std::string exact = (m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8, real;
+    struct stat st;
+    if (lstat(exact.c_str(), &st) == 0) {
+        real = utf8;
+    } else if (!findNoCase(m.hostDir, utf8, real)) {
+        return resolveUncached(dosPath, out);
+    }
+    out = m.dir;
+    out.comps.push_back(real);
+    return true;
+}
+
+int OpenDosFileAt(const std::string& dosPath, int flags) {
+    std::string dir, name, utf8;
+    if (!splitSimple(dosPath, dir, name) || name.find('/') != std::string::npos) return -2;
+    DirMemo* m = memoFor(dir);
+    if (!m || !Cp932ToUtf8(name, utf8)) return -2;
+    if (m->fd < 0) m->fd = open(m->hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m->fd < 0) return -2;
+    int fd = openat(m->fd, utf8.c_str(), flags);
+    if (fd >= 0 || errno != ENOENT) return fd;
+    return -2; // perhaps another case of the name: the full lookup decides
+}
+
+namespace {
+
+bool resolveUncached(const std::string& dosPath, HostResolution& out) {
     out = HostResolution();
     std::string rest = dosPath;
     int drive;
@@ -341,10 +449,13 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     }
     parts.push_back(cur);
 
+    size_t missingAt = 0; // with !out.exists: the index of the first missing component
     for (const std::string& part : parts) {
         if (part.empty() || part == ".") continue;
         if (part == "..") {
             if (!out.comps.empty()) out.comps.pop_back();
+            // Back above the missing component: what follows can be looked up again.
+            if (!out.exists && out.comps.size() <= missingAt) out.exists = true;
             continue;
         }
         std::string name;
@@ -359,6 +470,7 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
                 real = name;
             } else if (!findNoCase(parent, name, real)) {
                 out.exists = false;
+                missingAt = out.comps.size();
                 real = name;
             }
             out.comps.push_back(real);
@@ -369,9 +481,12 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     return true;
 }
 
+} // namespace
+
 // ------------------------------------------------------------ the drive map
 
 void SetDriveMap(const std::vector<DriveRoot>& roots) {
+    ++mapGeneration();
     DriveState& s = state();
     setRoots(s, roots);
     if (s.roots.empty()) setRoots(s, {{2, "/"}});

@@ -208,10 +208,11 @@ private:
             line.kind = Line::Section;
             size_t close = t.find(']');
             line.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            line.named = validUtf8(line.name);
+            line.named = validUtf8(line.name) && line.name.find('\0') == std::string::npos;
             return;
         }
-        if (t.empty() || t[0] == ';' || !validUtf8(content)) return;
+        // A NUL byte cannot be part of a name or value asked for by C string.
+        if (t.empty() || t[0] == ';' || !validUtf8(content) || content.find('\0') != std::string::npos) return;
         size_t eq = t.find('=');
         if (eq == std::string::npos) return;
         std::string key = trim(t.substr(0, eq));
@@ -265,6 +266,7 @@ private:
 
 // ------------------------------------------------------------ files and cache
 
+// What tells one version of a file from another without reading it.
 struct Stamp {
     dev_t dev = 0;
     ino_t ino = 0;
@@ -285,6 +287,8 @@ Stamp stampOf(const struct stat& st) {
     return s;
 }
 
+// A parsed file as last seen, by host path; `exists` false for a file that
+// was missing then.
 struct Cached {
     Stamp stamp;
     bool exists = false;
@@ -340,7 +344,24 @@ bool readWhole(const std::string& path, std::string& out, struct stat& st) {
 enum class Load { Ok, Missing, Unreadable };
 
 // The parsed file, from the cache when the file has not changed since.
+// With writes switched off, what was written lives here instead of on disk
+// and is what later reads see.
+std::map<std::string, ProfileDoc>& memoryWrites() {
+    static std::map<std::string, ProfileDoc> m;
+    return m;
+}
+
+bool& writesEnabled() {
+    static bool on = true;
+    return on;
+}
+
 Load loadDoc(const std::string& path, const ProfileDoc*& doc) {
+    auto mem = memoryWrites().find(path);
+    if (mem != memoryWrites().end()) {
+        doc = &mem->second;
+        return Load::Ok;
+    }
     struct stat st;
     Cached& c = cache()[path];
     if (stat(path.c_str(), &st) != 0) {
@@ -501,6 +522,10 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     ProfileDoc doc = *current;
     bool changed = !key ? doc.RemoveSection(sec) : !value ? doc.RemoveKey(sec, k) : doc.Set(sec, k, trim(v));
     if (!changed) return true;
+    if (!writesEnabled()) {
+        memoryWrites()[path] = std::move(doc);
+        return true;
+    }
 
     bool bare = file && std::string(file).find('/') == std::string::npos;
     if (bare && !makeDirs(GetProgramDir())) return false;
@@ -536,3 +561,8 @@ std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
 }
 
 void FlushProfileCache() { cache().clear(); }
+
+void SetProfileWritesEnabled(bool on) {
+    writesEnabled() = on;
+    if (on) memoryWrites().clear();
+}

@@ -30,3 +30,7 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
 std::vector<std::string> GetProfileKeys(const char* file, const char* section);
 // Forget cached file contents (tests that edit files behind its back).
 void FlushProfileCache();
+// With writes off (the command line), writes succeed in memory only: later
+// reads in this process see them, the files on disk never change. Turning
+// writes on again forgets those values.
+void SetProfileWritesEnabled(bool on);

@@ -6,6 +6,8 @@
 
 namespace {
 
+// The installed hooks (empty: the console defaults) and the scripted
+// answers of the console message box.
 struct Hooks {
     MessageBoxFn messageBox;
     BeepFn beep;

@@ -214,27 +214,25 @@ BOOL CFindList::FMachBefor(const char* pszPath, int32_t lLine) {
     return f;
 }
 
-BOOL CFindList::AddString() {
+BOOL CFindList::FPassLineLimit() {
     LISTOPTS o = GetListOptions();
-    if (o.iMaxLines >= 0 && m_nLines > o.iMaxLines) {
-        --m_nLines;
-        ShowCount(3, "%5d", m_nLines);
-        BeepMessageLog(654, MB_ICONINFORMATION, TRUE);
-        return FALSE;
-    }
-    BOOL fHadUpdate = List().HasUpdateRegion();
-    int r = AddString(&m_entry);
-    if (r < 0) return FALSE;
+    if (o.iMaxLines < 0 || m_nLines <= o.iMaxLines) return TRUE;
+    --m_nLines;
+    ShowCount(3, "%5d", m_nLines);
+    BeepMessageLog(654, MB_ICONINFORMATION, TRUE);
+    return FALSE;
+}
+
+void CFindList::ShowNewLastItem(BOOL fHadUpdate) {
     int last = List().GetCount() - 1;
     if (!fHadUpdate && List().HasUpdateRegion()) {
         if (last >= 0) List().RepaintItemNow(last);
     } else if (List().GetCurSel() < 0 && last >= 0) {
         List().SetTopIndex(last);
     }
-    return TRUE;
 }
 
-int CFindList::AddString(const CListEntry* pEntry) {
+int CFindList::AppendRow(const CListEntry* pEntry) {
     CListEntryArray& t = *m_pEntryArray;
     if (!t.FExpandEntry(uint16_t(t.GetCount() + 1))) {
         BeepMessageLog(629, MB_ICONINFORMATION, TRUE);
@@ -242,39 +240,35 @@ int CFindList::AddString(const CListEntry* pEntry) {
     }
     int row = t.GetCount() - 1;
     t.Entry(row) = *pEntry;
-    return ViewString(row, 1, -1);
+    return row;
+}
+
+BOOL CFindList::AddString() {
+    if (!FPassLineLimit()) return FALSE;
+    BOOL fHadUpdate = List().HasUpdateRegion();
+    if (AddString(&m_entry) < 0) return FALSE;
+    ShowNewLastItem(fHadUpdate);
+    return TRUE;
+}
+
+int CFindList::AddString(const CListEntry* pEntry) {
+    int row = AppendRow(pEntry);
+    return row < 0 ? row : ViewString(row, 1, -1);
 }
 
 BOOL CFindList::AddStringToMemOnly() { return AddStringToMemOnly(&m_entry) >= 0; }
 
 int CFindList::AddStringToMemOnly(const CListEntry* pEntry) {
-    CListEntryArray& t = *m_pEntryArray;
-    if (!t.FExpandEntry(uint16_t(t.GetCount() + 1))) {
-        BeepMessageLog(629, MB_ICONINFORMATION, TRUE);
-        return LB_ERRSPACE;
-    }
-    int row = t.GetCount() - 1;
-    t.Entry(row) = *pEntry;
-    ++m_nTemp;
+    int row = AppendRow(pEntry);
+    if (row >= 0) ++m_nTemp;
     return row;
 }
 
 BOOL CFindList::AddStringToLstBoxOnly(int row) {
-    LISTOPTS o = GetListOptions();
-    if (o.iMaxLines >= 0 && m_nLines > o.iMaxLines) {
-        --m_nLines;
-        ShowCount(3, "%5d", m_nLines);
-        BeepMessageLog(654, MB_ICONINFORMATION, TRUE);
-        return FALSE;
-    }
+    if (!FPassLineLimit()) return FALSE;
     BOOL fHadUpdate = List().HasUpdateRegion();
     if (ViewString(row, 1, -1) < 0) return FALSE;
-    int last = List().GetCount() - 1;
-    if (!fHadUpdate && List().HasUpdateRegion()) {
-        if (last >= 0) List().RepaintItemNow(last);
-    } else if (List().GetCurSel() < 0 && last >= 0) {
-        List().SetTopIndex(last);
-    }
+    ShowNewLastItem(fHadUpdate);
     return TRUE;
 }
 

@@ -123,6 +123,13 @@ public:
 
 private:
     void ShowCount(int pane, const char* fmt, int32_t n);
+    // The hit-line limit: FALSE (with message 654) once it is passed.
+    BOOL FPassLineLimit();
+    // After an item was listed: repaint it at once, or scroll to it.
+    void ShowNewLastItem(BOOL fHadUpdate);
+    // A new table row holding a copy of the entry; its number, or
+    // LB_ERRSPACE (with message 629) when the table is full.
+    int AppendRow(const CListEntry* pEntry);
     // Lists one table row (limit check, ViewString, repaint hint).
     BOOL ListRow(int row, BOOL fCheckLimit);
     // Inserts the visible rows among [first, end) of one path's rows in rank

@@ -266,9 +266,11 @@ BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
     return f;
 }
 
-BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
+// Runs a walk inside the out-of-memory guard: memory exhaustion ends it with
+// message 629 and the open file closed; other exceptions pass on.
+template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
     try {
-        return SearchFilesDiskInner(pszDir);
+        return walk();
     } catch (const CMemoryException&) {
     } catch (const std::bad_alloc&) {
     } catch (const CDStringException& e) {
@@ -279,17 +281,12 @@ BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
     return FALSE;
 }
 
+BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
+    return GuardMemory([&] { return SearchFilesDiskInner(pszDir); });
+}
+
 BOOL CFindFile::SearchFilesList(CListEntryArray* pList) {
-    try {
-        return SearchFilesListInner(pList);
-    } catch (const CMemoryException&) {
-    } catch (const std::bad_alloc&) {
-    } catch (const CDStringException& e) {
-        if (e.m_cause != 0) throw;
-    }
-    BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
-    CloseReadFile();
-    return FALSE;
+    return GuardMemory([&] { return SearchFilesListInner(pList); });
 }
 
 void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {

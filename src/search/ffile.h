@@ -44,8 +44,9 @@ public:
     BOOL StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRead);
 
     // --- read buffer ---
-    // Makes the buffer of lReadSize bytes; FALSE (message 634 when the
-    // allocation fails) when the size is not above nMinRead.
+    // Makes the buffer of lReadSize bytes. FALSE when the size is not above
+    // nMinRead, when a block would not reach past the repeated bytes (258
+    // bytes at least), or (with message 634) when the allocation fails.
     BOOL FInitRead(uint32_t lReadSize, int16_t nMinRead);
     void CleanUpForRead();
     // Opens a file for reading and resets the line state. 1 opened, 3 the
@@ -73,6 +74,7 @@ protected:
     BOOL SearchFilesList(CListEntryArray* pList);
     BOOL SearchFilesDiskInner(const char* pszDir);
     BOOL SearchFilesListInner(CListEntryArray* pList);
+    template <typename Walk> BOOL GuardMemory(Walk walk);
     // Searches the file now named by m_pReadFile (keyword or name only).
     // FALSE when the run must stop.
     BOOL SearchOneFile();

@@ -317,7 +317,8 @@ void CFindDlg::AddFindSpecs() {
 }
 
 BOOL CFindDlg::FGoFind() {
-    m_StrSpec.m_iSel = m_iStrSpec;
+    // -1: no method was chosen in this showing; the one in effect stays.
+    if (m_iStrSpec >= 0) m_StrSpec.m_iSel = m_iStrSpec;
     return FValidFindSpec();
 }
 

@@ -116,7 +116,8 @@ public:
     void AddFindFileSpec(const char* psz);
     void AddFindPathSpec(const char* psz);
 
-    // The search method chosen becomes current, then FValidFindSpec.
+    // The search method chosen (m_iStrSpec, unless -1) becomes current, then
+    // FValidFindSpec.
     BOOL FGoFind();
     // Turns the texts into the search specification; 0 keeps the dialog
     // open (the keyword does not compile).

@@ -79,7 +79,7 @@ CGrepEngin::~CGrepEngin() { delete m_pPattern; }
 // ---------------------------------------------------------------------------
 // CGrepEngin_SIMPLE: set-up
 
-CGrepEngin_SIMPLE::CGrepEngin_SIMPLE() : m_fTrail0(false) {
+CGrepEngin_SIMPLE::CGrepEngin_SIMPLE() : m_fTrail0(false), m_abStop(), m_cStop(0), m_fShortcuts(true) {
     std::memset(m_abSkip, 0, sizeof m_abSkip);
     std::memset(m_afIgnore1, 0, sizeof m_afIgnore1);
     std::memset(m_afIgnoreEnd2, 0, sizeof m_afIgnoreEnd2);
@@ -132,6 +132,21 @@ bool FPlainKeyword(const CDString& kw, const CGrepPattern* pOnly, const STRSPEC_
     for (const char* q = set.c_str(); *q; q = MbsInc(q))
         if (MbsChr(text.c_str(), MbsCharAt(q))) return false;
     return true;
+}
+
+// True when a keyword's logic is satisfied with every segment failed, as
+// '[^J]' alone is. Such a keyword turns true at whatever candidate the scan
+// looks at; any other needs a match of one of its segments (the logic is
+// monotone: a decided value stays when a neutral segment is decided).
+bool FTrueWithoutMatch(CKeyInLogic* pIn) {
+    const CString saved = pIn->m_strLogic;
+    for (int k = 0; k < pIn->Length(); ++k)
+        if (CKeyLogic::FStrCh(pIn->m_strLogic.GetAt(k))) pIn->m_strLogic.SetAt(k, '0');
+    pIn->m_rl = RL_NEUTRAL;
+    const bool fTrue = pIn->CheckLogic() == RL_TRUE;
+    pIn->m_strLogic = saved;
+    pIn->m_rl = RL_NEUTRAL;
+    return fTrue;
 }
 
 } // namespace
@@ -236,6 +251,30 @@ int CGrepEngin_SIMPLE::InitEngin() {
             }
         }
         BuildIgnoreTables();
+        m_cStop = 0;
+        bool fJump = m_fShortcuts;
+        if (m_fLogic) {
+            int cPatterns = 0;
+            for (const CKeyBlock* b : m_pKeyLogic->m_aBlocks) {
+                if (CKeyInLogic* in = b->Logic()) {
+                    if (in->FHasNot() && FTrueWithoutMatch(in)) fJump = false;
+                    cPatterns += in->Length();
+                } else if (b->Pattern()) {
+                    ++cPatterns;
+                }
+            }
+            m_apFailed.assign(m_fShortcuts ? (size_t)cPatterns + 1 : 0, nullptr);
+        }
+        if (fJump) {
+            for (int b = 0; b < 256; ++b) {
+                if (m_abSkip[b] != 0) continue;
+                if (m_cStop == kMaxStops) {
+                    m_cStop = 0;
+                    break;
+                }
+                m_abStop[m_cStop++] = (BYTE)b;
+            }
+        }
         return 1;
     } catch (const CDStringException&) {
         return 0;
@@ -429,6 +468,23 @@ int CGrepEngin_SIMPLE::FDoGrep() {
     bool fH = false, fHRow = false;
     int64_t hPos = 0;
     int hKey = 0;
+    // Jumping between the bytes that end the pattern: where each one occurs
+    // next in the block (-1 not yet looked for), and the candidates seen.
+    int32_t aNext[kMaxStops];
+    bool fJump = false;
+    int32_t cCandidates = 0;
+    // Logic mode. While the expression answers every failed attempt at a
+    // candidate with the next keyword, and finally with none left, the
+    // patterns it tries depend on the keyword states alone: they are noted
+    // (fNoting), and later candidates with the same states (fFailedRun)
+    // replay them without asking it (fReplay). A replay that meets a
+    // complete match or the block start goes back to the candidate end
+    // tCand and asks the expression after all.
+    CGrepPattern** const apFailed = m_apFailed.data();
+    const int cFailedRoom = (int)m_apFailed.size();
+    int cFailed = 0, cNoted = 0, kReplay = 0;
+    bool fNoting = false, fFailedRun = false, fFromFirst = false, fReplay = false;
+    int32_t tCand = 0;
     // The buffer in hand.
     const BYTE* pb = nullptr;
     int32_t n = 0, keep = 0, t = 0, M = 0;
@@ -476,14 +532,39 @@ NextBuffer:
     t = keep;
     U = E;
     M = 0;
+    fJump = m_cStop > 0;
+    cCandidates = 0;
+    for (int k = 0; k < m_cStop; ++k) aNext[k] = -1;
 
 Candidate:
     if (t >= n) goto NextBuffer;
     if (M == 0) {
         fStar = false;
-        for (unsigned s; (s = m_abSkip[pb[t]]) != 0;) {
-            t += (int32_t)s;
-            if (t >= n) goto NextBuffer;
+        if (fJump) {
+            int32_t tNext = n;
+            for (int k = 0; k < m_cStop; ++k) {
+                if (aNext[k] < t) {
+                    const void* q = std::memchr(pb + t, m_abStop[k], (size_t)(n - t));
+                    aNext[k] = q ? (int32_t)((const BYTE*)q - pb) : n;
+                }
+                tNext = std::min(tNext, aNext[k]);
+            }
+            if (tNext >= n) goto NextBuffer;
+            t = tNext;
+            // Where candidates come thick the skip loop is faster.
+            if (++cCandidates >= 64 && t - keep < cCandidates * 32) fJump = false;
+        } else {
+            for (unsigned s; (s = m_abSkip[pb[t]]) != 0;) {
+                t += (int32_t)s;
+                if (t >= n) goto NextBuffer;
+            }
+        }
+        if (fLogic) {
+            tCand = t;
+            fReplay = fFailedRun;
+            kReplay = 0;
+            fNoting = !fFailedRun && fFromFirst && cFailedRoom > 0;
+            cNoted = 0;
         }
     }
 
@@ -552,13 +633,15 @@ Compare: {
 }
 
 Complete:
-    if (io->FCheckEsc()) goto Abandon;
+    if (!fReplay && io->FCheckEsc()) goto Abandon;
     if ((m_fDbcs && !FWholeChars(pb, t, P)) || (m_fWord && !FWordBounds(pb, t, M, keep))) {
         // Taken as a failed compare of the first unit at this byte.
         --M;
         U = 0;
         goto Failed;
     }
+    if (fReplay) goto EndReplay;
+    fNoting = fFailedRun = false;
     if (!fLogic) {
         if (fFirstAdd) {
             if (!io->FAddFile(RL_TRUE)) return 0;
@@ -579,6 +662,27 @@ Failed:
         U = E;
         goto Candidate;
     }
+    if (fReplay) {
+        if (++kReplay < cFailed) {
+            t = tCand;
+            M = 0;
+            P = apFailed[kReplay];
+            E = U = P->m_cUnits - 1;
+            fStar = false;
+            goto Compare;
+        }
+        // Every keyword failed here, as last time.
+        t += std::max<int32_t>(m_abSkip[pb[t]], M + 1);
+        M = 0;
+        P = apFailed[0];
+        E = U = P->m_cUnits - 1;
+        fReplay = false;
+        goto Candidate;
+    }
+    if (fNoting) {
+        if (cNoted < cFailedRoom) apFailed[cNoted++] = P;
+        else fNoting = false;
+    }
     iSel = logic->m_iSel;
     i = M;
     r = logic->ScanPatternNext(P, RL_FALSE, i, rlWord, verdict);
@@ -586,6 +690,10 @@ Failed:
         ++t; // the keyword's match begins after the byte that failed
         goto Report;
     }
+    // Without any match at this candidate the expression never moves the
+    // text position (i stays 0), so a replay compares every pattern at the
+    // candidate end.
+    if (r == SL_DECIDED || (r == SL_INWORD && i != 0)) fNoting = false;
     switch (r) {
     case SL_INWORD:
         if (!P) goto EndOfFile;
@@ -604,7 +712,13 @@ Failed:
         goto Compare;
     case SL_END: {
         const int32_t shift = std::max<int32_t>(m_abSkip[pb[t]], M + 1);
+        if (fNoting) {
+            fFailedRun = true;
+            cFailed = cNoted;
+            fNoting = false;
+        }
         logic->ScanPatternFirst(P);
+        fFromFirst = true;
         if (!P) goto EndOfFile;
         E = P->m_cUnits - 1;
         t += shift;
@@ -618,6 +732,8 @@ Failed:
 
 RanOff:
     // t is -1: the attempt needs text in front of the block.
+    if (fReplay) goto EndReplay;
+    fNoting = fFailedRun = false;
     if (!fLogic) {
         t += M + 1;
         M = 0;
@@ -643,6 +759,7 @@ RanOff:
         goto Decided;
     default: // SL_END; a keyword left half-tried starts afresh as well
         logic->ScanPatternFirst(P);
+        fFromFirst = true;
         if (!P) goto EndOfFile;
         E = P->m_cUnits - 1;
         t += M + 1;
@@ -653,6 +770,7 @@ RanOff:
 
 Report:
     // t is the first byte of the match, M its length up to the candidate end.
+    fNoting = fFailedRun = false;
     if (!fLogic) {
         if (!fWantHits) return 1;
         if (!io->FAddHit(pos + t, (const char*)pb + t, RL_TRUE)) return 0;
@@ -694,6 +812,7 @@ Report:
         goto Compare;
     case SL_END:
         logic->ScanPatternFirst(P);
+        fFromFirst = true;
         if (!P) goto EndOfFile;
         E = P->m_cUnits - 1;
         t += M;
@@ -703,6 +822,17 @@ Report:
     default:
         goto Decided;
     }
+
+EndReplay:
+    // Something new at this candidate: the expression takes over from its
+    // first pattern, with its state as the replay left it (untouched).
+    fReplay = fFailedRun = false;
+    t = tCand;
+    M = 0;
+    P = apFailed[0];
+    E = U = P->m_cUnits - 1;
+    fStar = false;
+    goto Compare;
 
 EndOfFile:
     if (fLogic && logic) {

@@ -123,6 +123,12 @@ public:
     int InitPattern(CGrepPattern* pPattern) override;
     int FDoGrep() override;
 
+    // With fOn clear the scan takes neither of its two shortcuts (jumping
+    // between the bytes that end a pattern, replaying the failed attempts
+    // of a candidate); results are the same either way. Takes effect at the
+    // next InitEngin.
+    void SetShortcuts(bool fOn) { m_fShortcuts = fOn; }
+
     // Enters one pattern's tail into the skip table. iOffset: the bytes that
     // follow the pattern up to the end of its keyword. Returns iOffset plus
     // the pattern's tail length.
@@ -167,6 +173,21 @@ private:
     std::vector<int32_t> m_aiUnitEnd;
     // Whether the first byte of the current block is a trail byte.
     bool m_fTrail0;
+    // Plain mode: the bytes that end the pattern (skip 0) when there are at
+    // most kMaxStops of them. Every candidate the skip loop would stop at
+    // is one of their occurrences, so the scan may jump from one occurrence
+    // to the next instead, with the same hits.
+    // In logic mode this holds only when no keyword can turn true without
+    // a match of its own ('[^J]' alone), since such a keyword would see the
+    // extra candidates.
+    static constexpr int kMaxStops = 4;
+    BYTE m_abStop[kMaxStops];
+    int m_cStop;
+    // Logic mode: the patterns the expression tried in turn at a candidate
+    // where each failed and it moved on to the next keyword; room for every
+    // pattern once.
+    std::vector<CGrepPattern*> m_apFailed;
+    bool m_fShortcuts;
 };
 
 // Holds the engine of the current run.

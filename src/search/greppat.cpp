@@ -36,128 +36,124 @@ BYTE ChOtherCase(BYTE b) {
 
 BYTE ChFoldAscii(BYTE b) { return (b >= 'a' && b <= 'z') ? BYTE(b - 0x20) : b; }
 
-// One character of a segment after the first pass.
+// One character of a segment after the first pass, with the bytes of the
+// text it came from.
 struct SrcChar {
-    WORD type; // 0, or GPT_ANYCHAR / GPT_ANYSTR / GPT_NEWLINE with the source byte
-    WORD v;    // the byte, or lead << 8 | trail
-    BYTE cb;   // 1 or 2 bytes
+    WORD type;   // 0, or GPT_ANYCHAR / GPT_ANYSTR / GPT_NEWLINE with the source byte
+    WORD v;      // the byte, or lead << 8 | trail
+    BYTE cb;     // 1 or 2 bytes
+    int from;    // first source byte
+    int to;      // one past the last source byte
 };
-
-// Removes wildcards at both ends of a logic-mode segment. A wildcard that
-// the escape makes literal stays, and a text of wildcards only is kept.
-void TrimWildcards(CDString& str, BYTE chAny, BYTE chStr, BYTE chEsc) {
-    const char* s = str.Data();
-    const int n = str.GetLength();
-    auto isWild = [&](BYTE b) { return b != 0 && (b == chAny || b == chStr); };
-
-    int first = 0;
-    while (first < n && isWild((BYTE)s[first])) first += MbsCharWidth(s + first);
-
-    // Character starts of what is left, to look at the end by characters.
-    std::vector<int> starts;
-    for (int i = first; i < n; i += MbsCharWidth(s + i)) starts.push_back(i);
-    int end = n;
-    while (!starts.empty()) {
-        int last = starts.back();
-        if (end - last != 1) break;        // a double-byte character
-        BYTE b = (BYTE)s[last];
-        if (!isWild(b)) break;
-        // An odd run of escapes in front makes the wildcard literal.
-        int esc = 0;
-        for (int k = (int)starts.size() - 2; k >= 0; --k) {
-            int pos = starts[(size_t)k];
-            if (starts[(size_t)k + 1] - pos == 1 && chEsc != 0 && (BYTE)s[pos] == chEsc) ++esc;
-            else break;
-        }
-        if (esc % 2 == 1) break;
-        end = last;
-        starts.pop_back();
-    }
-    if (end > first && (first > 0 || end < n)) {
-        CDString trimmed;
-        trimmed.SetByteLengthString(s + first, end - first);
-        str = trimmed;
-    }
-}
 
 // First pass: resolves escapes and wildcards into characters.
 void FirstPass(const char* s, int n, int fLogic, int fDbcs, BYTE chAny, BYTE chStr, BYTE chEsc,
-               std::vector<SrcChar>& out, int& cWild) {
-    cWild = 0;
+               std::vector<SrcChar>& out) {
     int i = 0;
+    auto put = [&](WORD type, WORD v, BYTE cb, int from, int to) { out.push_back({type, v, cb, from, to}); };
     while (i < n) {
         BYTE b = (BYTE)s[i];
         if (fDbcs && IsDBCSLeadByte(b) && i + 1 < n) {
-            out.push_back({0, WORD((b << 8) | (BYTE)s[i + 1]), 2});
+            put(0, WORD((b << 8) | (BYTE)s[i + 1]), 2, i, i + 2);
             i += 2;
             continue;
         }
         if (fLogic && chAny != 0 && b == chAny) {
-            out.push_back({WORD(GPT_ANYCHAR | b), b, 1});
-            ++cWild;
+            put(WORD(GPT_ANYCHAR | b), b, 1, i, i + 1);
             ++i;
             continue;
         }
         if (fLogic && chStr != 0 && b == chStr) {
-            out.push_back({WORD(GPT_ANYSTR | b), b, 1});
-            ++cWild;
+            put(WORD(GPT_ANYSTR | b), b, 1, i, i + 1);
             ++i;
             continue;
         }
-        if (fLogic && chEsc != 0 && b == chEsc) {
-            BYTE e = (BYTE)s[i + 1]; // the text is NUL-terminated
-            if (i + 1 >= n) e = 0;
-            if (e != 0 && fDbcs && IsDBCSLeadByte(e)) {
-                ++i; // the double-byte character follows as usual
+        if (!(fLogic && chEsc != 0 && b == chEsc)) {
+            put(0, b, 1, i, i + 1);
+            ++i;
+            continue;
+        }
+        // The escape. A character it drops is taken up from `from`.
+        const int from = i;
+        BYTE e = i + 1 < n ? (BYTE)s[i + 1] : 0;
+        if (e != 0 && fDbcs && IsDBCSLeadByte(e)) {
+            ++i; // the double-byte character follows as usual
+            continue;
+        }
+        if (e != 0 && (e == chEsc || e == chAny || e == chStr)) {
+            put(0, e, 1, from, i + 2);
+            i += 2;
+            continue;
+        }
+        if (e == 't') {
+            put(0, 0x09, 1, from, i + 2);
+            i += 2;
+            continue;
+        }
+        if (e == 'n') {
+            put(WORD(GPT_NEWLINE | 0x0A), 0x0A, 1, from, i + 2);
+            i += 2;
+            continue;
+        }
+        int radix = 10;
+        int j = i + 1;
+        if (e == 'x' || e == 'X') radix = 16, ++j;
+        else if (e == 'o' || e == 'O') radix = 8, ++j;
+        BYTE d = j < n ? (BYTE)s[j] : 0;
+        if (d != 0 && FIsDigit(d)) {
+            BYTE value = 0;
+            int cch = CchChFromAnsiOrOem(s, j, value, radix);
+            if (j + cch > n) cch = 0; // digits stop at the end of the segment
+            if (cch > 0) {
+                if (value >= 0x20) value = ChAnsiFromOem(value);
+                put(0, value, 1, from, j + cch);
+                i = j + cch;
                 continue;
             }
-            if (e != 0 && (e == chEsc || e == chAny || e == chStr)) {
-                out.push_back({0, e, 1});
-                i += 2;
-                continue;
-            }
-            if (e == 't') {
-                out.push_back({0, 0x09, 1});
-                i += 2;
-                continue;
-            }
-            if (e == 'n') {
-                out.push_back({WORD(GPT_NEWLINE | 0x0A), 0x0A, 1});
-                i += 2;
-                continue;
-            }
-            int radix = 10;
-            int j = i + 1;
-            if (e == 'x' || e == 'X') radix = 16, ++j;
-            else if (e == 'o' || e == 'O') radix = 8, ++j;
-            BYTE d = j < n ? (BYTE)s[j] : 0;
-            if (d != 0 && FIsDigit(d)) {
-                BYTE value = 0;
-                int cch = CchChFromAnsiOrOem(s, j, value, radix);
-                // Digits stop at the end of the segment text.
-                if (j + cch > n) cch = 0;
-                if (cch > 0) {
-                    if (value >= 0x20) value = ChAnsiFromOem(value);
-                    out.push_back({0, value, 1});
-                    i = j + cch;
-                    continue;
-                }
-                out.push_back({0, d, 1}); // not a digit of the radix: literal
-                i = j + 1;
-                continue;
-            }
-            if (d == 0) {
-                out.push_back({0, b, 1}); // the escape ends the text: itself
-                i = n;
-                continue;
-            }
-            out.push_back({0, d, 1}); // any other byte is made literal
+            put(0, d, 1, from, j + 1); // no digit of the radix: the byte itself
             i = j + 1;
             continue;
         }
-        out.push_back({0, b, 1});
-        ++i;
+        if (d == 0) {
+            put(0, b, 1, from, n); // the escape ends the text: itself
+            i = n;
+            continue;
+        }
+        if (fDbcs && IsDBCSLeadByte(d) && j + 1 < n) {
+            i = j; // never split a double-byte character
+            continue;
+        }
+        put(0, d, 1, from, j + 1); // any other byte is made literal
+        i = j + 1;
     }
+}
+
+bool IsWild(const SrcChar& c) {
+    return (c.type & GPT_TYPEMASK) == GPT_ANYCHAR || (c.type & GPT_TYPEMASK) == GPT_ANYSTR;
+}
+
+// Drops the wildcards at both ends of a logic-mode segment, unless nothing
+// else is left; the pattern text is cut to what remains. Working on the
+// resolved characters keeps escaped wildcards ("a\?") and never leaves a
+// wildcard at the end.
+void TrimWildcards(std::vector<SrcChar>& src, CDString& text) {
+    size_t first = 0, last = src.size();
+    while (first < last && IsWild(src[first])) ++first;
+    while (last > first && IsWild(src[last - 1])) --last;
+    if (first == last || (first == 0 && last == src.size())) return;
+    // Cut right after the last leading wildcard and right before the first
+    // trailing one, so every byte in between stays.
+    const int from = first > 0 ? src[first - 1].to : 0;
+    const int to = last < src.size() ? src[last].from : text.GetLength();
+    std::vector<SrcChar> kept(src.begin() + (long)first, src.begin() + (long)last);
+    for (SrcChar& c : kept) {
+        c.from -= from;
+        c.to -= from;
+    }
+    src.swap(kept);
+    CDString trimmed;
+    trimmed.SetByteLengthString(text.Data() + from, to - from);
+    text = trimmed;
 }
 
 } // namespace
@@ -235,24 +231,24 @@ int InitGrepPattern(CGrepPattern* p, int fLogic, int fDbcs, int fIgnoreCase, int
         chAny = FirstByte(meta.strings[MC_ANYCHAR]);
         chStr = FirstByte(meta.strings[MC_ANYSTR]);
         chEsc = FirstByte(meta.strings[MC_PREFIX]);
-        TrimWildcards(p->m_strPattern, chAny, chStr, chEsc);
     }
-
-    const char* s = p->m_strPattern.Data();
-    const int n = p->m_strPattern.GetLength();
-    if (n == 0 || n > kMaxPatternBytes) return 0;
+    if (p->m_strPattern.GetLength() == 0 || p->m_strPattern.GetLength() > kMaxPatternBytes) return 0;
 
     std::vector<SrcChar> src;
-    int cWild = 0;
     try {
-        src.reserve((size_t)n);
-        FirstPass(s, n, fLogic, fDbcs, chAny, chStr, chEsc, src, cWild);
+        src.reserve((size_t)p->m_strPattern.GetLength());
+        FirstPass(p->m_strPattern.Data(), p->m_strPattern.GetLength(), fLogic, fDbcs, chAny, chStr, chEsc, src);
+        if (fLogic) TrimWildcards(src, p->m_strPattern);
     } catch (const std::bad_alloc&) {
         return 0;
+    } catch (const CDStringException&) {
+        return 0;
     }
+    const int n = p->m_strPattern.GetLength();
+    if (src.empty()) return 0;
 
     // A text of wildcards only is searched literally.
-    if (cWild == n)
+    if (!src.empty() && std::all_of(src.begin(), src.end(), IsWild))
         for (SrcChar& c : src) c.type = 0;
 
     const int rows = fWidth ? 4 : 2;
@@ -419,7 +415,7 @@ int CKeyBlock::Initialize(KeyBlock_Type type, const char* psz, const STRSPEC_MET
 
 CKeyLogic::CKeyLogic()
     : m_pwPos(nullptr), m_rl(RL_NEUTRAL), m_iSel(0), m_ch(0), m_pchNext(nullptr), m_nDepth(0),
-      m_pMetaChars(nullptr) {}
+      m_fStop(false), m_pMetaChars(nullptr) {}
 
 CKeyLogic::~CKeyLogic() { Clear(); }
 
@@ -603,13 +599,15 @@ void CKeyLogic::ExpandInto(std::string& out, const char* psz, CMetaStringArray* 
 ReturnLogic CKeyLogic::CheckLogic() {
     if (m_rl != RL_NEUTRAL) return m_rl;
     m_nDepth = 0;
+    m_fStop = false;
     try {
         advance(0);
         ReturnLogic v = term();
-        if (m_ch != 0) v = RL_ERROR; // characters left over
+        if (m_fStop) return m_rl = RL_FALSE; // the inside negation decided
+        if (m_ch != 0) v = RL_ERROR;         // characters left over
         m_rl = v;
     } catch (const CMacroException&) {
-        if (m_rl != RL_FALSE) m_rl = RL_ERROR;
+        m_rl = RL_ERROR;
     }
     return m_rl;
 }
@@ -828,10 +826,14 @@ int CKeyInLogic::SetNextIndexLogic(int& iOut, int fStr) {
     return 0;
 }
 
+// The negation inside a keyword decides the keyword false at this candidate
+// as soon as its operand is found: m_rl becomes RL_FALSE and the evaluation
+// stops (m_fStop), without an exception, since this happens at candidates.
 ReturnLogic CKeyInLogic::Xor(ReturnLogic a) {
     if (a == RL_TRUE) {
         m_rl = RL_FALSE;
-        throw CMacroException(0);
+        m_fStop = true;
+        return RL_FALSE;
     }
     return Not(a);
 }
@@ -839,7 +841,8 @@ ReturnLogic CKeyInLogic::Xor(ReturnLogic a) {
 ReturnLogic CKeyInLogic::Xor(ReturnLogic a, ReturnLogic b) {
     if (b == RL_TRUE) {
         m_rl = RL_FALSE;
-        throw CMacroException(0);
+        m_fStop = true;
+        return RL_FALSE;
     }
     if (b == RL_FALSE) return a;
     return RL_NEUTRAL;
@@ -847,7 +850,7 @@ ReturnLogic CKeyInLogic::Xor(ReturnLogic a, ReturnLogic b) {
 
 ReturnLogic CKeyInLogic::term() {
     ReturnLogic v = fact();
-    while (m_ch != 0) {
+    while (m_ch != 0 && !m_fStop) {
         switch (m_ch) {
         case '[':
             advance(1);
@@ -858,6 +861,7 @@ ReturnLogic CKeyInLogic::term() {
                 eat(']');
             } else {
                 ReturnLogic w = term();
+                if (m_fStop) break;
                 v = And(v, w);
                 eat(']');
             }
@@ -873,6 +877,7 @@ ReturnLogic CKeyInLogic::term() {
         case '^': {
             advance(1);
             ReturnLogic w = fact();
+            if (m_fStop) break;
             v = Xor(v, w);
             break;
         }
@@ -883,7 +888,7 @@ ReturnLogic CKeyInLogic::term() {
         }
         }
     }
-    return v;
+    return m_fStop ? RL_FALSE : v;
 }
 
 ReturnLogic CKeyInLogic::fact() {
@@ -892,13 +897,14 @@ ReturnLogic CKeyInLogic::fact() {
     if (m_ch == '[') {
         advance(1);
         v = term();
-        eat(']');
+        if (!m_fStop) eat(']');
     } else if (m_ch == '|') {
         advance(1);
         v = Or(fact(), RL_FALSE);
     } else if (m_ch == '^') {
         advance(1);
-        v = Xor(fact());
+        v = fact();
+        if (!m_fStop) v = Xor(v);
     } else if (FStrCh(m_ch)) {
         v = ReturnLogic(m_ch - '0');
         advance(1);
@@ -906,7 +912,7 @@ ReturnLogic CKeyInLogic::fact() {
         throw CMacroException(0);
     }
     Leave();
-    return v;
+    return m_fStop ? RL_FALSE : v;
 }
 
 // ---------------------------------------------------------------------------
@@ -1066,6 +1072,7 @@ ScanLogic CKeyOutLogic::ScanPatternNext(CGrepPattern*& p, ReturnLogic outcome, i
             if (rlWord == RL_NEUTRAL && n->SetNextIndexLogic(iCount, 0)) {
                 GetSelGrepPatternFlow(p);
                 if (outcome == RL_NEUTRAL) continue; // the rest of the keyword fails too
+                rlAll = m_rl; // no keyword changed: the verdict so far
                 return SL_INWORD;
             }
             if (rlWord == RL_TRUE) {

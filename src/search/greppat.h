@@ -217,6 +217,7 @@ protected:
     void Enter();
     void Leave() { --m_nDepth; }
     int m_nDepth;
+    bool m_fStop; // the inside negation has decided the keyword false
     const STRSPEC_METACHARS* m_pMetaChars;
     std::vector<int> m_chainExpand; // indexes of the names under expansion
 

@@ -122,6 +122,8 @@ TEST_F(DosFind, ListsOnlyFilesAndDirectoriesOfTheHost) {
     EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", "tofile.txt"}), names("c:\\*.*", 0x27));
     EXPECT_EQ((Names{"plain.txt", "ro.txt", "tofile.txt"}), names("c:\\*.*", 0x21));
     EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", "tofile.txt", "todir"}), names("c:\\*.*", DOSATTR_DIRECTORY));
+    // Directories only: links to directories count, files and links to files do not.
+    EXPECT_EQ((Names{"Sub", "todir"}), names("c:\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
 }
 
 TEST_F(DosFind, RecordHoldsTimeSizeAndName) {

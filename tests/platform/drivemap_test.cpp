@@ -58,6 +58,7 @@ TEST_F(DriveMap, DosToHostResolvesEachComponent) {
         {"c:/data//work/", c() + "/Data/Work"},                // "/" separates too; no trailing "/"
         {"c:\\data\\gone\\Work", c() + "/Data/gone/Work"},     // missing parts as written
         {"c:\\data\\.\\..\\..\\..\\readme", c() + "/readme"},  // ".." stops at the drive root
+        {"c:\\gone\\..\\DATA\\work", c() + "/Data/Work"},       // looked up again after a missing part
         {sj("c:\\表計算\\ファイル.TXT"), c() + "/表計算/ファイル.txt"}, // trail byte 0x5C is no separator
         {"d:\\A.txt", c() + "/Data/Work/A.TXT"},
         {"e:\\x", "<fail>"},                                   // not mapped

@@ -77,6 +77,11 @@ TEST_F(Profile, ReadsHandEditedFiles) {
               GetProfileKeys("KORVEL.INI", "findoption"));
     EXPECT_EQ((std::vector<std::string>{"Left", sj("名前")}), GetProfileKeys("KORVEL.INI", "General"));
     EXPECT_TRUE(GetProfileKeys("KORVEL.INI", "Missing").empty());
+
+    // A key holding a NUL byte could never be asked for: it is not listed.
+    writeFile(ini(), std::string("[n]\nk\0x=1\nj=2\n", 14));
+    FlushProfileCache();
+    EXPECT_EQ((std::vector<std::string>{"j"}), GetProfileKeys("KORVEL.INI", "n"));
 }
 
 TEST_F(Profile, IntegersAsWindowsReadsThem) {
@@ -214,4 +219,22 @@ TEST(ProfileDir, FromTheEnvironment) {
         if (s.had) setenv(s.name, s.value.c_str(), 1);
         else unsetenv(s.name);
     }
+}
+
+TEST_F(Profile, WritesSwitchedOffStayInMemory) {
+    writeFile(ini(), "[FindDlg]\nStr0=abc\n");
+    const std::string before = readFile(ini());
+    SetProfileWritesEnabled(false);
+    EXPECT_TRUE(WriteProfileString("KORVEL.INI", "FindDlg", "Str0", "xyz"));
+    EXPECT_TRUE(WriteProfileString("KORVEL.INI", "StrSpec", "Name0", "new"));
+    EXPECT_EQ("xyz", get("FindDlg", "Str0"));
+    EXPECT_EQ("new", get("StrSpec", "Name0"));
+    EXPECT_EQ(before, readFile(ini()));
+    // A file that does not exist is not created either.
+    EXPECT_TRUE(WriteProfileString("METASTR.INI", "MetaString", "k", "v"));
+    struct stat st;
+    EXPECT_NE(0, stat((m_dir / "home/METASTR.INI").c_str(), &st));
+    SetProfileWritesEnabled(true);
+    EXPECT_EQ("abc", get("FindDlg", "Str0"));
+    EXPECT_EQ("<none>", get("StrSpec", "Name0"));
 }

@@ -394,4 +394,63 @@ TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
 }
 
+TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
+    writeFile(root / "w/a.txt", "alpha here\r\nand beta there\r\n");
+    writeFile(root / "w/b.txt", "alpha only\r\n");
+    writeFile(root / "w/c.txt", "beta only\r\n");
+    vpFindDlg->m_strKeyword = "alpha&&beta";
+    vpFindDlg->m_strFile = "a.txt;b.txt;c.txt";
+    vpFindDlg->m_strPath = Dos("w/").c_str();
+    vpFindDlg->m_fMetaChars = 1;
+    ASSERT_TRUE(vpFindDlg->FGoFind());
+    ASSERT_TRUE(FRequestFind(list));
+    BOOL result = FALSE;
+    ASSERT_TRUE(FIdleFind("", "", &result));
+    EXPECT_TRUE(result);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "1: alpha here", "2: and beta there"}), Rows());
+    EXPECT_EQ(3, list->m_nScanned);
+    EXPECT_EQ(" " + Ending(647, 1, 1, 2), LogLines().back());
+}
+
+TEST_F(RunTest, AnExpressionThatDoesNotCompileKeepsTheDialogOpen) {
+    int boxes = 0;
+    SetMessageBoxHook([&](const std::string&, const std::string&, UINT) {
+        ++boxes;
+        return IDOK;
+    });
+    vpFindDlg->m_strKeyword = "alpha&&";
+    vpFindDlg->m_strFile = "*.TXT";
+    vpFindDlg->m_FindSpec = "*.doc";
+    vpFindDlg->m_fMetaChars = 1;
+    EXPECT_FALSE(vpFindDlg->FGoFind());
+    EXPECT_EQ(1, boxes) << "the compiler's message";
+    EXPECT_STREQ("*.doc", vpFindDlg->m_FindSpec.Data()) << "nothing taken over";
+    // Without metacharacters the same text is a plain keyword.
+    vpFindDlg->m_fMetaChars = 0;
+    EXPECT_TRUE(vpFindDlg->FGoFind());
+    EXPECT_STREQ("*.txt", vpFindDlg->m_FindSpec.Data());
+}
+
+TEST_F(RunTest, OddFilesAreSearchedToTheirEnd) {
+    const int32_t block = vpFindOption->lReadSize - 1; // bytes of one read
+    std::string exact(block - 6, 'x');
+    exact += "needle"; // the file ends exactly at the end of the first block
+    std::string straddle(block - 3, 'y');
+    straddle += "needle tail"; // the keyword crosses the block boundary: its line
+                               // text is carried over (127 bytes, 128 otherwise)
+    writeFile(root / "w/1empty.txt", "");
+    writeFile(root / "w/2exact.txt", exact);
+    writeFile(root / "w/3straddle.txt", straddle);
+    writeFile(root / "w/4nul.txt", std::string("\0\0bin\0needle\0", 13));
+    writeFile(root / "w/5nolf.txt", "no line feed at all, needle");
+    ASSERT_TRUE(Run("needle", "1*.txt;2*.txt;3*.txt;4*.txt;5*.txt", Dos("w/")));
+    const std::vector<std::string> rows = Rows();
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "2exact.txt", "1: " + exact.substr(0, 128),
+                                        "3straddle.txt", "1: " + straddle.substr(0, 127),
+                                        "4nul.txt", "1: ", "5nolf.txt", "1: no line feed at all, needle"}),
+              rows);
+    EXPECT_EQ(5, list->m_nScanned);
+    EXPECT_EQ(4, list->m_nLines);
+}
+
 } // namespace

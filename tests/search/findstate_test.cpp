@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/archive.h"
@@ -168,6 +169,18 @@ TEST_F(FindStateTest, ValidationBuildsTheSearchSpecification) {
         EXPECT_STREQ(c.spec, d.m_FindSpec.Data());
         EXPECT_STREQ(c.area, d.m_Path.m_strPath.Data());
     }
+}
+
+TEST_F(FindStateTest, ChosenSearchMethodBecomesCurrent) {
+    CFindDlg d;
+    d.m_strKeyword = "x";
+    d.m_StrSpec.m_iSel = 2;
+    d.m_iStrSpec = -1; // nothing chosen
+    ASSERT_TRUE(d.FGoFind());
+    EXPECT_EQ(2, d.m_StrSpec.m_iSel);
+    d.m_iStrSpec = 1;
+    ASSERT_TRUE(d.FGoFind());
+    EXPECT_EQ(1, d.m_StrSpec.m_iSel);
 }
 
 TEST_F(FindStateTest, AreaChoiceAndNarrowingState) {
@@ -367,6 +380,42 @@ TEST_F(FindStateTest, CancelRestoresEverything) {
     EXPECT_STREQ("", f.m_strToDate.c_str());
     EXPECT_EQ(0, f.m_timeFrom);
     EXPECT_EQ(nullptr, f.m_pBackup);
+}
+
+TEST_F(FindStateTest, AFailingProfileWriteOffersAbortRetryIgnore) {
+    struct Case {
+        const char* what;
+        std::vector<int> answers;
+        int boxes;
+    };
+    const Case cases[] = {
+        {"abort", {IDABORT}, 1},
+        {"retry, then abort", {IDRETRY, IDRETRY, IDABORT}, 3},
+        {"ignore", {IDIGNORE}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto d = std::make_unique<CFindDlg>();
+        // A program directory below a plain file can never be written.
+        testutil::writeFile(home / "plain", "x");
+        SetProgramDir(home / "plain/sub");
+        FlushProfileCache();
+        int boxes = 0;
+        std::string text;
+        UINT type = 0;
+        SetMessageBoxHook([&](const std::string& t, const std::string&, UINT ty) {
+            text = t;
+            type = ty;
+            return (size_t)boxes < c.answers.size() ? c.answers[(size_t)boxes++] : IDABORT;
+        });
+        d.reset();
+        EXPECT_EQ(c.boxes, boxes);
+        EXPECT_EQ(std::string(LoadStringRes(626)), text);
+        EXPECT_EQ((UINT)MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
+        SetMessageBoxHook({});
+        SetProgramDir(home.path());
+        FlushProfileCache();
+    }
 }
 
 } // namespace

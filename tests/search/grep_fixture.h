@@ -45,11 +45,13 @@ public:
     int32_t NextKeep() const override { return m_keep; }
     BOOL FCheckEsc() override { return ++m_cPolls == m_iEscAt; }
     BOOL FAddFile(ReturnLogic rl) override {
+        m_log.push_back({'F', rl});
         if (rl == RL_TRUE) m_fListed = true;
         else m_pending.push_back(Row{true, 0});
         return TRUE;
     }
     BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) override {
+        m_log.push_back({'H', lPos * 4 + rl});
         if (pHit != m_buf.data() + (lPos - m_pos)) m_fBadPointer = true;
         if (m_iRefuseHit >= 0 && (int)(m_hits.size() + m_pending.size()) >= m_iRefuseHit) return FALSE;
         if (rl == RL_TRUE) m_hits.push_back(lPos);
@@ -57,6 +59,7 @@ public:
         return TRUE;
     }
     BOOL FAddListFromTempList(ReturnLogic rl) override {
+        m_log.push_back({'T', rl});
         if (rl == RL_TRUE)
             for (const Row& r : m_pending) {
                 if (r.fFile) m_fListed = true;
@@ -66,6 +69,7 @@ public:
         return TRUE;
     }
     void DeleteLastOneOfList() override {
+        m_log.push_back({'D', 0});
         if (m_pending.empty() || m_pending.back().fFile) m_fBadDelete = true;
         else m_pending.pop_back();
     }
@@ -75,6 +79,8 @@ public:
     std::vector<int64_t> m_hits;
     int m_cReads = 0;
     int m_cPolls = 0;
+    // Every call from the engine in order: kind and value.
+    std::vector<std::pair<char, int64_t>> m_log;
     bool m_fBadPointer = false;
     bool m_fBadDelete = false;
     // Faults to inject: Esc at the n-th poll, a read error at the n-th read,
@@ -114,7 +120,8 @@ struct Search {
     int rcInit = 0;
 
     Search(const std::string& keyword, const char* attrString, bool fMeta, int16_t iHitPos = 1,
-           int16_t fHitLine = 1) : attr(Attr(attrString)) {
+           int16_t fHitLine = 1, bool fShortcuts = true) : attr(Attr(attrString)) {
+        engin.SetShortcuts(fShortcuts);
         if (fMeta && !logic.Initialize(keyword.c_str())) return;
         GREP_REQUEST req;
         req.strKeyword = keyword.c_str();

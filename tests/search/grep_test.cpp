@@ -3,6 +3,7 @@
 // characters in double-byte text, the skip table and the ways a scan ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -709,5 +710,128 @@ TEST(GrepRandom, AgreesWithACharacterByCharacterReference) {
             EXPECT_EQ(Find(AsExpression(kw), text, attr, true, b.cap, b.keep).hits, want)
                 << "round " << round << " cap " << b.cap << " logic";
         }
+    }
+}
+
+TEST(GrepRandom, ExpressionsAgreeWithTheReference) {
+    // Two or three keywords joined by every operator; the verdict and the
+    // listed hits follow from each keyword's own matches.
+    const char* const alphabet[] = {"a", "b", "x", "\\", "ア", "ャ", "表", "ソ", "ッ"};
+    std::vector<std::string> chars;
+    for (const char* c : alphabet) chars.push_back(sj(c));
+    std::mt19937 rng(777);
+    auto pick = [&](size_t n) { return (size_t)(rng() % n); };
+    auto keyword = [&] {
+        std::string kw;
+        const size_t n = 1 + pick(3);
+        for (size_t i = 0; i < n; ++i) kw += chars[pick(chars.size())];
+        return kw;
+    };
+    const struct {
+        int32_t cap, keep;
+    } blocks[] = {{1024, 256}, {12, 8}};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const size_t nChars = 10 + pick(1500);
+        for (size_t i = 0; i < nChars; ++i) text += chars[pick(chars.size())];
+        const std::string a = keyword(), b = keyword(), c = keyword();
+        const Hits ha = ReferenceHits(text, a, false), hb = ReferenceHits(text, b, false),
+                   hc = ReferenceHits(text, c, false);
+        auto join = [](Hits x, const Hits& y) {
+            x.insert(x.end(), y.begin(), y.end());
+            return x;
+        };
+        const bool A = !ha.empty(), B = !hb.empty(), C = !hc.empty();
+        const std::string ea = AsExpression(a), eb = AsExpression(b), ec = AsExpression(c);
+        const struct {
+            std::string expr;
+            bool listed;
+            Hits hits;
+        } exprs[] = {
+            {ea + " && " + eb, A && B, join(ha, hb)},
+            {ea + " || " + eb, A || B, join(ha, hb)},
+            {ea + " % " + eb, A != B, A ? ha : hb},
+            {"! " + ea, !A, {}},
+            {ea + " && ! " + eb, A && !B, ha},
+            {ea + " || " + eb + " || " + ec, A || B || C, join(join(ha, hb), hc)},
+            {"(" + ea + " && " + eb + ") || " + ec, (A && B) || C, join(join(ha, hb), hc)},
+        };
+        for (const auto& e : exprs) {
+            for (const auto& blk : blocks) {
+                Outcome o = Find(e.expr, text, "100000000", true, blk.cap, blk.keep);
+                Hits got = o.hits, want = e.listed ? e.hits : Hits{};
+                std::sort(got.begin(), got.end());
+                std::sort(want.begin(), want.end());
+                EXPECT_EQ(o.listed, e.listed) << "round " << round << " " << e.expr;
+                EXPECT_EQ(got, want) << "round " << round << " " << e.expr << " cap " << blk.cap;
+            }
+        }
+    }
+}
+
+TEST(GrepRandom, ShortcutsChangeNothing) {
+    // Keywords with blocks, negations and wildcards: the engine with its
+    // shortcuts makes exactly the calls of the engine without them.
+    const char* const alphabet[] = {"a", "b", "x", "ア", "ャ", "表"};
+    std::vector<std::string> chars;
+    for (const char* c : alphabet) chars.push_back(sj(c));
+    std::mt19937 rng(4242);
+    auto pick = [&](size_t n) { return (size_t)(rng() % n); };
+    auto seg = [&] {
+        std::string s;
+        const size_t n = 1 + pick(2);
+        for (size_t i = 0; i < n; ++i) s += chars[pick(chars.size())];
+        return s;
+    };
+    auto keyword = [&]() -> std::string {
+        switch (pick(9)) {
+        case 7: return "[^" + seg() + "]";
+        case 0: return seg() + "[" + seg() + "]" + seg();
+        case 1: return seg() + "[" + seg() + "|" + seg() + "]";
+        case 2: return seg() + "[^" + seg() + "]";
+        case 3: return "[^" + seg() + "]" + seg();
+        case 4: return seg() + "*" + seg();
+        case 5: return seg() + "?" + seg();
+        default: return seg();
+        }
+    };
+    const struct {
+        int32_t cap, keep;
+    } blocks[] = {{1024, 256}, {12, 8}};
+    for (int round = 0; round < 400; ++round) {
+        std::string text;
+        const size_t nChars = 10 + pick(1200);
+        for (size_t i = 0; i < nChars; ++i) {
+            text += chars[pick(chars.size())];
+            if (pick(40) == 0) text += "\n";
+        }
+        std::string expr;
+        switch (pick(5)) {
+        case 0: expr = keyword() + " && " + keyword(); break;
+        case 1: expr = keyword() + " || " + keyword() + " || " + keyword(); break;
+        case 2: expr = keyword() + " % " + keyword(); break;
+        case 3: expr = keyword() + " && ! " + keyword(); break;
+        default: expr = "(" + keyword() + " || " + keyword() + ") && " + keyword(); break;
+        }
+        const char* attr = pick(2) ? "100000000" : "110000010";
+        for (const auto& blk : blocks) {
+            Search fast(expr, attr, true), slow(expr, attr, true, 1, 1, false);
+            ASSERT_EQ(fast.rcInit, 1) << expr;
+            ASSERT_EQ(slow.rcInit, 1) << expr;
+            MemIO ioFast(text, blk.cap, blk.keep), ioSlow(text, blk.cap, blk.keep);
+            EXPECT_EQ(fast.Run(ioFast), slow.Run(ioSlow)) << expr;
+            EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "round " << round << " " << expr << " cap " << blk.cap;
+        }
+    }
+    // Plain mode likewise, with one to six bytes that end the pattern.
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (size_t i = 0, n = 10 + pick(3000); i < n; ++i) text += chars[pick(chars.size())];
+        const std::string kw = seg();
+        const char* attr = round % 2 ? "111000000" : "110000000";
+        Search fast(kw, attr, false), slow(kw, attr, false, 1, 1, false);
+        MemIO ioFast(text), ioSlow(text);
+        EXPECT_EQ(fast.Run(ioFast), slow.Run(ioSlow));
+        EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "plain round " << round;
     }
 }

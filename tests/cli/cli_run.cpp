@@ -1,0 +1,118 @@
+#include "cli/cli_run.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testutil/testutil.h"
+
+extern char** environ;
+
+namespace clitest {
+
+std::vector<std::string> Result::lines() const {
+    std::vector<std::string> v;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t nl = out.find('\n', start);
+        if (nl == std::string::npos) nl = out.size();
+        v.push_back(out.substr(start, nl - start));
+        start = nl + 1;
+    }
+    return v;
+}
+
+std::string Binary() {
+    // Beside the test program unless the build says otherwise.
+    const char* dir = std::getenv("KORVEL_BINARY_DIR");
+    std::string base = dir && *dir ? dir : ".";
+    if (!(dir && *dir)) {
+        char self[4096];
+        ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+        if (n > 0) {
+            base.assign(self, (size_t)n);
+            base = base.substr(0, base.rfind('/'));
+        }
+    }
+    std::string path = base + "/korvel-find";
+    char* real = realpath(path.c_str(), nullptr);
+    if (!real) return path;
+    path = real;
+    std::free(real);
+    return path;
+}
+
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
+            const std::string& outFile, const std::string& errFile) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string s = *e;
+        if (s.rfind("KORVEL_HOME=", 0) == 0 || s.rfind("LC_ALL=", 0) == 0) continue;
+        env.push_back(s);
+    }
+    if (!home.empty()) env.push_back("KORVEL_HOME=" + home);
+    env.push_back("LC_ALL=C.UTF-8");
+    std::vector<char*> envp, args;
+    for (auto& s : env) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> a = argv;
+    for (auto& s : a) args.push_back(s.data());
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    pid_t pid = -1;
+    int rc = posix_spawn(&pid, args[0], &fa, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&fa);
+    if (rc != 0) throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+Result Collect(pid_t pid, const std::string& outFile, const std::string& errFile) {
+    Result r;
+    r.status = Wait(pid);
+    r.out = testutil::readFile(outFile);
+    r.err = testutil::readFile(errFile);
+    return r;
+}
+
+} // namespace
+
+int Wait(pid_t pid) {
+    int st = 0;
+    while (waitpid(pid, &st, 0) < 0) {
+    }
+    if (WIFEXITED(st)) return WEXITSTATUS(st);
+    if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
+    return -1;
+}
+
+pid_t Start(const std::vector<std::string>& args, const std::string& home, const std::string& outFile,
+            const std::string& errFile) {
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(argv, home, "", outFile, errFile);
+}
+
+Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd) {
+    testutil::TempDir io;
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Collect(Spawn(argv, home, cwd, io / "out", io / "err"), io / "out", io / "err");
+}
+
+Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
+    testutil::TempDir io;
+    return Collect(Spawn(argv, "", cwd, io / "out", io / "err"), io / "out", io / "err");
+}
+
+} // namespace clitest

@@ -1,0 +1,28 @@
+// Runs the built korvel-find with arguments and captures what it prints.
+#pragma once
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace clitest {
+
+struct Result {
+    int status = -1; // exit status; 128 + signal when killed
+    std::string out, err;
+    std::vector<std::string> lines() const; // stdout split at LF
+};
+
+// The korvel-find of this build.
+std::string Binary();
+// Runs it with args (UTF-8), KORVEL_HOME = home, in directory cwd.
+Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd = "");
+
+// Starts it without waiting; stdout and stderr go to the files given.
+pid_t Start(const std::vector<std::string>& args, const std::string& home, const std::string& outFile,
+            const std::string& errFile);
+int Wait(pid_t pid);
+
+// Runs any program (for the oracle), stdout captured.
+Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
+
+} // namespace clitest

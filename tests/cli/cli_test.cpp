@@ -1,0 +1,266 @@
+// korvel-find as a user runs it: options, output of each display mode, exit
+// statuses, tag files and Ctrl-C, over small Shift-JIS trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "testutil/testutil.h"
+
+using clitest::Result;
+using testutil::sj;
+using testutil::writeFile;
+
+namespace {
+
+// 1995-07-09 12:34:56 local time.
+time_t FixedTime() {
+    struct tm t {};
+    t.tm_year = 95;
+    t.tm_mon = 6;
+    t.tm_mday = 9;
+    t.tm_hour = 12;
+    t.tm_min = 34;
+    t.tm_sec = 56;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+void Touch(const std::string& path) {
+    struct timespec ts[2] = {{FixedTime(), 0}, {FixedTime(), 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, 0);
+}
+
+// The DOS form of a host directory under the default drive map c=/, lower
+// case as the program stores paths.
+std::string Dos(const std::string& host) {
+    std::string d = "c:";
+    for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    return d;
+}
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Put("a.txt", "hello world\r\n表示\\テスト\r\nsecond hello, hello\r\n");
+        Put("b.doc", "nothing here\n");
+        Put("sub/c.txt", "ソフト hello\n");
+        Touch(m_tree.path() + "/sub");
+    }
+    void Put(const std::string& rel, const std::string& utf8) {
+        writeFile(m_tree / rel, sj(utf8));
+        Touch(m_tree / rel);
+    }
+    Result Find(std::vector<std::string> args) { return clitest::Run(args, m_home.path(), m_tree.path()); }
+    std::string Top() const { return Dos(m_tree.path()) + "\\"; }
+
+    testutil::TempDir m_home, m_tree;
+};
+
+TEST_F(Cli, TreeOutputIsTheListsRows) {
+    Result r = Find({"-r", "hello"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::vector<std::string> expected = {
+        Top(),
+        "  a.txt\t47  95/07/09  12:34:56     A",
+        "    [1] hello world",
+        "    [3] second hello, hello",
+        Top() + "sub\\",
+        "  c.txt\t13  95/07/09  12:34:56     A",
+        "    [1] ソフト hello",
+    };
+    EXPECT_EQ(expected, r.lines());
+    EXPECT_NE(std::string::npos, r.err.find("検索終了: 2 paths - 2 files - 3 lines Found")) << r.err;
+}
+
+TEST_F(Cli, DisplayModesAndHitPositions) {
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> expected;
+    };
+    const std::vector<Case> cases = {
+        {{"-d", "list", "hello"}, {Top() + "a.txt [1] hello world", Top() + "a.txt [3] second hello, hello"}},
+        {{"-d", "path", "--no-text", "hello"}, {Top(), "  a.txt [1] ", "  a.txt [3] "}},
+        {{"-d", "file", "--offsets", "hello"},
+         {Top() + "a.txt\t47  95/07/09  12:34:56     A", "  [0] hello world", "  [21] second hello, hello"}},  // offsets in hex
+        {{"-d", "list", "--no-text", "--lines", "-w", "hello"}, {Top() + "a.txt [1] ", Top() + "a.txt [3] "}},
+    };
+    for (const Case& c : cases) {
+        Result r = Find(c.args);
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(c.expected, r.lines()) << c.args[1];
+    }
+}
+
+TEST_F(Cli, ExpressionsAndMethods) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        size_t rows;
+    };
+    const std::vector<Case> cases = {
+        {{"-r", "-e", "hello && ソフト", "-d", "file"}, 0, 2},   // c.txt and its one line
+        {{"-r", "-e", "! hello", "-d", "file", "--no-text"}, 0, 1}, // b.doc alone
+        {{"-r", "-e", "hello % ソフト", "-d", "file"}, 0, 3},    // a.txt with its two lines
+        {{"HELLO", "-d", "list"}, 0, 2},                         // the default method ignores case
+        {{"-w", "HELLO"}, 1, 0},                                 // an ad-hoc method compares case
+        {{"-i", "HELLO", "-d", "list"}, 0, 2},
+        {{"--ignore-width", "ｿﾌﾄ", "-r", "-d", "list"}, 0, 1},  // half-width finds full-width
+        {{"ｿﾌﾄ", "-r"}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        Result r = Find(c.args);
+        std::string what;
+        for (const auto& a : c.args) what += a + " ";
+        EXPECT_EQ(c.status, r.status) << what << "\n" << r.err;
+        EXPECT_EQ(c.rows, r.lines().size()) << what << "\n" << r.out;
+    }
+}
+
+TEST_F(Cli, TrailBytesAreNotBackslashes) {
+    Put("yen.txt", "表\r\nソ\r\n表\\x\r\n");
+    Result r = Find({"-d", "list", "\\"});
+    ASSERT_EQ(0, r.status) << r.err;
+    // Files come in the order the directory lists them.
+    std::vector<std::string> rows = r.lines();
+    std::sort(rows.begin(), rows.end());
+    const std::vector<std::string> expected = {Top() + "a.txt [2] 表示\\テスト", Top() + "yen.txt [3] 表\\x"};
+    EXPECT_EQ(expected, rows);
+}
+
+TEST_F(Cli, NamesOnlyWithKindsAndDates) {
+    Result all = Find({"--names-only", "-r", "-d", "file"});
+    ASSERT_EQ(0, all.status) << all.err;
+    EXPECT_EQ(3u, all.lines().size()) << all.out;
+    Result txt = Find({"--names-only", "-r", "-t", "*.txt", "-d", "list"});
+    EXPECT_EQ(2u, txt.lines().size()) << txt.out;
+    Result in = Find({"--names-only", "-r", "--from", "95/07/09", "--to", "95/07/09", "23:00", "-d", "file"});
+    EXPECT_EQ(0, in.status) << in.err;
+    EXPECT_EQ(3u, in.lines().size()) << in.out;
+    Result out = Find({"--names-only", "--from", "95/07/10", "--to", "96/01/01", "-d", "file"});
+    EXPECT_EQ(1, out.status) << out.err;
+    // With a keyword, file kinds apply: documents only (b.doc has no hit).
+    Result kinds = Find({"-r", "--kinds", "doc", "hello", "-d", "file"});
+    EXPECT_EQ(1, kinds.status) << kinds.out;
+}
+
+TEST_F(Cli, ErrorsExitWithTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", "x"},
+        {},
+        {"-d", "sideways", "x"},
+        {"--max-lines", "lots", "x"},
+        {"x", "/no/such/dir"},
+        {"😀"},
+        {"-e", "(hello"},
+        {"--load-tag", "missing.tax"},
+        {"--kinds", "sys,music", "x"},
+        {"--from", "tomorrow", "x"},
+    };
+    for (const auto& args : cases) {
+        Result r = Find(args);
+        EXPECT_EQ(2, r.status) << (args.empty() ? "(none)" : args[0]) << "\n" << r.err;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+    Result help = Find({"--help"});
+    EXPECT_EQ(0, help.status);
+    EXPECT_NE(std::string::npos, help.out.find("--names-only"));
+}
+
+TEST_F(Cli, LineLimitStopsTheSearch) {
+    std::string many;
+    for (int i = 0; i < 8; ++i) many += "hello\n";
+    Put("many.txt", many);
+    Result r = Find({"-d", "list", "--no-text", "--max-lines", "5", "-t", "many.txt", "hello"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(5u, r.lines().size()) << r.out;
+    EXPECT_NE(std::string::npos, r.err.find("リストが、指定した最大表示行数に達しました。")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("処理は中断されました")) << r.err;
+}
+
+TEST_F(Cli, TagFilesSaveLoadAndNarrow) {
+    Result saved = Find({"-r", "hello", "--save-tag", "out.tax"});
+    ASSERT_EQ(0, saved.status) << saved.err;
+    Result loaded = Find({"--load-tag", "out.tax"});
+    ASSERT_EQ(0, loaded.status) << loaded.err;
+    EXPECT_EQ(saved.out, loaded.out);
+    Result asList = Find({"--load-tag", "out.tax", "-d", "list"});
+    EXPECT_EQ(3u, asList.lines().size()) << asList.out;
+
+    // Narrowing searches only the files of the saved result.
+    Result narrow = Find({"--narrow", "out.tax", "-d", "list", "ソフト"});
+    ASSERT_EQ(0, narrow.status) << narrow.err;
+    EXPECT_EQ(std::vector<std::string>{Top() + "sub\\c.txt [1] ソフト hello"}, narrow.lines());
+    Result narrowNone = Find({"--narrow", "out.tax", "nothing"});
+    EXPECT_EQ(1, narrowNone.status);
+
+    writeFile(m_tree / "bad.tax", "\xAA\x00\x01");
+    EXPECT_EQ(2, Find({"--load-tag", "bad.tax"}).status);
+}
+
+TEST_F(Cli, ShiftJisOutputAndProfileUntouched) {
+    Result r = Find({"--sjis", "-d", "list", "ソフト", "-r"});
+    ASSERT_EQ(0, r.status);
+    EXPECT_EQ(Dos(m_tree.path()) + "\\sub\\c.txt [1] " + sj("ソフト hello") + "\n", r.out);
+    // The command line never writes the profile (histories, methods).
+    EXPECT_FALSE(std::filesystem::exists(m_home / "KORVEL.INI"));
+    EXPECT_FALSE(std::filesystem::exists(m_home / "METASTR.INI"));
+}
+
+TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
+    // A large sparse file keeps the search busy long enough to interrupt it.
+    const std::string big = m_tree / "zz/big.txt";
+    writeFile(big, "hello\n");
+    ASSERT_EQ(0, truncate(big.c_str(), (off_t)3 << 30));
+    testutil::TempDir io;
+    pid_t pid = clitest::Start({"-r", "-d", "list", "hello", m_tree.path()}, m_home.path(), io / "out", io / "err");
+    // Wait until it reads the big file, then press Ctrl-C.
+    bool reading = false;
+    for (int i = 0; i < 2000 && !reading; ++i) {
+        std::error_code ec;
+        for (auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            if (std::filesystem::read_symlink(fd.path(), ec) == big) reading = true;
+        if (!reading) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(reading);
+    kill(pid, SIGINT);
+    int status = clitest::Wait(pid);
+    EXPECT_EQ(130, status);
+    std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
+    EXPECT_NE(std::string::npos, err.find("処理は中断されました")) << err;
+    EXPECT_NE(std::string::npos, out.find("a.txt [1] hello world")) << out;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
+    // A keyword that straddles the first read block (20,480 bytes), on a
+    // line that began in that block.
+    std::string text = "first\n" + std::string(20470, 'x') + "ソフト here\nlast ソフト\n";
+    Put("long.txt", text);
+    Result r = Find({"-d", "list", "--no-text", "-t", "long.txt", "ソフト"});
+    ASSERT_EQ(0, r.status) << r.err;
+    EXPECT_EQ((std::vector<std::string>{Top() + "long.txt [2] ", Top() + "long.txt [3] "}), r.lines());
+
+    // More rows than the result table holds: the search stops with its message
+    // and what was listed stays.
+    for (int i = 0; i < 3400; ++i) writeFile(m_tree / ("many/f" + std::to_string(i) + ".dat"), "");
+    Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
+    EXPECT_EQ(0, full.status) << full.err;
+    EXPECT_NE(std::string::npos, full.err.find("リスト表示メモリを越えました")) << full.err;
+    EXPECT_EQ(3327u, full.lines().size()); // one path row and 3,327 file rows
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// korvel-find against ripgrep on a generated Shift-JIS tree: the (file, line)
+// pairs of plain keywords, and the file sets of the logic operators against
+// set algebra over ripgrep's per-keyword file lists. The only differences
+// allowed are the documented ones, each accounted for below.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "testutil/testutil.h"
+
+using testutil::sj;
+
+namespace {
+
+using Hits = std::set<std::pair<std::string, int>>; // (host path, line)
+using Files = std::set<std::string>;
+
+const char* const kWords[] = {
+    "表示", "ソフト", "能力", "予定", "十分", "検索", "ファイル", "漢字", "データ", "ﾃｽﾄ", "ｶﾞｲﾄﾞ",
+    "ﾊﾟｽ", "alpha", "beta", "gamma", "Delta", "yen\\sign", "c:\\work", "表\\", "ア", "aッ", "x",
+};
+
+// Keywords compared line by line; several sit on the trail bytes of others
+// ("\" in 表 and ソ, "A" in ア, "b" in ッ).
+const char* const kKeywords[] = {"表示", "ソフト", "\\", "能", "alpha", "ﾃｽﾄ", "ファイル", "ア", "A", "b", "Delta"};
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
+
+class Oracle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (system("command -v rg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ripgrep is not installed";
+        // A method that compares exactly: Japanese text, no folding.
+        testutil::writeFile(m_home / "KORVEL.INI",
+                            "[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n");
+        Generate();
+    }
+
+    void Generate() {
+        std::mt19937 rnd(1995);
+        auto pick = [&](int n) { return (int)(rnd() % (unsigned)n); };
+        const int nWords = (int)(sizeof kWords / sizeof *kWords);
+        for (int f = 0; f < 300; ++f) {
+            std::string dir = "d" + std::to_string(f % 4);
+            if (f % 3) dir += "/s" + std::to_string(f % 5);
+            if (f % 7 == 0) dir += "/t";
+            std::string name = "f" + std::to_string(f);
+            // Names with two dots are passed over by "*.*"; dot names are
+            // skipped by both programs.
+            name += f % 17 == 0 ? ".v1.txt" : f % 29 == 0 ? "" : f % 2 ? ".txt" : ".doc";
+            if (f % 41 == 0) name = "." + name;
+            const bool crlf = f % 3 == 0;
+            std::string text;
+            int lines = 1 + pick(12);
+            for (int l = 0; l < lines; ++l) {
+                int words = pick(8);
+                for (int w = 0; w < words; ++w) {
+                    if (w) text += pick(4) ? " " : "";
+                    text += kWords[pick(nWords)];
+                }
+                text += crlf ? "\r\n" : "\n";
+            }
+            if (f % 11 == 0 && !text.empty()) text.pop_back(); // no final line feed
+            const std::string path = m_tree.path() + "/" + dir + "/" + name;
+            testutil::writeFile(path, sj(text));
+            if (name[0] != '.') m_all.insert(Lower(path));
+        }
+    }
+
+    // Files korvel-find searches with "*.*": no dot names, at most one dot.
+    static bool SearchedByStarDotStar(const std::string& path) {
+        std::string name = path.substr(path.rfind('/') + 1);
+        return std::count(name.begin(), name.end(), '.') <= 1;
+    }
+
+    static std::string HostOf(const std::string& dos) {
+        std::string h = dos.substr(2);
+        std::replace(h.begin(), h.end(), '\\', '/');
+        return h;
+    }
+
+    clitest::Result Korvel(std::vector<std::string> args) {
+        std::vector<std::string> all = {"-q", "-r", "--max-lines", "32767", "--profile", m_home.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(m_tree.path());
+        return clitest::Run(all, m_home.path());
+    }
+
+    Hits KorvelLines(const std::string& keyword) {
+        clitest::Result r = Korvel({"-d", "list", "--no-text", "--lines", keyword});
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("リスト")) << "a list limit was reached: " << r.err;
+        Hits hits;
+        for (const std::string& line : r.lines()) {
+            size_t br = line.rfind(" [");
+            if (br == std::string::npos) continue;
+            hits.insert({HostOf(line.substr(0, br)), std::atoi(line.c_str() + br + 2)});
+        }
+        return hits;
+    }
+
+    // Files of a tree display: path rows at level 0, file rows at level 1.
+    Files KorvelFiles(const std::string& expression) {
+        clitest::Result r = Korvel({"-e", "-d", "tree", "--no-text", expression});
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << expression << ": " << r.err;
+        Files files;
+        std::string dir;
+        for (const std::string& line : r.lines()) {
+            if (line.rfind("    ", 0) == 0) continue;
+            if (line.rfind("  ", 0) == 0) files.insert(dir + line.substr(2, line.find('\t') - 2));
+            else dir = HostOf(line);
+        }
+        return files;
+    }
+
+    Hits RgLines(const std::string& keyword) {
+        clitest::Result r = clitest::RunProgram(
+            {"/usr/bin/env", "rg", "-E", "shift_jis", "-F", "-n", "--no-ignore", "--no-heading", "--with-filename",
+             "--no-messages", "-e", keyword, m_tree.path()});
+        EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
+        Hits hits;
+        for (const std::string& line : r.lines()) {
+            size_t c1 = line.find(':');
+            size_t c2 = line.find(':', c1 + 1);
+            if (c1 == std::string::npos || c2 == std::string::npos) continue;
+            // The program lower-cases the paths it stores (the generated
+            // names are lower case; the scratch folder may not be).
+            std::string path = Lower(line.substr(0, c1));
+            if (!SearchedByStarDotStar(path)) continue; // documented: "*.*" passes over two dots
+            hits.insert({path, std::atoi(line.substr(c1 + 1, c2 - c1 - 1).c_str())});
+        }
+        return hits;
+    }
+
+    Files RgFiles(const std::string& keyword) {
+        Files files;
+        for (const auto& h : RgLines(keyword)) files.insert(h.first);
+        return files;
+    }
+
+    Files AllSearched() const {
+        Files f;
+        for (const auto& p : m_all)
+            if (SearchedByStarDotStar(p)) f.insert(p);
+        return f;
+    }
+
+    testutil::TempDir m_home, m_tree;
+    Files m_all;
+};
+
+Files Intersect(const Files& a, const Files& b) {
+    Files r;
+    std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::inserter(r, r.end()));
+    return r;
+}
+Files Unite(const Files& a, const Files& b) {
+    Files r = a;
+    r.insert(b.begin(), b.end());
+    return r;
+}
+Files Minus(const Files& a, const Files& b) {
+    Files r;
+    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::inserter(r, r.end()));
+    return r;
+}
+
+TEST_F(Oracle, PlainKeywordsFindTheSameLines) {
+    size_t total = 0;
+    for (const char* k : kKeywords) {
+        Hits rg = RgLines(k), korvel = KorvelLines(k);
+        EXPECT_EQ(rg, korvel) << "keyword " << k;
+        total += rg.size();
+    }
+    EXPECT_GT(total, 500u); // the tree really exercises the keywords
+}
+
+TEST_F(Oracle, LogicOperatorsMatchSetAlgebra) {
+    const Files A = RgFiles("表示"), B = RgFiles("alpha"), C = RgFiles("\\");
+    ASSERT_FALSE(A.empty());
+    ASSERT_FALSE(B.empty());
+    struct Case {
+        std::string expr;
+        Files expected;
+    };
+    const std::vector<Case> cases = {
+        {"表示 && alpha", Intersect(A, B)},
+        {"表示 || alpha", Unite(A, B)},
+        {"表示 % alpha", Minus(Unite(A, B), Intersect(A, B))},
+        {"! 表示", Minus(AllSearched(), A)},
+        {"表示 && ! alpha", Minus(A, B)},
+        {"(表示 || alpha) && \\\\", Intersect(Unite(A, B), C)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.expected, KorvelFiles(c.expr)) << c.expr;
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// Feeds arbitrary bytes as DOS paths and patterns to the path translation and
+// the find service over a small scratch drive, and as host paths back. A
+// resolved path must stay below its drive's root, and a DOS path made from a
+// host path must lead back to it.
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dosfind.h"
+#include "platform/drivemap.h"
+
+namespace {
+
+const std::string& scratchRoot() {
+    static std::string root;
+    if (root.empty()) {
+        const char* t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-fuzz-XXXXXX";
+        if (!mkdtemp(tmpl.data())) std::abort();
+        root = tmpl;
+        mkdir((root + "/Sub").c_str(), 0755);
+        std::ofstream(root + "/Sub/A.TXT") << "a";
+        std::ofstream(root + "/b.txt") << "b";
+        symlink("..", (root + "/Sub/up").c_str());
+        SetDriveMap({{2, root}});
+        chdir(root.c_str());
+    }
+    return root;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& root = scratchRoot();
+    std::string text(reinterpret_cast<const char*>(data), size);
+    text = text.c_str();
+    std::string host, dos, back;
+    if (DosToHost(text, host)) {
+        // ".." never climbs above the drive root.
+        if (host.compare(0, root.size(), root) != 0) std::abort();
+        if (HostToDos(host, dos) && (!DosToHost(dos, back) || back != host)) std::abort();
+    }
+    FIND_DATA fd;
+    int n = 0;
+    for (bool ok = DosFindFirst(text, 0x37, fd); ok && n < 100; ok = DosFindNext(fd)) ++n;
+    if (n >= 100) std::abort();
+    if (HostToDos(text, dos) && !DosToHost(dos, back)) std::abort();
+    return 0;
+}
