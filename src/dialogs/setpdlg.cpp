@@ -3,6 +3,7 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/treectrl.h>
+#include <gtk/gtk.h>
 #include "dialogs/finddlg.h"
 #include "files/dfile.h"
 #include "platform/drivemap.h"
@@ -63,25 +64,77 @@ bool CSetPathDlg::DoModal() {
     m_strStart = m_strDir;
     m_nResult = 2;
     m_strDir.clear();
-    RunModal(*this);
+    if (HasModalDriver()) RunModal(*this);
+    else RunNative();
+    return m_nResult == 1;
+}
+
+namespace {
+// The nearest folder of a DOS path that exists on the host.
+std::string ExistingHostDir(const std::string& dos) {
+    std::string host = HostPathOf(dos.c_str());
+    std::error_code ec;
+    while (!host.empty() && !std::filesystem::is_directory(host, ec)) {
+        std::filesystem::path p(host);
+        if (!p.has_parent_path() || p.parent_path() == p) return {};
+        host = p.parent_path().string();
+    }
+    if (host.empty()) host = std::filesystem::current_path(ec).string();
+    return host;
+}
+} // namespace
+
+bool CSetPathDlg::TakeHostDir(const std::string& hostDir) {
+    std::string dos = DosPathOf(hostDir);
+    if (!dos.empty() && dos.back() != '\\') dos += '\\';
+    if (dos.empty() || !CheckPath(dos.c_str())) {
+        std::string cp;
+        ToCp(U("このフォルダーは検索エリアに指定できません。"), cp);
+        ShowMessageBox(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    m_strDir = dos;
+    m_nResult = 1;
+    return true;
+}
+
+bool CSetPathDlg::RunNative() {
+    GtkWidget* top = GetParent() ? GetParent()->m_widget : nullptr;
+    GtkWidget* chooser = gtk_file_chooser_dialog_new(
+        ResText(m_nIDTitle).utf8_str(), top ? GTK_WINDOW(gtk_widget_get_toplevel(top)) : nullptr,
+        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "ｷｬﾝｾﾙ", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
+    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
+    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), FALSE);
+    std::string start = ExistingHostDir(m_strStart);
+    if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
+    void* extra = MakeNativeExtra();
+    if (extra) {
+        gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), GTK_WIDGET(extra));
+        gtk_widget_hide(GTK_WIDGET(extra)); // laid out, but not shown
+    }
+    gtk_window_set_default_size(GTK_WINDOW(chooser), 640, 440);
+    for (;;) {
+        if (gtk_dialog_run(GTK_DIALOG(chooser)) != GTK_RESPONSE_ACCEPT) break;
+        if (extra && NativeNarrowChosen(extra)) {
+            m_strDir = CFindDlg::NarrowMarker();
+            m_nResult = 1;
+            break;
+        }
+        // The folder chosen, or the folder shown when none is selected.
+        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
+        if (!f) f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
+        std::string host = f ? f : "";
+        g_free(f);
+        if (!host.empty() && TakeHostDir(host)) break;
+    }
+    gtk_widget_destroy(chooser);
     return m_nResult == 1;
 }
 
 void CSetPathDlg::OnInitDialog(wxInitDialogEvent&) {
     ResetEnded();
-    std::string host = HostPathOf(m_strStart.c_str());
-    std::error_code ec;
     // A start that is gone opens at the nearest folder that exists.
-    while (!host.empty() && !std::filesystem::is_directory(host, ec)) {
-        std::filesystem::path p(host);
-        if (!p.has_parent_path() || p.parent_path() == p) {
-            host.clear();
-            break;
-        }
-        host = p.parent_path().string();
-    }
-    if (host.empty()) host = std::filesystem::current_path(ec).string();
-    SelectHostDir(host);
+    SelectHostDir(ExistingHostDir(m_strStart));
     CentreOnParent();
 }
 
@@ -120,15 +173,7 @@ void CSetPathDlg::OnDrive() {
 }
 
 bool CSetPathDlg::OnOK() {
-    std::string dos = CurrentDosDir();
-    if (dos.empty() || !CheckPath(dos.c_str())) {
-        std::string cp;
-        ToCp(U("このフォルダーは検索エリアに指定できません。"), cp);
-        ShowMessageBox(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
-        return false;
-    }
-    m_strDir = dos;
-    m_nResult = 1;
+    if (!TakeHostDir(std::string(m_pDirs->GetPath().utf8_str()))) return false;
     Finish(wxID_CANCEL);
     return true;
 }
@@ -159,6 +204,27 @@ void CSetPathDlgForScan::OnInitDialog(wxInitDialogEvent& ev) {
         m_fNarrow = m_iNarrowState;
     }
     m_pNarrow->SetValue(m_fNarrow != 0);
+}
+
+void* CSetPathDlgForScan::MakeNativeExtra() {
+    // The same states as in the dialog of our own: created hidden, disabled
+    // without results, ticked when the current area is the marker.
+    GtkWidget* check = gtk_check_button_new_with_mnemonic("絞り込み検索(_Sｼ)");
+    if (m_iNarrowState < 0) {
+        m_fNarrow = 0;
+        gtk_widget_set_sensitive(check, FALSE);
+    } else {
+        m_fNarrow = m_iNarrowState;
+    }
+    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), m_fNarrow != 0);
+    gtk_widget_set_no_show_all(check, TRUE);
+    gtk_widget_hide(check);
+    return check;
+}
+
+bool CSetPathDlgForScan::NativeNarrowChosen(void* extra) {
+    m_fNarrow = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(extra)) ? 1 : 0;
+    return m_fNarrow != 0;
 }
 
 bool CSetPathDlgForScan::OnOK() {

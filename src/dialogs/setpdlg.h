@@ -1,9 +1,12 @@
-// The area dialogs: CSetPathDlg picks a directory (the folder tree of the
-// drives the program knows, the drive list and the current path) and
-// returns it as a DOS path with a trailing backslash; CSetPathDlgForScan,
-// which the find dialog uses, adds the narrowing-search check box (created
-// hidden) that turns the result into the narrowing marker. Only OK with a
-// directory or the marker, or Cancel, leave the dialog.
+// The area dialogs: CSetPathDlg picks a directory and returns it as a DOS
+// path with a trailing backslash; CSetPathDlgForScan, which the find dialog
+// uses, adds the narrowing-search check box (created hidden) that turns the
+// result into the narrowing marker. Shown to a user they are the desktop's
+// own folder chooser, with the check box as its extra control; under a
+// modal driver (tests, scripts) the same choice is made in a dialog of our
+// own (the folder tree of the mapped drives, the drive list, the current
+// path) whose controls the driver can reach. A folder that cannot be named
+// inside the program is refused with a message and the chooser stays.
 #pragma once
 #include <string>
 #include <wx/checkbox.h>
@@ -22,8 +25,8 @@ public:
 
     // True when confirmed; m_strDir then holds the result, else "".
     bool DoModal();
-    // OK: the directory shown becomes the result; false (dialog open) when
-    // it cannot be named inside the program.
+    // OK in the dialog of our own: the directory shown becomes the result;
+    // false (dialog open) when it cannot be named inside the program.
     virtual bool OnOK();
     void OnCancel();
 
@@ -37,6 +40,13 @@ public:
     int16_t m_nResult = 2;
 
 protected:
+    // The desktop's folder chooser; the result as DoModal gives it.
+    bool RunNative();
+    // The extra controls of the chooser (GtkWidget*), and reading them back.
+    virtual void* MakeNativeExtra() { return nullptr; }
+    virtual bool NativeNarrowChosen(void* /*extra*/) { return false; }
+    // A host folder chosen: the result, or a message and false.
+    bool TakeHostDir(const std::string& hostDir);
     virtual void OnInitDialog(wxInitDialogEvent& ev);
     void OnDirChanged();
     void OnDrive();
@@ -63,6 +73,8 @@ public:
 
 protected:
     void OnInitDialog(wxInitDialogEvent& ev) override;
+    void* MakeNativeExtra() override;
+    bool NativeNarrowChosen(void* extra) override;
 
 private:
     wxCheckBox* m_pNarrow;
