@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 #include <wx/statusbr.h>
@@ -105,10 +107,11 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
         testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
     std::vector<UiState> find, stop, sort, tree;
     bool fVetoed = false;
-    int polls = 0;
+    int polls = 0, shownWhileRunning = 0;
     SetPollHook([&] {
         ++polls;
         if (polls == 20) {
+            shownWhileRunning = ListWnd()->GetCount();
             find.push_back(State(ID_FIND));
             stop.push_back(State(ID_FIND_STOP));
             sort.push_back(State(ID_DSP_SORTBYNAME));
@@ -127,6 +130,7 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     EXPECT_FALSE(sort[0].enabled);
     EXPECT_TRUE(tree[0].enabled); // display modes stay on while results exist
     EXPECT_TRUE(fVetoed);
+    EXPECT_GT(shownWhileRunning, 0); // rows appear while the run goes on
     ASSERT_NE(Frame(), nullptr);
     EXPECT_FALSE(AppCore().m_fFinding);
     EXPECT_LT(List().m_nScanned, 60); // Esc ended the run early
@@ -427,6 +431,39 @@ TEST_F(FrameTest, ASecondStartsPathOpensOnlyAnExistingFile) {
     App().OnPeerRequest(*m_root / "peer.tax");
     EXPECT_EQ(Rows().size(), 14u);
     EXPECT_EQ(App().GetDoc()->GetPathName(), "c:\\peer.tax");
+}
+
+TEST_F(FrameTest, ANullPaneTextEmptiesTheCounterPanesOnly) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    SetPaneText("message", 0);
+    SetPaneText(nullptr, 3);
+    EXPECT_EQ(Pane(0), "message");
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_EQ(Pane(i), "") << i;
+        EXPECT_TRUE(Frame()->GetStatusBar()->GetStatusText(i).empty()) << i;
+    }
+}
+
+TEST_F(FrameTest, RowPicturesSitOnTheWindowOrTheSelectionColour) {
+    const wxImage normal = ListWnd()->NormalStrip().ConvertToImage();
+    const wxImage select = ListWnd()->SelectStrip().ConvertToImage();
+    ASSERT_EQ(normal.GetWidth(), 160);
+    ASSERT_EQ(normal.GetHeight(), 16);
+    const wxColour win = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    const wxColour hi = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    // The corner of every picture is background.
+    for (int i = 0; i < 10; ++i) {
+        const int x = 16 * i + 15, y = 0;
+        EXPECT_EQ(wxColour(normal.GetRed(x, y), normal.GetGreen(x, y), normal.GetBlue(x, y)), win) << i;
+        EXPECT_EQ(wxColour(select.GetRed(x, y), select.GetGreen(x, y), select.GetBlue(x, y)), hi) << i;
+    }
+    // No pure blue is left in either strip.
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 160; ++x) {
+            EXPECT_FALSE(normal.GetRed(x, y) == 0 && normal.GetGreen(x, y) == 0 && normal.GetBlue(x, y) == 255 &&
+                         win != wxColour(0, 0, 255));
+        }
+    EXPECT_GE(List().MeasureItem(), 16);
 }
 
 TEST(EditorArgvTest, TheJumpParameterJoinsTheLineNumberOnlyForHitLines) {
