@@ -144,7 +144,8 @@ std::string CKorvelApp::DataDir() {
         if (*env) return env;
     }
 #ifdef KORVEL_INSTALL_DATA_DIR
-    if (std::filesystem::exists(KORVEL_INSTALL_DATA_DIR "/help/index.html")) return KORVEL_INSTALL_DATA_DIR;
+    std::error_code ec;
+    if (std::filesystem::exists(KORVEL_INSTALL_DATA_DIR "/help/index.html", ec)) return KORVEL_INSTALL_DATA_DIR;
 #endif
 #ifdef KORVEL_SOURCE_DATA_DIR
     return KORVEL_SOURCE_DATA_DIR;
@@ -180,7 +181,8 @@ bool CKorvelApp::OnInit() {
         cmdLine += argv[i];
     }
     // A second start hands its command line to the running instance.
-    std::filesystem::create_directories(GetProgramDir());
+    std::error_code ec;
+    std::filesystem::create_directories(GetProgramDir(), ec); // the lock and socket live there
     m_pChecker = std::make_unique<wxSingleInstanceChecker>();
     wxString dir = wxString::FromUTF8(GetProgramDir().c_str());
     m_strSocket = GetProgramDir() + "/korvel.sock";
@@ -295,7 +297,9 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
     std::string tagPath;
     if (!cmdLine.empty()) {
         std::string host(cmdLine.utf8_str());
-        tagPath = DosPathOf(std::filesystem::absolute(host).lexically_normal().string());
+        std::error_code ec;
+        std::filesystem::path abs = std::filesystem::absolute(host, ec);
+        if (!ec) tagPath = DosPathOf(abs.lexically_normal().string());
     } else if (vpFindOption->fDefTagAuto) {
         tagPath = m_TagFile.m_strPath.Data();
     }
@@ -420,7 +424,8 @@ void CKorvelApp::OnOptIcon() {
 void CKorvelApp::OnHelpIndex() {
     if (AppCore().m_fFinding) return;
     std::string page = DataDir() + "/help/index.html";
-    if (!std::filesystem::exists(page) || !wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()))) {
+    std::error_code ec;
+    if (!std::filesystem::exists(page, ec) || !wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()))) {
         wxString text = wxString::FromUTF8("ヘルプを表示できません。\n") + wxString::FromUTF8(page.c_str());
         std::string cp;
         ToCp(text, cp);

@@ -182,7 +182,8 @@ void CMainFrame::BuildToolBar() {
 
 void CMainFrame::BuildStatusBar() {
     wxStatusBar* sb = CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
-    sb->SetFont(UiFont());
+    // A size smaller than the menus', so the message pane keeps room.
+    sb->SetFont(UiFont(std::max(7, UiFont().GetPointSize() - 1)));
     static const UINT kIndicators[kPanes - 1] = {ID_INDICATOR_PATHS, ID_INDICATOR_FILES, ID_INDICATOR_LINES,
                                                   ID_INDICATOR_SCANNED, ID_INDICATOR_KEYWORD};
     int widths[kPanes];
@@ -190,7 +191,7 @@ void CMainFrame::BuildStatusBar() {
     wxClientDC dc(sb);
     dc.SetFont(sb->GetFont());
     for (int i = 1; i < kPanes; ++i) {
-        widths[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 12;
+        widths[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 8;
     }
     sb->SetStatusWidths(kPanes, widths);
     SetStatusBarPane(0);

@@ -68,6 +68,22 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
     EXPECT_EQ(vpFindDlg->m_strKeyword.GetLength(), 510);
 }
 
+TEST_F(DialogTest, AKeywordThatDoesNotCompileKeepsTheDialogOpen) {
+    auto d = FindDialog();
+    d->KeywordCombo()->SetValue("((abc");
+    d->MetaCheck()->SetValue(true);
+    d->PathCombo()->Insert("c:\\tree\\", 0);
+    d->PathCombo()->SetSelection(0);
+    m_messages.clear();
+    d->OnOK();
+    EXPECT_FALSE(d->IsEnded());
+    EXPECT_FALSE(m_messages.empty()); // the compiler's message
+    // The same text without metacharacters is a plain keyword.
+    d->MetaCheck()->SetValue(false);
+    d->OnOK();
+    EXPECT_TRUE(d->IsEnded());
+}
+
 TEST_F(DialogTest, FindDialogRefusesAnAreaThatIsGone) {
     auto d = FindDialog();
     d->KeywordCombo()->SetValue("abc");
