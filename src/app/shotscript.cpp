@@ -1,7 +1,10 @@
 #include "app/shotscript.h"
 #include <cstdlib>
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <wx/app.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
 #include <gtk/gtk.h>
@@ -46,6 +49,53 @@ void Capture(wxWindow* w, const std::string& file) {
     std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
     gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
+}
+
+// Opens each menu of the bar in turn and saves the screen around it.
+void CaptureMenus(wxFrame* frame) {
+    wxMenuBar* bar = frame->GetMenuBar();
+    if (!bar || !bar->m_widget) return;
+    GtkWidget* shell = nullptr;
+    // The toolkit's menu bar widget inside wx's container.
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+        if (shell) return;
+        if (GTK_IS_MENU_BAR(w)) {
+            shell = w;
+            return;
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* k = kids; k; k = k->next) find(GTK_WIDGET(k->data));
+            g_list_free(kids);
+        }
+    };
+    find(bar->m_widget);
+    if (!shell) return;
+    GList* items = gtk_container_get_children(GTK_CONTAINER(shell));
+    int n = 0;
+    for (GList* it = items; it; it = it->next, ++n) {
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(shell), GTK_WIDGET(it->data));
+        gtk_menu_item_activate(GTK_MENU_ITEM(it->data));
+        Settle();
+        GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(it->data));
+        GtkWidget* top = sub ? gtk_widget_get_toplevel(sub) : nullptr;
+        if (top && gtk_widget_get_window(top)) {
+            GdkRectangle r{};
+            gdk_window_get_frame_extents(gtk_widget_get_window(top), &r);
+            wxRect f = frame->GetScreenRect();
+            int x0 = std::min(r.x, f.x), y0 = f.y;
+            int x1 = std::max(r.x + r.width, f.x + f.width), y1 = std::max(r.y + r.height, f.y + 60);
+            GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x0, y0, x1 - x0, y1 - y0);
+            if (pb) {
+                std::string path = Env("KORVEL_SCREENSHOTS") + "/menu" + std::to_string(n + 1) + ".png";
+                gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+                g_object_unref(pb);
+            }
+        }
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(shell));
+        Settle();
+    }
+    g_list_free(items);
 }
 
 void RunScript() {
@@ -101,6 +151,7 @@ void RunScript() {
     view->OnDisplayMode(0, 0);
     Capture(frame, "list.png");
     view->OnDisplayMode(1, 1);
+    CaptureMenus(frame);
 
     // The file condition dialog as the find dialog opens it.
     {
