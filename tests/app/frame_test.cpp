@@ -534,3 +534,48 @@ TEST_F(FrameTest, OpeningTheFileAlreadyOpenReadsItAgain) {
 }
 
 } // namespace
+
+namespace {
+
+// A stand-in editor that writes its arguments, one a line, to a file.
+std::string MakeRecorder(const std::string& dir) {
+    std::string script = dir + "/record.sh";
+    testutil::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir +
+                                    "/args.txt\"\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return script;
+}
+
+std::string WaitForFile(const std::string& path) {
+    for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) wxMilliSleep(10);
+    wxMilliSleep(20);
+    return std::filesystem::exists(path) ? testutil::readFile(path) : std::string("(not written)");
+}
+
+TEST_F(FrameTest, TheEditorOpensAHitWithItsJumpParameterAndThePathAsOneArgument) {
+    testutil::writeFile(*m_root / "tree/odd name $x `y`.txt", testutil::sj("一行目\r\n検索はここ\r\n"));
+    Search("検索は", "*.txt", Dos("tree\\"));
+    ASSERT_EQ(Rows().size(), 3u);
+    vpFindOption->Editer = MakeRecorder(m_root->path()).c_str();
+    vpFindOption->ExeParam.RemoveAll();
+    vpFindOption->ExeParam.Add("RECORD.SH /J");
+    ListWnd()->SetCurSel(2); // the hit line
+    EXPECT_TRUE(State(ID_ACT_DISPDOCEDIT).enabled);
+    Command(ID_ACT_DISPDOCEDIT);
+    EXPECT_EQ(WaitForFile(*m_root / "args.txt"), "/J2\n" + (*m_root / "tree/odd name $x `y`.txt") + "\n");
+    EXPECT_TRUE(m_messages.empty());
+
+    // A file row opens without a jump; the editor command starts it bare.
+    std::filesystem::remove(*m_root / "args.txt");
+    ListWnd()->SetCurSel(1);
+    Command(ID_ACT_DISPDOCEDIT);
+    EXPECT_EQ(WaitForFile(*m_root / "args.txt"), (*m_root / "tree/odd name $x `y`.txt") + "\n");
+    std::filesystem::remove(*m_root / "args.txt");
+    Command(ID_ACT_EDITER);
+    EXPECT_EQ(WaitForFile(*m_root / "args.txt"), "");
+    // A path row cannot be opened.
+    ListWnd()->SetCurSel(0);
+    EXPECT_FALSE(State(ID_ACT_DISPDOC).enabled);
+}
+
+} // namespace
