@@ -20,6 +20,7 @@
 #include "app/uiutil.h"
 #include "appfixture.h"
 #include "dialogs/finddlg.h"
+#include "dialogs/setpdlg.h"
 #include "platform/appcore.h"
 #include "platform/profile.h"
 #include "platform/uihooks.h"
@@ -576,6 +577,39 @@ TEST_F(FrameTest, TheEditorOpensAHitWithItsJumpParameterAndThePathAsOneArgument)
     // A path row cannot be opened.
     ListWnd()->SetCurSel(0);
     EXPECT_FALSE(State(ID_ACT_DISPDOC).enabled);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FrameTest, ANarrowingSearchLooksOnlyAtTheFilesOfTheLastResult) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    testutil::writeFile(*m_root / "tree/src/new.txt", testutil::sj("検索ツール\r\n")); // not in the result
+    bool narrowOffered = false;
+    DriveDialogs([&](wxDialog& d) -> int {
+        if (auto* p = dynamic_cast<CSetPathDlgForScan*>(&d)) {
+            narrowOffered = p->m_iNarrowState == 0;
+            p->NarrowCheck()->SetValue(true);
+            p->OnOK();
+            return wxID_CANCEL;
+        }
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        fd->KeywordCombo()->SetValue(wxString::FromUTF8("ツール"));
+        fd->OnClickedFSetpath();
+        EXPECT_EQ(fd->PathCombo()->GetStringSelection(), FromCp(CFindDlg::NarrowMarker()));
+        fd->OnOK();
+        return fd->GetReturnCode();
+    });
+    Command(ID_FIND);
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(narrowOffered);
+    EXPECT_EQ(Rows().size(), 3u);
+    EXPECT_EQ(RowText(0), "c:\\tree\\docs\\memo\\");
+    EXPECT_EQ(Pane(3), "    1");
+    // The marker never enters the area history.
+    EXPECT_STREQ(vpFindDlg->GetHistory(CFindDlg::HIST_PATH, 0).c_str(), "c:\\tree\\");
 }
 
 } // namespace
