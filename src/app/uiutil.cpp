@@ -2,6 +2,8 @@
 #include <wx/filedlg.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
+#include <wx/stattext.h>
+#include <gtk/gtk.h>
 #include "platform/codepage.h"
 #include "platform/drivemap.h"
 #include "platform/strtable.h"
@@ -69,6 +71,13 @@ int RunModal(wxDialog& dlg) {
         return rc;
     }
     return dlg.ShowModal();
+}
+
+void LinkMnemonic(wxStaticText* label, wxWindow* target) {
+    if (!label || !target || !label->m_widget || !target->m_widget) return;
+    GtkWidget* l = label->m_widget;
+    if (!GTK_IS_LABEL(l) && GTK_IS_BIN(l)) l = gtk_bin_get_child(GTK_BIN(l));
+    if (l && GTK_IS_LABEL(l)) gtk_label_set_mnemonic_widget(GTK_LABEL(l), target->m_widget);
 }
 
 namespace {

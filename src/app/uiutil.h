@@ -59,6 +59,10 @@ using FilePromptDriver = std::function<wxString(bool fSave, const wxString& dir,
 void SetFilePromptDriver(FilePromptDriver fn);
 wxString PromptForTagFile(wxWindow* parent, bool fSave, const wxString& dir, const wxString& name);
 
+// Makes a label's mnemonic (Alt and its letter) focus the control it names.
+class wxStaticText;
+void LinkMnemonic(wxStaticText* label, wxWindow* target);
+
 // Host path (UTF-8) of a DOS path; "" when it cannot be named.
 std::string HostPathOf(const char* dosPath);
 // DOS path (CP932) of a host path; "" when it cannot be named inside.

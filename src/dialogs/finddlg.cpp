@@ -39,7 +39,8 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
     m_pKeyword = new wxComboBox(box, IDC_F_STRING, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
                                 wxCB_DROPDOWN);
     auto* past = new wxButton(box, IDC_F_PAST, U("▼"), wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
-    grid->Add(new wxStaticText(box, wxID_ANY, U("キーワード(&Kｷ):")), 0, wxALIGN_CENTER_VERTICAL);
+    auto* lblKeyword = new wxStaticText(box, wxID_ANY, U("キーワード(&Kｷ):"));
+    grid->Add(lblKeyword, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pKeyword, 1, wxEXPAND);
     grid->Add(past, 0, wxALIGN_CENTER_VERTICAL);
 
@@ -58,7 +59,8 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
     m_pFile = new wxComboBox(box, IDC_F_FILE, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
                              wxCB_DROPDOWN);
     auto* drop = new wxButton(box, IDC_F_DROP, U("▼"), wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
-    grid->Add(new wxStaticText(box, wxID_ANY, U("ファイル種類(&Fﾌ):")), 0, wxALIGN_CENTER_VERTICAL);
+    auto* lblFile = new wxStaticText(box, wxID_ANY, U("ファイル種類(&Fﾌ):"));
+    grid->Add(lblFile, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pFile, 1, wxEXPAND);
     grid->Add(drop, 0, wxALIGN_CENTER_VERTICAL);
 
@@ -73,7 +75,8 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
 
     m_pPath = new wxComboBox(box, IDC_F_PATH, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
                              wxCB_DROPDOWN | wxCB_READONLY);
-    grid->Add(new wxStaticText(box, wxID_ANY, U("エリア(&Aﾊ):")), 0, wxALIGN_CENTER_VERTICAL);
+    auto* lblPath = new wxStaticText(box, wxID_ANY, U("エリア(&Aﾊ):"));
+    grid->Add(lblPath, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_pPath, 1, wxEXPAND);
     grid->AddSpacer(0);
 
@@ -100,6 +103,9 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
     top->Add(frame, 1, wxEXPAND | wxALL, 8);
     top->Add(buttons, 0, wxTOP | wxRIGHT | wxBOTTOM, 14);
     SetSizerAndFit(top);
+    LinkMnemonic(lblKeyword, m_pKeyword);
+    LinkMnemonic(lblFile, m_pFile);
+    LinkMnemonic(lblPath, m_pPath);
 
     SetEscapeId(wxID_CANCEL);
     Bind(wxEVT_INIT_DIALOG, &CFindDlgWnd::OnInitDialog, this);

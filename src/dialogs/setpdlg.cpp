@@ -21,14 +21,16 @@ CSetPathDlg::CSetPathDlg(wxWindow* parent, const std::string& startDir, UINT tit
       m_strDir(startDir), m_nIDTitle(titleId) {
     SetFont(UiFont());
     auto* left = new wxBoxSizer(wxVERTICAL);
-    left->Add(new wxStaticText(this, wxID_ANY, U("ﾃﾞｨﾚｸﾄﾘ(&Dﾃ):")), 0, wxBOTTOM, 3);
+    auto* lblDirs = new wxStaticText(this, wxID_ANY, U("ﾃﾞｨﾚｸﾄﾘ(&Dﾃ):"));
+    left->Add(lblDirs, 0, wxBOTTOM, 3);
     m_pPathText = new wxStaticText(this, IDC_PATHTEXT, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
                                    wxST_ELLIPSIZE_START);
     left->Add(m_pPathText, 0, wxEXPAND | wxBOTTOM, 3);
     m_pDirs = new wxGenericDirCtrl(this, IDC_DIRLIST, wxEmptyString, wxDefaultPosition, wxSize(260, 240),
                                    wxDIRCTRL_DIR_ONLY | wxDIRCTRL_3D_INTERNAL | wxBORDER_SUNKEN);
     left->Add(m_pDirs, 1, wxEXPAND | wxBOTTOM, 6);
-    left->Add(new wxStaticText(this, wxID_ANY, U("ﾄﾞﾗｲﾌﾞ(&Vﾄ)：")), 0, wxBOTTOM, 3);
+    auto* lblDrives = new wxStaticText(this, wxID_ANY, U("ﾄﾞﾗｲﾌﾞ(&Vﾄ)："));
+    left->Add(lblDrives, 0, wxBOTTOM, 3);
     m_pDrives = new wxComboBox(this, IDC_DRIVES, wxEmptyString, wxDefaultPosition, wxDefaultSize, 0, nullptr,
                                wxCB_DROPDOWN | wxCB_READONLY);
     for (const DriveRoot& d : GetDriveMap()) {
@@ -49,6 +51,8 @@ CSetPathDlg::CSetPathDlg(wxWindow* parent, const std::string& startDir, UINT tit
     top->Add(left, 1, wxEXPAND | wxALL, 10);
     top->Add(buttons, 0, wxTOP | wxRIGHT, 28);
     SetSizerAndFit(top);
+    LinkMnemonic(lblDirs, m_pDirs->GetTreeCtrl());
+    LinkMnemonic(lblDrives, m_pDrives);
 
     SetEscapeId(wxID_CANCEL);
     Bind(wxEVT_INIT_DIALOG, &CSetPathDlg::OnInitDialog, this);
