@@ -613,3 +613,31 @@ TEST_F(FrameTest, ANarrowingSearchLooksOnlyAtTheFilesOfTheLastResult) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FrameTest, SavedFilesEnterTheRecentListWhichOpensThemAndOutlivesTheProgram) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    wxMenuItem* placeholder = Frame()->GetMenuBar()->FindItem(ID_FILE_MRU_FILE1);
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_FALSE(State(ID_FILE_MRU_FILE1).enabled); // greyed while the list is empty
+    SetFilePromptDriver([&](bool, const wxString&, const wxString&) {
+        return wxString::FromUTF8((*m_root / "recent.tax").c_str());
+    });
+    Command(ID_FILE_SAVE_AS);
+    SetFilePromptDriver(nullptr);
+    wxMenuItem* first = Frame()->GetMenuBar()->FindItem(CKorvelDoc::ID_MRU_BASE);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->GetItemLabelText().Find("c:\\recent.tax"), wxNOT_FOUND) << first->GetItemLabelText().utf8_str();
+    EXPECT_TRUE(State(CKorvelDoc::ID_MRU_BASE).enabled);
+
+    vpFindOption->fDefTagAuto = 0;
+    Stop();
+    Start();
+    ASSERT_TRUE(Rows().empty());
+    Command(CKorvelDoc::ID_MRU_BASE);
+    EXPECT_EQ(Rows().size(), 14u);
+    EXPECT_EQ(App().GetDoc()->GetPathName(), "c:\\recent.tax");
+}
+
+} // namespace
