@@ -14,6 +14,7 @@
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 #include "app/cmdtable.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
@@ -249,7 +250,11 @@ void CKorvelApp::InstallHooks() {
         if (on) wxBeginBusyCursor();
         else if (wxIsBusy()) wxEndBusyCursor();
     });
-    SetEscDownQuery([] { return wxGetKeyState(WXK_ESCAPE); });
+    // The keyboard can be read directly only on X11 (sorting asks it).
+    SetEscDownQuery([] {
+        GdkDisplay* d = gdk_display_get_default();
+        return d && GDK_IS_X11_DISPLAY(d) && wxGetKeyState(WXK_ESCAPE);
+    });
     SetActivateMainWindowHook([this] {
         if (m_pFrame && !m_pFrame->IsActive()) m_pFrame->Raise();
     });
