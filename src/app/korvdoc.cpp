@@ -49,9 +49,15 @@ bool CKorvelDoc::OnOpenDocument(const std::string& dosPath) {
     CFindDlgTagPart find(*vpFindDlg);
     CTagFile::Result r = CTagFile::LoadFile(dosPath.c_str(), *m_pList, find);
     switch (r) {
-    case CTagFile::TAG_OK:
-        SetPathName(dosPath, true);
+    case CTagFile::TAG_OK: {
+        // The automatic tag file is not one the user chose: it stays out of
+        // the recent-file list.
+        std::string a = KorvelApp().m_TagFile.m_strPath.Data(), b = dosPath;
+        if (!a.empty()) MbsLower(&a[0]);
+        if (!b.empty()) MbsLower(&b[0]);
+        SetPathName(dosPath, a != b);
         return true;
+    }
     case CTagFile::TAG_VERSION:
         return false; // message 660 was shown by the reader
     case CTagFile::TAG_OPEN:

@@ -269,6 +269,7 @@ TEST_F(FrameTest, TheAutomaticTagFileKeepsTheResultForTheNextStart) {
     Start();
     EXPECT_EQ(Rows().size(), 14u);
     EXPECT_EQ(std::string(Frame()->GetTitle().utf8_str()), "Korvel"); // no document name
+    EXPECT_EQ(App().GetDoc()->History().GetCount(), 0u);              // nor a recent file
     // Save asks for a new name rather than writing the automatic file.
     bool asked = false;
     SetFilePromptDriver([&](bool, const wxString&, const wxString&) {
