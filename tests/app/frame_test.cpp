@@ -109,9 +109,14 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     std::vector<UiState> find, stop, sort, tree;
     bool fVetoed = false;
     int polls = 0, shownWhileRunning = 0;
+    bool menuFindOn = true, toolStopOn = false;
     SetPollHook([&] {
         ++polls;
+        App().Poll();
         if (polls == 20) {
+            // The menus and the tool bar themselves, not only the rules.
+            menuFindOn = Frame()->GetMenuBar()->IsEnabled(ID_FIND);
+            toolStopOn = Frame()->GetToolBar()->GetToolEnabled(ID_FIND_STOP);
             shownWhileRunning = ListWnd()->GetCount();
             find.push_back(State(ID_FIND));
             stop.push_back(State(ID_FIND_STOP));
@@ -132,6 +137,9 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     EXPECT_TRUE(tree[0].enabled); // display modes stay on while results exist
     EXPECT_TRUE(fVetoed);
     EXPECT_GT(shownWhileRunning, 0); // rows appear while the run goes on
+    EXPECT_FALSE(menuFindOn);
+    EXPECT_TRUE(toolStopOn);
+    EXPECT_TRUE(Frame()->GetMenuBar()->IsEnabled(ID_FIND));
     ASSERT_NE(Frame(), nullptr);
     EXPECT_FALSE(AppCore().m_fFinding);
     EXPECT_LT(List().m_nScanned, 60); // Esc ended the run early
