@@ -105,9 +105,11 @@ def marker(c, open_):
     # The fold marker at the left: a right-pointing (closed) or a
     # down-pointing (open) triangle.
     if open_:
-        c.poly([(0, 6), (5, 6), (2.5, 10)], "D")
+        for y, (x0, x1) in enumerate([(0, 4), (1, 3), (2, 2)]):
+            c.rect(x0, 6 + y, x1, 6 + y, "D")
     else:
-        c.poly([(1, 4), (1, 11), (5, 7.5)], "D")
+        for y, (x0, x1) in enumerate([(1, 1), (1, 2), (1, 3), (1, 2), (1, 1)]):
+            c.rect(x0, 5 + y, x1, 5 + y, "D")
 
 
 def program(c):
