@@ -5,6 +5,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 #include <wx/dialog.h>
 #include <wx/font.h>
 #include <wx/string.h>
@@ -37,7 +38,12 @@ int RunModal(wxDialog& dlg);
 // dialog runs under a modal driver, records the result and that it ended.
 class CModalDialog : public wxDialog {
 public:
-    using wxDialog::wxDialog;
+    // The program's dialogs are light grey (192, 192, 192) with black text.
+    template <typename... Args>
+    explicit CModalDialog(Args&&... args) : wxDialog(std::forward<Args>(args)...) {
+        SetBackgroundColour(wxColour(192, 192, 192));
+        SetForegroundColour(*wxBLACK);
+    }
     void Finish(int rc) {
         m_fEnded = true;
         SetReturnCode(rc);
