@@ -6,6 +6,7 @@
 #include <wx/image.h>
 #include <wx/settings.h>
 #include "app/dragsrc.h"
+#include "app/korvapp.h"
 #include "app/uiutil.h"
 #include "platform/uihooks.h"
 #include "text/message.h"
@@ -158,7 +159,9 @@ int CResultListBox::SetTopIndex(int pos) {
 void CResultListBox::RepaintItemNow(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return;
     RefreshRow((size_t)pos);
-    Update();
+    // During a run the poll paints at its own pace (every few milliseconds),
+    // so a long run is not slowed by one repaint per row.
+    if (!KorvelApp().IsRunning()) Update();
 }
 
 void CResultListBox::InvalidateAll() {
