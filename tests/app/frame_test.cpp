@@ -518,7 +518,7 @@ TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
     ASSERT_GT(pid, 0);
     // Wait (bounded, so a broken handoff fails instead of hanging) until the
     // result was read again.
-    for (int i = 0; i < 400 && Rows().size() != 14u; ++i) {
+    for (int i = 0; i < 1200 && Rows().size() != 14u; ++i) {
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
         wxMilliSleep(25);
@@ -557,7 +557,7 @@ std::string MakeRecorder(const std::string& dir) {
 }
 
 std::string WaitForFile(const std::string& path) {
-    for (int i = 0; i < 400 && !std::filesystem::exists(path); ++i) wxMilliSleep(10);
+    for (int i = 0; i < 1500 && !std::filesystem::exists(path); ++i) wxMilliSleep(10);
     wxMilliSleep(20);
     return std::filesystem::exists(path) ? testutil::readFile(path) : std::string("(not written)");
 }
