@@ -550,15 +550,15 @@ namespace {
 // A stand-in editor that writes its arguments, one a line, to a file.
 std::string MakeRecorder(const std::string& dir) {
     std::string script = dir + "/record.sh";
+    // Written aside and moved into place, so a reader never sees half of it.
     testutil::writeFile(script, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"" + dir +
-                                    "/args.txt\"\n");
+                                    "/args.tmp\" && mv \"" + dir + "/args.tmp\" \"" + dir + "/args.txt\"\n");
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     return script;
 }
 
 std::string WaitForFile(const std::string& path) {
     for (int i = 0; i < 1500 && !std::filesystem::exists(path); ++i) wxMilliSleep(10);
-    wxMilliSleep(20);
     return std::filesystem::exists(path) ? testutil::readFile(path) : std::string("(not written)");
 }
 
