@@ -281,7 +281,10 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
     AppCore().m_fFinding = FALSE;
     vfCloseApp = FALSE;
     m_strDefaultPath = GetDefaultPath();
-    CTagFile::SetDefaultTagFile(m_TagFile, m_strDefaultPath.c_str());
+    // Without a drive that covers the program folder there is no automatic
+    // tag file (it could not be named).
+    if (!m_strDefaultPath.IsEmpty()) CTagFile::SetDefaultTagFile(m_TagFile, m_strDefaultPath.c_str());
+    else m_TagFile = "";
 
     // The program-wide objects, in the order the others rely on.
     CreateSearchObjects();
@@ -305,7 +308,7 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
         std::error_code ec;
         std::filesystem::path abs = std::filesystem::absolute(host, ec);
         if (!ec) tagPath = DosPathOf(abs.lexically_normal().string());
-    } else if (vpFindOption->fDefTagAuto) {
+    } else if (vpFindOption->fDefTagAuto && !m_TagFile.m_strPath.IsEmpty()) {
         tagPath = m_TagFile.m_strPath.Data();
     }
     m_pFrame->Show();

@@ -316,7 +316,7 @@ void CMainFrame::OnClose(wxCloseEvent& ev) {
     AppCore().m_fFinding = FALSE;
     vfCloseApp = TRUE;
     CKorvelApp& app = KorvelApp();
-    if (vpFindOption && vpFindOption->fDefTagAuto && m_pDoc) {
+    if (vpFindOption && vpFindOption->fDefTagAuto && m_pDoc && !app.m_TagFile.m_strPath.IsEmpty()) {
         m_pDoc->OnSaveDocument(app.m_TagFile.m_strPath.Data(), false);
     }
     CapturePlacement();

@@ -650,3 +650,24 @@ TEST_F(FrameTest, SavedFilesEnterTheRecentListWhichOpensThemAndOutlivesTheProgra
 }
 
 } // namespace
+
+namespace {
+
+// The program folder outside every mapped drive: no automatic tag file is
+// read or written, and the program still runs.
+class UnmappedHomeTest : public AppTest {};
+
+TEST_F(UnmappedHomeTest, NoAutomaticTagFileWhenTheProgramFolderHasNoDriveName) {
+    testutil::writeFile(*m_root / "home/KORVEL.INI", "[Drives]\nc=" + m_root->path() + "/tree\n");
+    FlushProfileCache();
+    Start();
+    EXPECT_TRUE(App().m_TagFile.m_strPath.IsEmpty());
+    Search("検索", "*.txt", "c:\\");
+    EXPECT_EQ(Rows().size(), 14u);
+    Stop();
+    EXPECT_FALSE(std::filesystem::exists(*m_root / "home/_auto_.tax"));
+    for (auto& e : std::filesystem::recursive_directory_iterator(m_root->path()))
+        EXPECT_NE(e.path().filename(), "_auto_.tax") << e.path();
+}
+
+} // namespace
