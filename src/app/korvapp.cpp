@@ -194,7 +194,11 @@ bool CKorvelApp::OnInit() {
             fn.MakeAbsolute();
             path = fn.GetFullPath().utf8_str().data();
         }
-        SendToRunningInstance(m_strSocket, path);
+        if (!SendToRunningInstance(m_strSocket, path)) {
+            // The running program cannot be reached: say so rather than
+            // ending without a word.
+            wxMessageBox(wxString::FromUTF8("Korvel は既に起動しています。"), ResText(57344), wxOK | wxICON_INFORMATION);
+        }
         m_pChecker.reset();
         return false;
     }
