@@ -13,6 +13,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 #include "app/cmdtable.h"
+#include "app/filedrop.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
 #include "app/opendoc.h"
@@ -668,6 +669,27 @@ TEST_F(UnmappedHomeTest, NoAutomaticTagFileWhenTheProgramFolderHasNoDriveName) {
     EXPECT_FALSE(std::filesystem::exists(*m_root / "home/_auto_.tax"));
     for (auto& e : std::filesystem::recursive_directory_iterator(m_root->path()))
         EXPECT_NE(e.path().filename(), "_auto_.tax") << e.path();
+}
+
+} // namespace
+
+namespace {
+
+TEST(FileDropTargetTest, TakesDropsOnlyWhileAllowedAndHandsOverTheirPaths) {
+    bool allow = false;
+    std::vector<std::string> got;
+    CFileDropTarget target([&](const std::vector<std::string>& f) { got = f; }, [&] { return allow; });
+    wxArrayString names;
+    names.Add(wxString::FromUTF8("/d/ア.txt"));
+    names.Add("/d/b.doc");
+    EXPECT_FALSE(target.OnDropFiles(0, 0, names));
+    EXPECT_EQ(target.OnDragOver(0, 0, wxDragCopy), wxDragNone);
+    wxTheApp->ProcessPendingEvents();
+    EXPECT_TRUE(got.empty());
+    allow = true;
+    EXPECT_TRUE(target.OnDropFiles(0, 0, names));
+    wxTheApp->ProcessPendingEvents(); // handed over after the drop returns
+    EXPECT_EQ(got, (std::vector<std::string>{"/d/ア.txt", "/d/b.doc"}));
 }
 
 } // namespace
