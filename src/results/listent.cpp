@@ -359,7 +359,9 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     if (IsPath(e)) return fNameOnly ? e.m_pFile->GetName() : e.m_pFile->m_strPath;
 
     const CDString& name = e.m_pFile->m_strPath;
-    bool fChain = !e.m_pLine->IsEmpty() || MbsChr(name.Data(), ';') != nullptr;
+    // Only the line string carries a chain here: host file names may hold
+    // ";", so a name with one is still a plain file.
+    bool fChain = !e.m_pLine->IsEmpty();
     if (!fChain || kind == LSTENT_DISP) {
         if (fNameOnly) return name;
         int p = ScanBeforeFileOrPath(row, 1);

@@ -239,13 +239,14 @@ TEST_F(ListEntryTest, RowTextsByMode) {
 
 TEST_F(ListEntryTest, FileNamesOfRows) {
     CListEntryArray t;
-    Fill(t, {P("c:\\doc\\"), F("a.txt"), L(1), L(2), P("c:\\"), F("b.txt"), L(3)});
+    Fill(t, {P("c:\\doc\\"), F("a.txt"), L(1), L(2), P("c:\\"), F("b.txt"), L(3), F("x;y.txt")});
     struct Case {
         int row, fNameOnly;
         const char* name;
     } cases[] = {
         {0, 0, "c:\\doc\\"}, {0, 1, ""},          {1, 0, "c:\\doc\\a.txt"}, {1, 1, "a.txt"},
         {3, 0, "c:\\doc\\a.txt"}, {3, 1, "a.txt"}, {6, 0, "c:\\b.txt"},      {5, 0, "c:\\b.txt"},
+        {7, 0, "c:\\x;y.txt"}, // a ";" in a host name is no conversion chain
     };
     for (const Case& c : cases)
         for (LSTENT_TYPE k : {LSTENT_DISP, LSTENT_TEXT, LSTENT_DOC})
