@@ -93,7 +93,7 @@ private:
     bool m_fProfile = true;
 };
 
-// The search specification and the find dialog's histories.
+// The search definition and the find dialog's histories.
 class CFindDlg {
 public:
     enum { HISTORY_SIZE = 21 };
@@ -119,7 +119,7 @@ public:
     // The search method chosen (m_iStrSpec, unless -1) becomes current, then
     // FValidFindSpec.
     BOOL FGoFind();
-    // Turns the texts into the search specification; 0 keeps the dialog
+    // Turns the texts into the search definition; 0 keeps the dialog
     // open (the keyword does not compile).
     BOOL FValidFindSpec();
 

@@ -143,7 +143,7 @@ TEST_F(FindStateTest, FileConditionKindsPersist) {
     EXPECT_EQ(0, g.m_iDateMode) << "the date condition is not stored";
 }
 
-TEST_F(FindStateTest, ValidationBuildsTheSearchSpecification) {
+TEST_F(FindStateTest, ValidationBuildsTheSearchDefinition) {
     struct Case {
         const char* keyword;
         const char* file;
