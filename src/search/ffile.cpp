@@ -571,6 +571,21 @@ void CFindFile::AppendCarried() {
     m_pszLine[m_iLineLen] = 0;
 }
 
+// Where line counting resumes in this block: at the last line start seen in
+// it (fCurrent), else at the end of the repeated bytes, with the line number
+// and file offset that belong there.
+void CFindFile::LineCountOrigin(bool fCurrent, int32_t& s, int64_t& line, int64_t& lineStart) const {
+    if (fCurrent) {
+        s = (int32_t)(m_lLineStart - m_lBufPos);
+        line = m_lLine;
+        lineStart = m_lLineStart;
+    } else {
+        s = m_lKeep;
+        line = m_lKeepLine;
+        lineStart = m_lKeepLineStart;
+    }
+}
+
 int32_t CFindFile::ReadBuffer() {
     if (!m_pReadFile || !m_fFileOpen || !m_pBuf) return 0;
     try {
@@ -580,15 +595,7 @@ int32_t CFindFile::ReadBuffer() {
                 int32_t s;
                 int64_t line;
                 int64_t lineStart;
-                if (m_lLineStart > m_lBufPos + m_lKeep) {
-                    s = (int32_t)(m_lLineStart - m_lBufPos);
-                    line = m_lLine;
-                    lineStart = m_lLineStart;
-                } else {
-                    s = m_lKeep;
-                    line = m_lKeepLine;
-                    lineStart = m_lKeepLineStart;
-                }
+                LineCountOrigin(m_lLineStart > m_lBufPos + m_lKeep, s, line, lineStart);
                 if (s < m_lBufLen) {
                     int32_t lastEnd;
                     line += CountLineFeeds(m_pBuf + s, m_lBufLen - s, lastEnd);
@@ -627,15 +634,7 @@ const char* CFindFile::GetLineInfo(int64_t lPos, int32_t& lLine) {
     int32_t s;
     int64_t line;
     int64_t lineStart;
-    if (m_lLineStart <= lPos && m_lLineStart > m_lBufPos + m_lKeep) {
-        s = (int32_t)(m_lLineStart - m_lBufPos);
-        line = m_lLine;
-        lineStart = m_lLineStart;
-    } else {
-        s = m_lKeep;
-        line = m_lKeepLine;
-        lineStart = m_lKeepLineStart;
-    }
+    LineCountOrigin(m_lLineStart <= lPos && m_lLineStart > m_lBufPos + m_lKeep, s, line, lineStart);
     if (s < rel && m_pBuf) {
         int32_t lastEnd;
         line += CountLineFeeds(m_pBuf + s, rel - s, lastEnd);

@@ -75,6 +75,7 @@ protected:
     BOOL SearchFilesDiskInner(const char* pszDir);
     BOOL SearchFilesListInner(CListEntryArray* pList);
     template <typename Walk> BOOL GuardMemory(Walk walk);
+    void LineCountOrigin(bool fCurrent, int32_t& s, int64_t& line, int64_t& lineStart) const;
     // Searches the file now named by m_pReadFile (keyword or name only).
     // FALSE when the run must stop.
     BOOL SearchOneFile();
