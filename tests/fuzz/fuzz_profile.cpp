@@ -41,8 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FlushProfileCache();
     const char* sections[] = {"s", "S", "FindOption", "a b", ""};
     for (const char* sec : sections) {
+        // A stored value may equal any one default, never two different ones.
         for (const std::string& key : GetProfileKeys(file.c_str(), sec))
-            if (GetProfileString(file.c_str(), sec, key.c_str(), "\x01") == "\x01") std::abort();
+            if (GetProfileString(file.c_str(), sec, key.c_str(), "\x01") == "\x01" &&
+                GetProfileString(file.c_str(), sec, key.c_str(), "\x02") == "\x02")
+                std::abort();
         (void)GetProfileInt(file.c_str(), sec, "k", 7);
     }
     // Take a section and key from the input, if it names any.
