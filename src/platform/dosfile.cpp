@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +118,30 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
     // A regular file reads the same with or without O_NONBLOCK.
     m_fd = fd;
     m_strFileName = dos;
+    m_pos = 0;
+    m_sizeAtOpen = st.st_size;
+    m_eof = -1;
+    m_bufLen = 0;
     return TRUE;
+}
+
+size_t CFile::ReadAt(char* p, size_t n) {
+    if (n > (size_t)SSIZE_MAX) n = SSIZE_MAX;
+    for (;;) {
+        ssize_t got = pread(m_fd, p, n, (off_t)m_pos);
+        if (got >= 0) {
+            // A short read that reaches the size the file had when it was
+            // opened is its end: no further call to learn it. A file that
+            // claims no size (as some system files do) reads until nothing
+            // comes.
+            if (got == 0 || ((size_t)got < n && m_sizeAtOpen > 0 && m_pos + got >= m_sizeAtOpen))
+                m_eof = m_pos + got;
+            return (size_t)got;
+        }
+        if (errno == EINTR) continue;
+        throw CFileException(causeOf(errno) == CFileException::generic ? CFileException::hardIO : causeOf(errno),
+                             errno, m_strFileName);
+    }
 }
 
 UINT CFile::Read(void* buf, UINT n) {
@@ -125,27 +149,47 @@ UINT CFile::Read(void* buf, UINT n) {
     char* p = static_cast<char*>(buf);
     UINT done = 0;
     while (done < n) {
-        size_t want = n - done;
-        if (want > (size_t)SSIZE_MAX) want = SSIZE_MAX;
-        ssize_t got = read(m_fd, p + done, want);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw CFileException(causeOf(errno) == CFileException::generic ? CFileException::hardIO : causeOf(errno),
-                                 errno, m_strFileName);
+        if (m_bufLen > 0 && m_pos >= m_bufStart && m_pos < m_bufStart + (int64_t)m_bufLen) {
+            size_t avail = (size_t)(m_bufStart + (int64_t)m_bufLen - m_pos);
+            size_t k = avail < n - done ? avail : n - done;
+            std::memcpy(p + done, m_buf.get() + (m_pos - m_bufStart), k);
+            m_pos += (int64_t)k;
+            done += (UINT)k;
+            continue;
         }
-        if (got == 0) break; // end of file
-        done += (UINT)got;
+        if (m_eof >= 0 && m_pos >= m_eof) break;
+        const size_t want = n - done;
+        if (want >= kReadAhead) {
+            // A large read goes straight to the caller's memory.
+            size_t got = ReadAt(p + done, want);
+            if (got == 0) break;
+            m_pos += (int64_t)got;
+            done += (UINT)got;
+            continue;
+        }
+        if (!m_buf) m_buf.reset(new char[kReadAhead]);
+        m_bufLen = 0;
+        size_t got = ReadAt(m_buf.get(), kReadAhead);
+        if (got == 0) break;
+        m_bufStart = m_pos;
+        m_bufLen = got;
     }
     return done;
 }
 
 int64_t CFile::Seek(int64_t off, UINT from) {
     if (m_fd < 0) throw CFileException(CFileException::invalidFile, EBADF, m_strFileName);
-    int whence = from == begin ? SEEK_SET : from == current ? SEEK_CUR : from == end ? SEEK_END : -1;
-    if (whence < 0) throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
-    off_t pos = lseek(m_fd, (off_t)off, whence);
-    if (pos < 0) throw CFileException(CFileException::badSeek, errno, m_strFileName);
-    return (int64_t)pos;
+    int64_t base;
+    if (from == begin) base = 0;
+    else if (from == current) base = m_pos;
+    else if (from == end) base = GetLength();
+    else throw CFileException(CFileException::badSeek, EINVAL, m_strFileName);
+    // The position is kept here and read from with pread, so a seek costs
+    // no system call; the rules are those of lseek.
+    if ((off > 0 && base > INT64_MAX - off) || base + off < 0)
+        throw CFileException(CFileException::badSeek, off > 0 ? EOVERFLOW : EINVAL, m_strFileName);
+    m_pos = base + off;
+    return m_pos;
 }
 
 int64_t CFile::GetLength() const {

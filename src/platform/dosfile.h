@@ -2,6 +2,7 @@
 // remove a directory, status; temporary names. File positions are 64-bit.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include "platform/object.h"
 
@@ -35,6 +36,8 @@ public:
     virtual BOOL Open(const char* dosPath, UINT flags, CFileException* pError = nullptr);
     // Reads up to n bytes; fewer only at the end of the file (short reads of
     // the system are retried). Throws CFileException on a read error.
+    // Reads go through a read-ahead buffer, so small reads and seeks back
+    // into what was just read cost no system call.
     virtual UINT Read(void* buf, UINT n);
     // Throws CFileException on failure.
     virtual int64_t Seek(int64_t off, UINT from);
@@ -52,6 +55,18 @@ public:
 protected:
     int m_fd = -1;
     std::string m_strFileName;
+
+private:
+    static constexpr UINT kReadAhead = 64 * 1024;
+    // Reads at m_pos into p; 0 at the end of the file.
+    size_t ReadAt(char* p, size_t n);
+
+    int64_t m_pos = 0;        // the file position callers see
+    int64_t m_sizeAtOpen = 0; // a short read reaching it is the end
+    int64_t m_eof = -1;       // where a read found the end, -1 unknown
+    std::unique_ptr<char[]> m_buf; // the bytes [m_bufStart, m_bufStart + m_bufLen)
+    int64_t m_bufStart = 0;
+    size_t m_bufLen = 0;
 };
 
 // Removes an empty directory; false on failure.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,6 +68,46 @@ TEST_F(DosFile, ReadsSeeksAndReportsTheEnd) {
     } catch (const CFileException& e) {
         EXPECT_EQ(CFileException::invalidFile, e.m_cause);
     }
+}
+
+// Reads of many sizes, each followed by a step back as the search's read
+// buffer takes one, must give the file's bytes wherever the read-ahead
+// happens to stand.
+TEST_F(DosFile, SmallReadsAndStepsBackAgreeWithTheFile) {
+    std::string bytes;
+    for (unsigned i = 0; i < 300007; ++i) bytes += char(i * 7919u % 251);
+    writeFile(m_dir / "steps.bin", bytes);
+    for (UINT chunk : {1u, 255u, 20479u, 65535u, 65536u, 65537u, 200000u}) {
+        for (int64_t back : {0, 1, 256}) {
+            if (back >= (int64_t)chunk) continue; // would never move on
+            CFile f;
+            ASSERT_TRUE(f.Open("c:\\steps.bin", CFile::modeRead));
+            std::string buf(chunk, '\0');
+            int64_t pos = 0;
+            for (;;) {
+                UINT got = f.Read(buf.data(), chunk);
+                ASSERT_EQ(std::min<int64_t>(chunk, (int64_t)bytes.size() - pos), (int64_t)got) << chunk << " at " << pos;
+                ASSERT_EQ(bytes.compare((size_t)pos, got, buf, 0, got), 0) << chunk << " at " << pos;
+                pos += got;
+                if (got < chunk) break;
+                pos = f.Seek(-back, CFile::current);
+            }
+            EXPECT_EQ(0u, f.Read(buf.data(), 1));
+        }
+    }
+}
+
+// Files of the system that claim no size still read in full.
+TEST_F(DosFile, FilesClaimingNoSizeReadToTheirEnd) {
+    SetDriveMap({{2, "/proc/self"}});
+    CFile f;
+    ASSERT_TRUE(f.Open("c:\\status", CFile::modeRead));
+    ASSERT_EQ(0, f.GetLength());
+    std::string text(100000, '\0');
+    UINT got = f.Read(text.data(), (UINT)text.size());
+    text.resize(got);
+    EXPECT_NE(std::string::npos, text.find("Name:"));
+    EXPECT_NE(std::string::npos, text.find("Pid:"));
 }
 
 TEST_F(DosFile, PositionsBeyondFourGigabytes) {
