@@ -1,5 +1,6 @@
 #include "platform/dosfind.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,6 +110,65 @@ struct DevIno {
     ino_t ino;
 };
 
+// One directory as read from the host: the names and entry types, with the
+// status of an entry taken once, when a find-first first needs it. The
+// directory stays open for those status calls while the listing lives.
+struct RawListing {
+    struct Entry {
+        std::string name;
+        unsigned char type;  // DT_* of the entry
+        signed char stat = 0; // 0 not taken yet, 1 taken, -1 failed
+        struct stat st;
+    };
+    std::string dosDir; // as the find-first named it
+    std::string dirHost;
+    std::vector<DevIno> walk;
+    std::vector<Entry> entries;
+    int fd = -1;
+
+    ~RawListing() {
+        if (fd >= 0) close(fd);
+    }
+    const struct stat* Status(Entry& e) {
+        if (e.stat == 0) e.stat = fstatat(fd, e.name.c_str(), &e.st, 0) == 0 ? 1 : -1;
+        return e.stat > 0 ? &e.st : nullptr;
+    }
+};
+
+int& listingScopes() {
+    static thread_local int n = 0;
+    return n;
+}
+
+std::shared_ptr<RawListing>& lastListing() {
+    static thread_local std::shared_ptr<RawListing> l;
+    return l;
+}
+
+// Reads the entries of an open directory (without "." and ".."); false on
+// a read error.
+bool readEntries(int fd, std::vector<RawListing::Entry>& out) {
+    alignas(8) char buf[32768];
+    for (;;) {
+        ssize_t n = getdents64(fd, buf, sizeof buf);
+        if (n == 0) return true;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        for (ssize_t off = 0; off < n;) {
+            const auto* de = reinterpret_cast<const struct dirent64*>(buf + off);
+            off += de->d_reclen;
+            const char* name = de->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
+            RawListing::Entry e;
+            e.name = name;
+            e.type = de->d_type;
+            out.push_back(std::move(e));
+        }
+    }
+}
+
 // Adds one host entry (status with links followed) to the listing when the
 // attribute mask lets it through and it is no directory already on the walk.
 // Names that cannot be held inside the program go to `skipped` instead.
@@ -151,33 +211,26 @@ void fill(FIND_DATA& fd, const DosFindState& s, size_t i) {
     fd.name.assign(s.names, e.nameOff, e.nameLen);
 }
 
-} // namespace
-
-bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd) {
-    fd = FIND_DATA();
-    std::string dirPart, pattern;
-    SplitDosName(dosPattern, dirPart, pattern);
-    if (pattern.empty() || pattern == "." || pattern == "..") return false;
-
-    HostResolution dir;
-    if (!ResolveDosPath(dirPart, dir) || !dir.exists) return false;
-
-    // The directories along the DOS path, the listed one last. One that is
-    // its own ancestor (reached through a link loop) lists nothing, and no
-    // entry that leads back onto this path is listed.
-    // The identities of the ancestors are remembered from the last call, since
-    // a walk lists one directory after another below the same ones; the
-    // listed directory itself is always looked at afresh.
+// The identities of the directories along a resolved DOS path, the listed
+// one last, into `walk`. False when one is missing or is its own ancestor
+// (reached through a link loop): such a directory lists nothing. With
+// `listedFd` the listed directory's identity comes from that open handle.
+// The identities of the ancestors are remembered from the last call, since
+// a walk lists one directory after another below the same ones; the listed
+// directory itself is always looked at afresh.
+bool walkTo(const HostResolution& dir, std::vector<DevIno>& walk, const int* listedFd) {
     static thread_local std::vector<std::pair<std::string, DevIno>> known;
-    std::vector<DevIno> walk;
+    walk.clear();
     for (size_t n = 0; n <= dir.comps.size(); ++n) {
-        std::string host = dir.Path((int)n);
         DevIno id;
-        if (n < dir.comps.size() && n < known.size() && known[n].first == host) {
+        const bool listed = n == dir.comps.size();
+        std::string host = dir.Path((int)n);
+        if (!listed && n < known.size() && known[n].first == host) {
             id = known[n].second;
         } else {
             struct stat st;
-            if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            int r = listed && listedFd ? fstat(*listedFd, &st) : stat(host.c_str(), &st);
+            if (r != 0 || !S_ISDIR(st.st_mode)) {
                 known.clear();
                 return false;
             }
@@ -189,7 +242,40 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (d.dev == id.dev && d.ino == id.ino) return false;
         walk.push_back(id);
     }
-    const std::string dirHost = dir.Path();
+    return true;
+}
+
+// Reads the directory a find-first names; null when it cannot be.
+std::shared_ptr<RawListing> readListing(const std::string& dosDir) {
+    HostResolution dir;
+    if (!ResolveDosPath(dosDir, dir) || !dir.exists) return nullptr;
+    auto raw = std::make_shared<RawListing>();
+    raw->dosDir = dosDir;
+    raw->dirHost = dir.Path();
+    const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    raw->fd = OpenDosFileAt(dosDir, flags);
+    if (raw->fd == -2) raw->fd = open(raw->dirHost.c_str(), flags);
+    if (raw->fd < 0 || !walkTo(dir, raw->walk, &raw->fd) || !readEntries(raw->fd, raw->entries)) return nullptr;
+    return raw;
+}
+
+} // namespace
+
+DosFindListingScope::DosFindListingScope() {
+    ++listingScopes();
+    HoldDirHandles(true);
+}
+
+DosFindListingScope::~DosFindListingScope() {
+    if (--listingScopes() == 0) lastListing().reset();
+    HoldDirHandles(false);
+}
+
+bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd) {
+    fd = FIND_DATA();
+    std::string dirPart, pattern;
+    SplitDosName(dosPattern, dirPart, pattern);
+    if (pattern.empty() || pattern == "." || pattern == "..") return false;
 
     auto state = std::make_shared<DosFindState>();
     auto skipped = std::make_shared<std::vector<std::string>>();
@@ -197,6 +283,10 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
     std::string cp932;
 
     if (!hasWildcard(pattern)) {
+        std::vector<DevIno> walk;
+        HostResolution dir;
+        if (!ResolveDosPath(dirPart, dir) || !dir.exists || !walkTo(dir, walk, nullptr)) return false;
+        const std::string dirHost = dir.Path();
         // That one name: the exact host name, else the same name in other case.
         HostResolution one;
         if (!ResolveDosPath(dosPattern, one) || !one.exists || one.comps.size() != dir.comps.size() + 1)
@@ -211,27 +301,27 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
     } else {
         std::string utf8Pattern;
         if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
-        DIR* dp = opendir(dirHost.c_str());
-        if (!dp) return false;
-        const int dfd = dirfd(dp);
-        while (const struct dirent* de = readdir(dp)) {
-            const char* name = de->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            size_t len = std::char_traits<char>::length(name);
-            if (!dosMatch(utf8Pattern, name, len)) continue;
+        std::shared_ptr<RawListing> raw = lastListing();
+        if (!raw || listingScopes() == 0 || raw->dosDir != dirPart) {
+            lastListing().reset();
+            raw = readListing(dirPart);
+            if (!raw) return false;
+            if (listingScopes() > 0) lastListing() = raw;
+        }
+        for (RawListing::Entry& e : raw->entries) {
+            const char* name = e.name.c_str();
+            if (!dosMatch(utf8Pattern, name, e.name.size())) continue;
             // The entry type saves a status call where it already rules the
             // entry out (a link or an unknown type is looked at in full).
-            if (de->d_type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
-            if ((attrMask & DOSFIND_DIRS_ONLY) && de->d_type != DT_DIR && de->d_type != DT_LNK &&
-                de->d_type != DT_UNKNOWN)
+            if (e.type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
+            if ((attrMask & DOSFIND_DIRS_ONLY) && e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN)
                 continue;
             // A link counts as what it points to; one that points nowhere is
             // passed over.
-            struct stat st;
-            if (fstatat(dfd, name, &st, 0) != 0) continue;
-            addEntry(*state, *skipped, codec, cp932, st, dfd, name, dirHost, attrMask, walk);
+            const struct stat* st = raw->Status(e);
+            if (!st) continue;
+            addEntry(*state, *skipped, codec, cp932, *st, raw->fd, name, raw->dirHost, attrMask, raw->walk);
         }
-        closedir(dp);
     }
 
     if (!skipped->empty()) fd.skipped = skipped;

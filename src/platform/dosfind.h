@@ -47,3 +47,18 @@ struct FIND_DATA {
 bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd);
 // The next entry; false at the end (the state is released then).
 bool DosFindNext(FIND_DATA& fd);
+
+// While one of these exists, the listing of the directory a find-first last
+// read serves the next find-firsts in that same directory (another pattern,
+// the directories pass of a walk), instead of reading it again: the walk
+// sees each directory as it was at one moment (an entry gone since may still
+// be listed, as after any listing). Any find-first elsewhere replaces it;
+// the last one goes with the scope. The scope also holds the
+// directory handles of the path lookups (HoldDirHandles). Scopes may nest.
+class DosFindListingScope {
+public:
+    DosFindListingScope();
+    ~DosFindListingScope();
+    DosFindListingScope(const DosFindListingScope&) = delete;
+    DosFindListingScope& operator=(const DosFindListingScope&) = delete;
+};

@@ -318,6 +318,14 @@ struct DirMemo {
     ~DirMemo() { Forget(); }
 };
 
+// Directory handles are kept only while a walk holds them: a handle follows
+// its directory when it is renamed, so one kept longer could lead a later
+// lookup into the wrong place.
+int& handleHolders() {
+    static thread_local int n = 0;
+    return n;
+}
+
 unsigned& mapGeneration() {
     static unsigned g = 1;
     return g;
@@ -327,14 +335,24 @@ unsigned& mapGeneration() {
 // and its parent.
 constexpr int kDirMemos = 4;
 
-DirMemo* findDirMemo(const std::string& dosDir) {
+DirMemo* dirMemos() {
     static thread_local DirMemo memos[kDirMemos];
+    return memos;
+}
+
+DirMemo* knownDirMemo(const std::string& dosDir) {
+    DirMemo* memos = dirMemos();
+    for (int i = 0; i < kDirMemos; ++i)
+        if (memos[i].generation == mapGeneration() && memos[i].dosDir == dosDir) return &memos[i];
+    return nullptr;
+}
+
+// The slot to fill next, emptied.
+DirMemo& freeDirMemo() {
     static thread_local unsigned next = 0;
-    for (DirMemo& m : memos)
-        if (m.generation == mapGeneration() && m.dosDir == dosDir) return &m;
-    DirMemo& m = memos[next++ % kDirMemos];
+    DirMemo& m = dirMemos()[next++ % kDirMemos];
     m.Forget();
-    return &m;
+    return m;
 }
 
 // Splits an absolute DOS path with a drive into its directory and last name
@@ -350,11 +368,12 @@ bool splitSimple(const std::string& dosPath, std::string& dir, std::string& name
 // The memo of an existing directory, resolving it when it is not known;
 // null when it cannot be resolved or does not exist.
 DirMemo* memoFor(const std::string& dir) {
-    DirMemo& m = *findDirMemo(dir);
-    if (m.generation == mapGeneration()) return &m;
+    if (DirMemo* known = knownDirMemo(dir)) return known;
     // The directory itself by the same way: its parent is usually known.
+    // Resolved before a slot is taken, since resolving fills slots of its own.
     HostResolution d;
     if (!ResolveDosPath(dir, d) || !d.exists) return nullptr;
+    DirMemo& m = freeDirMemo();
     m.generation = mapGeneration();
     m.dosDir = dir;
     m.dir = std::move(d);
@@ -374,9 +393,15 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     DirMemo& m = *pm;
     std::string utf8;
     if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
-    std::string exact = (m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8, real;
+    std::string real;
     struct stat st;
-    if (lstat(exact.c_str(), &st) == 0) {
+    // Looked up below the remembered directory's handle: no walk down the
+    // whole path for every name.
+    if (m.fd < 0 && handleHolders() > 0) m.fd = open(m.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    const int found = m.fd >= 0
+        ? fstatat(m.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+        : lstat(((m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8).c_str(), &st);
+    if (found == 0) {
         real = utf8;
     } else if (!findNoCase(m.hostDir, utf8, real)) {
         return resolveUncached(dosPath, out);
@@ -386,11 +411,26 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     return true;
 }
 
+void HoldDirHandles(bool hold) {
+    if (hold) {
+        ++handleHolders();
+        return;
+    }
+    if (handleHolders() > 0 && --handleHolders() == 0) {
+        DirMemo* memos = dirMemos();
+        for (int i = 0; i < kDirMemos; ++i)
+            if (memos[i].fd >= 0) {
+                close(memos[i].fd);
+                memos[i].fd = -1;
+            }
+    }
+}
+
 int OpenDosFileAt(const std::string& dosPath, int flags) {
     std::string dir, name, utf8;
     if (!splitSimple(dosPath, dir, name) || name.find('/') != std::string::npos) return -2;
     DirMemo* m = memoFor(dir);
-    if (!m || !Cp932ToUtf8(name, utf8)) return -2;
+    if (!m || handleHolders() == 0 || !Cp932ToUtf8(name, utf8)) return -2;
     if (m->fd < 0) m->fd = open(m->hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (m->fd < 0) return -2;
     int fd = openat(m->fd, utf8.c_str(), flags);

@@ -21,12 +21,18 @@ struct HostResolution {
 // mapped or a component has no UTF-8 form.
 bool ResolveDosPath(const std::string& dosPath, HostResolution& out);
 
-// Opens the file of an absolute DOS path by its exact host name relative to
-// the remembered handle of its directory, which saves the walk down the whole
-// path. The descriptor, or -1 with errno set when the open failed for a
-// reason other than a missing name; -2 when the caller must resolve the path
-// in full (another case of the name, a path this cannot take).
+// Opens the file or directory (a trailing "\" allowed) of an absolute DOS
+// path by its exact host name relative to the remembered handle of its
+// directory, which saves the walk down the whole path. The descriptor, or -1
+// with errno set when the open failed for a reason other than a missing name;
+// -2 when the caller must resolve the path in full (another case of the name,
+// a path this cannot take).
+// Always -2 unless directory handles are held (see HoldDirHandles).
 int OpenDosFileAt(const std::string& dosPath, int flags);
+// While held (calls nest), the remembered directories keep a handle for the
+// lookups below them; the last release closes them. A walk holds them for
+// its length.
+void HoldDirHandles(bool hold);
 
 // Splits a DOS path (CP932) at its last separator ("\" or "/", never a trail
 // byte; a drive's ":" also ends the directory part): the directory part with

@@ -205,6 +205,8 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
 
     BOOL fResult;
+    // Each directory is read once for all its patterns and its subdirectories.
+    DosFindListingScope listingScope;
     // Without an engine the run lists file names only.
     if (!pEngin) {
         SetPaneText(vpFindDlg ? vpFindDlg->m_strFile.Data() : m_pSpec->Data(), 5);

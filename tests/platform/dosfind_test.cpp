@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/dosfile.h"
 #include "platform/dosfind.h"
 #include "platform/dostime.h"
 #include "platform/drivemap.h"
@@ -249,4 +251,62 @@ TEST_F(DosFind, UnreadableOrMissingDirectoriesListNothing) {
     }
     chmod((m_dir / "locked").c_str(), 0755);
     EXPECT_TRUE(DosFindFirst("c:\\locked\\*.*", kAll, fd));
+}
+
+// Within a walk's scope a directory is read once: later find-firsts there
+// (another pattern, the directories pass) see it as it was then. A
+// find-first elsewhere, or the end of the scope, reads it afresh.
+TEST_F(DosFind, AWalkReadsEachDirectoryOnce) {
+    writeFile(m_dir / "d/old.txt", "");
+    writeFile(m_dir / "d/gone.txt", "");
+    writeFile(m_dir / "e/x.txt", "");
+    writeFile(m_dir / "d/sub/y.txt", "");
+    {
+        DosFindListingScope scope;
+        EXPECT_EQ((Names{"gone.txt", "old.txt"}), names("c:\\d\\*.txt"));
+        writeFile(m_dir / "d/new.txt", "");
+        std::filesystem::remove(m_dir / "d/gone.txt");
+        std::filesystem::create_directory(m_dir / "d/sub2");
+        EXPECT_EQ((Names{"gone.txt", "old.txt", "sub"}), names("c:\\d\\*.*"));
+        EXPECT_EQ((Names{"sub"}), names("c:\\d\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
+        EXPECT_EQ((Names{"x.txt"}), names("c:\\e\\*.*"));
+        EXPECT_EQ((Names{"new.txt", "old.txt", "sub", "sub2"}), names("c:\\d\\*.*"));
+        writeFile(m_dir / "d/newer.txt", "");
+    }
+    EXPECT_EQ((Names{"new.txt", "newer.txt", "old.txt", "sub", "sub2"}), names("c:\\d\\*.*"));
+}
+
+// Files reached below a walk's remembered directories are the right ones at
+// any depth, and a directory renamed after a walk is not followed by later
+// opens of its old name.
+TEST_F(DosFind, OpensBelowRememberedDirectoriesFindTheRightFiles) {
+    std::string dos = "c:\\", rel;
+    std::vector<std::string> dirs;
+    for (int level = 0; level < 9; ++level) {
+        rel += "l" + std::to_string(level) + "/";
+        dos += "l" + std::to_string(level) + "\\";
+        writeFile(m_dir / (rel + "same.txt"), "level " + std::to_string(level));
+        dirs.push_back(dos);
+    }
+    auto readDos = [](const std::string& path) {
+        CFile f;
+        if (!f.Open(path.c_str(), CFile::modeRead)) return std::string("(not opened)");
+        std::string text(64, '\0');
+        text.resize(f.Read(text.data(), 64));
+        return text;
+    };
+    {
+        DosFindListingScope scope;
+        // Down and up again, as a walk goes, listing each directory first.
+        for (int round = 0; round < 2; ++round)
+            for (int level = 0; level < 9; ++level) {
+                int at = round == 0 ? level : 8 - level;
+                EXPECT_EQ(Names{"same.txt"}, names(dirs[at] + "*.txt"));
+                EXPECT_EQ("level " + std::to_string(at), readDos(dirs[at] + "same.txt")) << dirs[at];
+            }
+        EXPECT_EQ("level 1", readDos(dirs[1] + "same.txt"));
+    }
+    std::filesystem::rename(m_dir / "l0/l1", m_dir / "l0/moved");
+    writeFile(m_dir / "l0/l1/same.txt", "new level 1");
+    EXPECT_EQ("new level 1", readDos(dirs[1] + "same.txt"));
 }
