@@ -79,7 +79,8 @@ CGrepEngin::~CGrepEngin() { delete m_pPattern; }
 // ---------------------------------------------------------------------------
 // CGrepEngin_SIMPLE: set-up
 
-CGrepEngin_SIMPLE::CGrepEngin_SIMPLE() : m_fTrail0(false), m_abStop(), m_cStop(0), m_fShortcuts(true) {
+CGrepEngin_SIMPLE::CGrepEngin_SIMPLE()
+    : m_fTrail0(false), m_abStop(), m_cStop(0), m_cStopBack(0), m_fShortcuts(true) {
     std::memset(m_abSkip, 0, sizeof m_abSkip);
     std::memset(m_afIgnore1, 0, sizeof m_afIgnore1);
     std::memset(m_afIgnoreEnd2, 0, sizeof m_afIgnoreEnd2);
@@ -252,6 +253,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
         }
         BuildIgnoreTables();
         m_cStop = 0;
+        m_cStopBack = 0;
         bool fJump = m_fShortcuts;
         if (m_fLogic) {
             int cPatterns = 0;
@@ -274,6 +276,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
                 }
                 m_abStop[m_cStop++] = (BYTE)b;
             }
+            if (!m_fLogic) ChooseRareStops();
         }
         return 1;
     } catch (const CDStringException&) {
@@ -281,6 +284,78 @@ int CGrepEngin_SIMPLE::InitEngin() {
     } catch (const std::bad_alloc&) {
         return 0;
     }
+}
+
+namespace {
+
+// How often a byte turns up in ordinary text, Japanese in CP932 mixed with
+// English, in rough parts per ten thousand. Only the order matters: it picks
+// the unit of a keyword whose bytes the scan meets least often.
+unsigned ByteWeight(BYTE b) {
+    static const unsigned* const table = [] {
+        static unsigned w[256];
+        for (int i = 0; i < 256; ++i) w[i] = 5;
+        for (int i = 0; i < 0x20; ++i) w[i] = 1;
+        w['\n'] = 200;
+        w['\r'] = 100;
+        w['\t'] = 50;
+        w[' '] = 1200;
+        for (int i = '0'; i <= '9'; ++i) w[i] = 50;
+        for (const char* q = ".,-/()'\":;_=<>"; *q; ++q) w[(BYTE)*q] = 40;
+        // English letters by their frequency in English text (half of the
+        // text taken to be English), capitals a tenth of that.
+        static const char order[] = "etaoinshrdlcumwfgypbvkjxqz";
+        static const unsigned share[] = {1270, 906, 817, 751, 697, 675, 633, 609, 599, 425, 403, 278, 276,
+                                         241,  236, 223, 202, 197, 193, 129, 98,  77,  15,  15,  10,  7};
+        for (int i = 0; order[i]; ++i) {
+            w[(BYTE)order[i]] = share[i] / 2 + 1;
+            w[(BYTE)order[i] - 32] = share[i] / 20 + 1;
+        }
+        // Lead bytes: symbols, hiragana and katakana most, then kanji.
+        w[0x81] = 300;
+        w[0x82] = 800;
+        w[0x83] = 300;
+        for (int i = 0x88; i <= 0x9F; ++i) w[i] = 60;
+        for (int i = 0xE0; i <= 0xEA; ++i) w[i] = 30;
+        // Trail bytes spread over their whole range.
+        for (int i = 0x40; i <= 0xFC; ++i)
+            if (i != 0x7F) w[i] += 20;
+        return w;
+    }();
+    return table[b];
+}
+
+} // namespace
+
+void CGrepEngin_SIMPLE::ChooseRareStops() {
+    const CGrepPattern* p = m_pPattern;
+    if (!p || m_fIgnoreWidth || m_fIgnoreSpace || m_fIgnoreLineBreak || !m_pAttr->strOther.IsEmpty()) return;
+    const int E = p->m_cUnits - 1;
+    for (int u = 0; u <= E; ++u)
+        if (p->m_pwType[u] != 0) return;
+    // The bytes unit u compares equal to, as FMatchCh takes them here.
+    auto bytesOf = [&](int u, BYTE* out) {
+        int c = 0;
+        const WORD f0 = p->Form(0, u), f1 = m_fIgnoreCase ? p->Form(1, u) : 0;
+        if (f0 != 0 && f0 <= 0xFF) out[c++] = (BYTE)f0;
+        if (f1 != 0 && f1 <= 0xFF && f1 != f0) out[c++] = (BYTE)f1;
+        return c;
+    };
+    int best = -1;
+    unsigned bestWeight = 0;
+    for (int u = E; u >= 0; --u) {
+        BYTE b[2];
+        const int c = bytesOf(u, b);
+        if (c == 0) return; // a unit with no byte: leave the scan as it is
+        unsigned w = 0;
+        for (int k = 0; k < c; ++k) w += ByteWeight(b[k]);
+        if (best < 0 || w < bestWeight) {
+            best = u;
+            bestWeight = w;
+        }
+    }
+    m_cStop = bytesOf(best, m_abStop);
+    m_cStopBack = E - best;
 }
 
 void CGrepEngin_SIMPLE::BuildIgnoreTables() {
@@ -544,8 +619,10 @@ Candidate:
             int32_t tNext = n;
             for (int k = 0; k < m_cStop; ++k) {
                 if (aNext[k] < t) {
-                    const void* q = std::memchr(pb + t, m_abStop[k], (size_t)(n - t));
-                    aNext[k] = q ? (int32_t)((const BYTE*)q - pb) : n;
+                    // The stop byte lies m_cStopBack bytes before the end.
+                    const int32_t from = std::max<int32_t>(t - m_cStopBack, 0);
+                    const void* q = std::memchr(pb + from, m_abStop[k], (size_t)(n - from));
+                    aNext[k] = q ? (int32_t)std::min<int64_t>((int64_t)((const BYTE*)q - pb) + m_cStopBack, n) : n;
                 }
                 tNext = std::min(tNext, aNext[k]);
             }

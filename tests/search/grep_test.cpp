@@ -823,15 +823,20 @@ TEST(GrepRandom, ShortcutsChangeNothing) {
             EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "round " << round << " " << expr << " cap " << blk.cap;
         }
     }
-    // Plain mode likewise, with one to six bytes that end the pattern.
-    for (int round = 0; round < 200; ++round) {
+    // Plain mode likewise, with one to six bytes that end the pattern, and
+    // keywords whose rarest byte (where the scan then looks first) lies
+    // anywhere in them, across block boundaries.
+    const char* const plainAttrs[] = {"111000000", "110000000", "100000000"};
+    for (int round = 0; round < 300; ++round) {
         std::string text;
         for (size_t i = 0, n = 10 + pick(3000); i < n; ++i) text += chars[pick(chars.size())];
-        const std::string kw = seg();
-        const char* attr = round % 2 ? "111000000" : "110000000";
-        Search fast(kw, attr, false), slow(kw, attr, false, 1, 1, false);
-        MemIO ioFast(text), ioSlow(text);
-        EXPECT_EQ(fast.Run(ioFast), slow.Run(ioSlow));
-        EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "plain round " << round;
+        const std::string kw = round % 2 ? seg() : seg() + seg();
+        const char* attr = plainAttrs[round % 3];
+        for (const auto& blk : blocks) {
+            Search fast(kw, attr, false), slow(kw, attr, false, 1, 1, false);
+            MemIO ioFast(text, blk.cap, blk.keep), ioSlow(text, blk.cap, blk.keep);
+            EXPECT_EQ(fast.Run(ioFast), slow.Run(ioSlow));
+            EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "plain round " << round << " " << kw << " cap " << blk.cap;
+        }
     }
 }
