@@ -19,6 +19,7 @@
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/codepage.h"
+#include "platform/dostime.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
 #include "platform/strtable.h"
@@ -346,6 +347,7 @@ std::string CurrentDirDos() {
 } // namespace
 
 int main(int argc, char** argv) {
+    PinLocalTimeZone();
     Options o = Parse(argc, argv);
 
     if (!o.profile.empty()) {

@@ -1,6 +1,7 @@
 #include "platform/dostime.h"
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -55,4 +56,9 @@ void TimeToDosDateTime(time_t t, WORD& dosDate, WORD& dosTime) {
     // A leap second (tm_sec 60) is kept within the field's range.
     int sec = tm.tm_sec > 59 ? 59 : tm.tm_sec;
     dosTime = WORD((tm.tm_hour << 11) | (tm.tm_min << 5) | (sec / 2));
+}
+
+void PinLocalTimeZone() {
+    if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
+    tzset();
 }

@@ -76,3 +76,16 @@ TEST_F(DosTime, TimesOutsideTheDosRangeAreClamped) {
     EXPECT_EQ(dosDate(2107, 12, 31), d);
     EXPECT_EQ(dosTime(23, 59, 58), tm);
 }
+
+// Pinning the zone names the system's zone file only where no zone is set,
+// and leaves conversions as they were.
+TEST_F(DosTime, PinningTheZoneKeepsItsMeaning) {
+    PinLocalTimeZone();
+    EXPECT_STREQ("JST-9", std::getenv("TZ"));
+    unsetenv("TZ");
+    tzset();
+    const TIME32 before = MakeLocalTime(2024, 7, 1, 12, 30, 0);
+    PinLocalTimeZone();
+    EXPECT_STREQ(":/etc/localtime", std::getenv("TZ"));
+    EXPECT_EQ(before, MakeLocalTime(2024, 7, 1, 12, 30, 0));
+}
