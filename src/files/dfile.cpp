@@ -422,6 +422,7 @@ BOOL CFileScan::FFirst(const char* pszPath, BOOL fFiles) {
         m_Attrs.m_dwAttrNeed = 0x27;
         m_Attrs.m_dwAttrExclude = 0x10;
         mask = 0x27;
+        if (m_fLazyFileStatus && !(m_Attrs.m_tmFrom != 0 && m_Attrs.m_tmTo != 0)) mask |= DOSFIND_LAZY_FILES;
     } else {
         m_Attrs.m_dwAttrNeed = 0x10;
         m_Attrs.m_dwAttrExclude = 0;

@@ -183,6 +183,10 @@ public:
 
     FIND_DATA m_FindData;
     CFindAttrs m_Attrs;
+    // Set by a walk that opens every file it lists: files are then listed
+    // without their status (DOSFIND_LAZY_FILES) unless the date window
+    // needs it, and the walk fills it in from the open file.
+    BOOL m_fLazyFileStatus = FALSE;
 };
 
 // The confirmation asked before each file when a directory tree is removed

@@ -118,6 +118,7 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
     // A regular file reads the same with or without O_NONBLOCK.
     m_fd = fd;
     m_strFileName = dos;
+    m_stOpen = st;
     m_pos = 0;
     m_sizeAtOpen = st.st_size;
     m_eof = -1;

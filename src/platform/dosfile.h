@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include "platform/object.h"
 
 struct CFileStatus {
@@ -46,6 +47,8 @@ public:
     // Closes without throwing.
     virtual void Abort();
     BOOL IsOpen() const { return m_fd >= 0; }
+    // The host status of the open file, as taken when it was opened.
+    const struct stat& OpenStatus() const { return m_stOpen; }
 
     // Delete a file; throws CFileException when it cannot.
     static void Remove(const char* dosPath);
@@ -61,6 +64,7 @@ private:
     // Reads at m_pos into p; 0 at the end of the file.
     size_t ReadAt(char* p, size_t n);
 
+    struct stat m_stOpen = {};
     int64_t m_pos = 0;        // the file position callers see
     int64_t m_sizeAtOpen = 0; // a short read reaching it is the end
     int64_t m_eof = -1;       // where a read found the end, -1 unknown

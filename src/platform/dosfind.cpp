@@ -15,6 +15,7 @@
 struct DosFindState {
     struct Entry {
         BYTE attrib;
+        bool pending; // no status taken (a lazily listed regular file)
         WORD wrTime, wrDate;
         DWORD size, sizeHigh;
         size_t nameOff, nameLen;
@@ -169,20 +170,22 @@ bool readEntries(int fd, std::vector<RawListing::Entry>& out) {
     }
 }
 
-// Adds one host entry (status with links followed) to the listing when the
-// attribute mask lets it through and it is no directory already on the walk.
+// Adds one host entry to the listing when the attribute mask lets it
+// through and it is no directory already on the walk: with its status
+// (links followed), or, st null, as a regular file whose status is pending.
 // Names that cannot be held inside the program go to `skipped` instead.
 void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec& codec, std::string& cp932,
-              const struct stat& st, int dirFd, const char* name, const std::string& dirHost, unsigned attrMask,
+              const struct stat* st, int dirFd, const char* name, const std::string& dirHost, unsigned attrMask,
               const std::vector<DevIno>& walk) {
-    BYTE attr = HostAttributes(st, dirFd, name, name);
+    BYTE attr = st ? HostAttributes(*st, dirFd, name, name)
+                   : BYTE(DOSATTR_ARCHIVE | (name[0] == '.' ? DOSATTR_HIDDEN : 0));
     if (!attr) return; // pipes, sockets, devices are never listed
     if ((attrMask & DOSFIND_DIRS_ONLY) && !(attr & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_DIRECTORY) && !(attrMask & DOSATTR_DIRECTORY)) return;
     if ((attr & DOSATTR_HIDDEN) && !(attrMask & DOSATTR_HIDDEN)) return;
     if (attr & DOSATTR_DIRECTORY) {
         for (const DevIno& d : walk)
-            if (d.dev == st.st_dev && d.ino == st.st_ino) return; // a loop back onto the walk
+            if (d.dev == st->st_dev && d.ino == st->st_ino) return; // a loop back onto the walk
     }
     size_t len = std::char_traits<char>::length(name);
     if (!codec.ToCp932(name, len, cp932)) {
@@ -191,8 +194,13 @@ void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec&
     }
     DosFindState::Entry e;
     e.attrib = attr;
-    TimeToDosDateTime(st.st_mtime, e.wrDate, e.wrTime);
-    uint64_t size = (attr & DOSATTR_DIRECTORY) ? 0 : (uint64_t)st.st_size;
+    e.pending = st == nullptr;
+    e.wrDate = e.wrTime = 0;
+    uint64_t size = 0;
+    if (st) {
+        TimeToDosDateTime(st->st_mtime, e.wrDate, e.wrTime);
+        if (!(attr & DOSATTR_DIRECTORY)) size = (uint64_t)st->st_size;
+    }
     e.size = (DWORD)size;
     e.sizeHigh = (DWORD)(size >> 32);
     e.nameOff = s.names.size();
@@ -208,6 +216,7 @@ void fill(FIND_DATA& fd, const DosFindState& s, size_t i) {
     fd.wrDate = e.wrDate;
     fd.size = e.size;
     fd.sizeHigh = e.sizeHigh;
+    fd.statusPending = e.pending;
     fd.name.assign(s.names, e.nameOff, e.nameLen);
 }
 
@@ -296,7 +305,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         if (dfd < 0) return false;
         struct stat st;
         if (fstatat(dfd, name.c_str(), &st, 0) == 0)
-            addEntry(*state, *skipped, codec, cp932, st, dfd, name.c_str(), dirHost, attrMask, walk);
+            addEntry(*state, *skipped, codec, cp932, &st, dfd, name.c_str(), dirHost, attrMask, walk);
         close(dfd);
     } else {
         std::string utf8Pattern;
@@ -316,11 +325,15 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (e.type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
             if ((attrMask & DOSFIND_DIRS_ONLY) && e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN)
                 continue;
+            if ((attrMask & DOSFIND_LAZY_FILES) && e.type == DT_REG && e.stat == 0) {
+                addEntry(*state, *skipped, codec, cp932, nullptr, raw->fd, name, raw->dirHost, attrMask, raw->walk);
+                continue;
+            }
             // A link counts as what it points to; one that points nowhere is
             // passed over.
             const struct stat* st = raw->Status(e);
             if (!st) continue;
-            addEntry(*state, *skipped, codec, cp932, *st, raw->fd, name, raw->dirHost, attrMask, raw->walk);
+            addEntry(*state, *skipped, codec, cp932, st, raw->fd, name, raw->dirHost, attrMask, raw->walk);
         }
     }
 
@@ -354,4 +367,14 @@ bool DosFindNext(FIND_DATA& fd) {
     fill(fd, s, at);
     s.next = at + 1;
     return true;
+}
+
+void DosFillStatus(FIND_DATA& fd, const struct stat& st) {
+    const BYTE attr = HostAttributes(st, AT_FDCWD, fd.name.c_str(), fd.name.c_str());
+    if (attr) fd.attrib = attr;
+    TimeToDosDateTime(st.st_mtime, fd.wrDate, fd.wrTime);
+    const uint64_t size = (fd.attrib & DOSATTR_DIRECTORY) ? 0 : (uint64_t)st.st_size;
+    fd.size = (DWORD)size;
+    fd.sizeHigh = (DWORD)(size >> 32);
+    fd.statusPending = false;
 }

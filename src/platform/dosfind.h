@@ -7,6 +7,7 @@
 // saved and restored freely while other enumerations run.
 #pragma once
 #include <memory>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 #include "platform/types.h"
@@ -25,6 +26,12 @@ enum : BYTE {
 // Not a DOS bit: with it, find-first lists directories only (ordinary files
 // are then left out), for walks that only descend.
 enum : unsigned { DOSFIND_DIRS_ONLY = 0x100 };
+// Not a DOS bit either: with it, entries that the directory itself marks as
+// regular files are listed without a status call. Their records carry the
+// archive bit (and the hidden bit for a dot name) but no size, no time and
+// no read-only bit, and have statusPending set until DosFillStatus fills
+// them in. For walks that open every file they list anyway.
+enum : unsigned { DOSFIND_LAZY_FILES = 0x200 };
 
 struct FIND_DATA {
     std::shared_ptr<DosFindState> state; // continuation; null when none
@@ -34,6 +41,7 @@ struct FIND_DATA {
     DWORD size = 0;       // low 32 bits of the size
     DWORD sizeHigh = 0;   // high 32 bits, for files of 4 GiB and more
     std::string name;     // the whole host name, in CP932
+    bool statusPending = false; // listed with DOSFIND_LAZY_FILES: fields above unknown
     // Host names in this directory passed over (no CP932 form, a backslash);
     // host paths in UTF-8, filled at find-first for the caller to log.
     std::shared_ptr<const std::vector<std::string>> skipped;
@@ -47,6 +55,9 @@ struct FIND_DATA {
 bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& fd);
 // The next entry; false at the end (the state is released then).
 bool DosFindNext(FIND_DATA& fd);
+// Fills a record's attributes, size and time from the host status of its
+// file (taken by whoever opened it) and clears statusPending.
+void DosFillStatus(FIND_DATA& fd, const struct stat& st);
 
 // While one of these exists, the listing of the directory a find-first last
 // read serves the next find-firsts in that same directory (another pattern,

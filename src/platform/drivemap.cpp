@@ -309,6 +309,7 @@ struct DirMemo {
     HostResolution dir;
     std::string hostDir;
     int fd = -1; // the directory opened for lookups below it, on first use
+    unsigned lastUse = 0;
 
     void Forget() {
         generation = 0;
@@ -331,28 +332,44 @@ unsigned& mapGeneration() {
     return g;
 }
 
-// A few directories are remembered: a walk alternates between a directory
-// and its parent.
-constexpr int kDirMemos = 4;
+// A few directories are remembered, the least recently used giving way: a
+// walk goes between a directory, its parent and their children.
+constexpr int kDirMemos = 8;
 
 DirMemo* dirMemos() {
     static thread_local DirMemo memos[kDirMemos];
     return memos;
 }
 
+unsigned& memoClock() {
+    static thread_local unsigned c = 0;
+    return c;
+}
+
 DirMemo* knownDirMemo(const std::string& dosDir) {
     DirMemo* memos = dirMemos();
     for (int i = 0; i < kDirMemos; ++i)
-        if (memos[i].generation == mapGeneration() && memos[i].dosDir == dosDir) return &memos[i];
+        if (memos[i].generation == mapGeneration() && memos[i].dosDir == dosDir) {
+            memos[i].lastUse = ++memoClock();
+            return &memos[i];
+        }
     return nullptr;
 }
 
-// The slot to fill next, emptied.
+// The slot to fill next (an unused or the least recently used one), emptied.
 DirMemo& freeDirMemo() {
-    static thread_local unsigned next = 0;
-    DirMemo& m = dirMemos()[next++ % kDirMemos];
-    m.Forget();
-    return m;
+    DirMemo* memos = dirMemos();
+    DirMemo* pick = &memos[0];
+    for (int i = 0; i < kDirMemos; ++i) {
+        if (memos[i].generation != mapGeneration()) {
+            pick = &memos[i];
+            break;
+        }
+        if (memos[i].lastUse < pick->lastUse) pick = &memos[i];
+    }
+    pick->Forget();
+    pick->lastUse = ++memoClock();
+    return *pick;
 }
 
 // Splits an absolute DOS path with a drive into its directory and last name

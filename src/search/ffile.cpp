@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 #include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
+#include "platform/drivemap.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
@@ -207,6 +209,12 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     BOOL fResult;
     // Each directory is read once for all its patterns and its subdirectories.
     DosFindListingScope listingScope;
+    // A content search opens every file it lists, and takes the status then.
+    struct LazyStatus {
+        CFileScan* scan;
+        ~LazyStatus() { scan->m_fLazyFileStatus = FALSE; }
+    } lazy{m_pScan};
+    m_pScan->m_fLazyFileStatus = pEngin != nullptr;
     // Without an engine the run lists file names only.
     if (!pEngin) {
         SetPaneText(vpFindDlg ? vpFindDlg->m_strFile.Data() : m_pSpec->Data(), 5);
@@ -303,6 +311,19 @@ void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
     }
 }
 
+void CFindFile::FillPendingStatus() {
+    FIND_DATA& fd = m_pScan->m_FindData;
+    if (!fd.statusPending) return;
+    if (!m_TransData.m_fConverted) {
+        DosFillStatus(fd, m_pReadFile->OpenStatus());
+        return;
+    }
+    // The text read is a conversion's: the record describes the walk's file.
+    std::string host;
+    struct stat st;
+    if (m_pWalk && DosToHost(m_pWalk->m_strPath.Data(), host) && stat(host.c_str(), &st) == 0) DosFillStatus(fd, st);
+}
+
 BOOL CFindFile::SearchOneFile() {
     if (!m_pGrepEngin) {
         // File-name-only search: the file is a hit as it is.
@@ -312,6 +333,7 @@ BOOL CFindFile::SearchOneFile() {
     BOOL fGoOn = TRUE;
     switch (SetReadFile(m_pReadFile->m_strPath)) {
     case 1:
+        FillPendingStatus();
         if (!m_pGrepEngin->FDoGrep()) fGoOn = FALSE;
         CloseReadFile();
         break;

@@ -79,6 +79,8 @@ protected:
     // Searches the file now named by m_pReadFile (keyword or name only).
     // FALSE when the run must stop.
     BOOL SearchOneFile();
+    // Fills the walk record's status when the listing left it pending.
+    void FillPendingStatus();
     // Deletes an extracted work file after its search, by optFTRemain.
     void RemoveWorkFile(int32_t nLinesBefore);
 

@@ -282,9 +282,9 @@ TEST_F(DosFind, AWalkReadsEachDirectoryOnce) {
 TEST_F(DosFind, OpensBelowRememberedDirectoriesFindTheRightFiles) {
     std::string dos = "c:\\", rel;
     std::vector<std::string> dirs;
-    for (int level = 0; level < 9; ++level) {
-        rel += "l" + std::to_string(level) + "/";
-        dos += "l" + std::to_string(level) + "\\";
+    for (int level = 0; level < 12; ++level) {
+        rel += "d/"; // the same name at every level: a lookup below the wrong one would succeed
+        dos += "d\\";
         writeFile(m_dir / (rel + "same.txt"), "level " + std::to_string(level));
         dirs.push_back(dos);
     }
@@ -297,16 +297,19 @@ TEST_F(DosFind, OpensBelowRememberedDirectoriesFindTheRightFiles) {
     };
     {
         DosFindListingScope scope;
-        // Down and up again, as a walk goes, listing each directory first.
+        // Deepest first, with nothing remembered yet (more directories to
+        // resolve than are remembered), then down and up again as a walk
+        // goes, listing each directory first.
+        EXPECT_EQ("level 11", readDos(dirs[11] + "same.txt"));
         for (int round = 0; round < 2; ++round)
-            for (int level = 0; level < 9; ++level) {
-                int at = round == 0 ? level : 8 - level;
+            for (int level = 0; level < 12; ++level) {
+                int at = round == 0 ? level : 11 - level;
                 EXPECT_EQ(Names{"same.txt"}, names(dirs[at] + "*.txt"));
                 EXPECT_EQ("level " + std::to_string(at), readDos(dirs[at] + "same.txt")) << dirs[at];
             }
         EXPECT_EQ("level 1", readDos(dirs[1] + "same.txt"));
     }
-    std::filesystem::rename(m_dir / "l0/l1", m_dir / "l0/moved");
-    writeFile(m_dir / "l0/l1/same.txt", "new level 1");
+    std::filesystem::rename(m_dir / "d/d", m_dir / "d/moved");
+    writeFile(m_dir / "d/d/same.txt", "new level 1");
     EXPECT_EQ("new level 1", readDos(dirs[1] + "same.txt"));
 }

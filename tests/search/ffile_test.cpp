@@ -454,3 +454,55 @@ TEST_F(RunTest, OddFilesAreSearchedToTheirEnd) {
 }
 
 } // namespace
+
+// A keyword search lists its files without asking for their status and takes
+// it when it opens them: its file rows must carry the same size, time and
+// attributes as the name-only search, which takes them from the listing.
+TEST_F(RunTest, FileRowsOfAKeywordSearchCarryTheFilesStatus) {
+    writeFile(root / "w/big.txt", std::string(70000, 'x') + " needle\n");
+    writeFile(root / "w/ro.txt", "needle\n");
+    writeFile(root / "w/sub/old.txt", "needle\n");
+    chmod((root / "w/ro.txt").c_str(), 0444);
+    struct timeval old[2] = {{631152000, 0}, {631152000, 0}}; // 1990-01-01
+    utimes((root / "w/sub/old.txt").c_str(), old);
+
+    struct Row {
+        std::string name;
+        int attr;
+        TIME32 time;
+        uint32_t sizeLow, sizeHigh;
+        bool operator==(const Row&) const = default;
+    };
+    auto fileRows = [&] {
+        std::vector<Row> v;
+        const CListEntryArray* a = list->GetEntryArray();
+        for (int i = 0; i < a->GetCount(); ++i) {
+            const CDFileExp* f = a->Entry(i).m_pFile;
+            const std::string name = f ? f->m_strPath.Data() : "";
+            if (!name.empty() && name.back() != '\\')
+                v.push_back({name, (int)f->m_lAttr, f->m_time, (uint32_t)f->m_lSizeLow, (uint32_t)f->m_lSizeHigh});
+        }
+        return v;
+    };
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    const std::vector<Row> names = fileRows();
+    ASSERT_EQ(3u, names.size());
+    ASSERT_TRUE(Run("needle", "*.txt", Dos("w/")));
+    EXPECT_EQ(names, fileRows());
+    vpFindDlg->m_strKeyword = "needle && ! absent";
+    vpFindDlg->m_fMetaChars = 1;
+    ASSERT_TRUE(vpFindDlg->FGoFind());
+    ASSERT_TRUE(FRequestFind(list));
+    BOOL result = FALSE;
+    ASSERT_TRUE(FIdleFind("", "", &result));
+    EXPECT_EQ(names, fileRows());
+    for (const Row& r : names) {
+        if (r.name == "ro.txt") {
+            EXPECT_TRUE(r.attr & 0x01);
+        } else if (r.name == "old.txt") {
+            EXPECT_EQ(631152000, r.time);
+        } else {
+            EXPECT_EQ(70008u, r.sizeLow);
+        }
+    }
+}
