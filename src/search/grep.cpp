@@ -80,7 +80,7 @@ CGrepEngin::~CGrepEngin() { delete m_pPattern; }
 // CGrepEngin_SIMPLE: set-up
 
 CGrepEngin_SIMPLE::CGrepEngin_SIMPLE()
-    : m_fTrail0(false), m_abStop(), m_cStop(0), m_cStopBack(0), m_fShortcuts(true) {
+    : m_fTrail0(false), m_abStop(), m_aiStopBack(), m_cStop(0), m_fShortcuts(true) {
     std::memset(m_abSkip, 0, sizeof m_abSkip);
     std::memset(m_afIgnore1, 0, sizeof m_afIgnore1);
     std::memset(m_afIgnoreEnd2, 0, sizeof m_afIgnoreEnd2);
@@ -253,7 +253,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
         }
         BuildIgnoreTables();
         m_cStop = 0;
-        m_cStopBack = 0;
+        std::fill(std::begin(m_aiStopBack), std::end(m_aiStopBack), 0);
         bool fJump = m_fShortcuts;
         if (m_fLogic) {
             int cPatterns = 0;
@@ -276,7 +276,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
                 }
                 m_abStop[m_cStop++] = (BYTE)b;
             }
-            if (!m_fLogic) ChooseRareStops();
+            ChooseRareStops();
         }
         return 1;
     } catch (const CDStringException&) {
@@ -328,34 +328,66 @@ unsigned ByteWeight(BYTE b) {
 } // namespace
 
 void CGrepEngin_SIMPLE::ChooseRareStops() {
-    const CGrepPattern* p = m_pPattern;
-    if (!p || m_fIgnoreWidth || m_fIgnoreSpace || m_fIgnoreLineBreak || !m_pAttr->strOther.IsEmpty()) return;
-    const int E = p->m_cUnits - 1;
-    for (int u = 0; u <= E; ++u)
-        if (p->m_pwType[u] != 0) return;
-    // The bytes unit u compares equal to, as FMatchCh takes them here.
-    auto bytesOf = [&](int u, BYTE* out) {
-        int c = 0;
-        const WORD f0 = p->Form(0, u), f1 = m_fIgnoreCase ? p->Form(1, u) : 0;
-        if (f0 != 0 && f0 <= 0xFF) out[c++] = (BYTE)f0;
-        if (f1 != 0 && f1 <= 0xFF && f1 != f0) out[c++] = (BYTE)f1;
-        return c;
-    };
-    int best = -1;
-    unsigned bestWeight = 0;
-    for (int u = E; u >= 0; --u) {
-        BYTE b[2];
-        const int c = bytesOf(u, b);
-        if (c == 0) return; // a unit with no byte: leave the scan as it is
-        unsigned w = 0;
-        for (int k = 0; k < c; ++k) w += ByteWeight(b[k]);
-        if (best < 0 || w < bestWeight) {
-            best = u;
-            bestWeight = w;
+    if (m_fIgnoreWidth || m_fIgnoreSpace || m_fIgnoreLineBreak || !m_pAttr->strOther.IsEmpty()) return;
+    // Every keyword one pattern of its own.
+    std::vector<const CGrepPattern*> patterns;
+    if (!m_fLogic) {
+        patterns.push_back(m_pPattern);
+    } else {
+        for (const CKeyBlock* b : m_pKeyLogic->m_aBlocks) {
+            if (const CKeyInLogic* in = b->Logic()) {
+                // A keyword without blocks: one operand, its one pattern.
+                if (in->Length() != 1 || in->m_aBlocks.size() != 1 || !in->m_aBlocks[0]->Pattern()) return;
+                patterns.push_back(in->m_aBlocks[0]->Pattern());
+            } else if (const CGrepPattern* p = b->Pattern()) {
+                patterns.push_back(p);
+            }
         }
     }
-    m_cStop = bytesOf(best, m_abStop);
-    m_cStopBack = E - best;
+    BYTE stops[kMaxStops];
+    int32_t backs[kMaxStops];
+    int cStops = 0;
+    for (const CGrepPattern* p : patterns) {
+        if (!p || !p->FCompiled() || p->m_cUnits <= 0) return;
+        const int E = p->m_cUnits - 1;
+        for (int u = 0; u <= E; ++u)
+            if (p->m_pwType[u] != 0) return;
+        // The bytes unit u compares equal to, as FMatchCh takes them here.
+        auto bytesOf = [&](int u, BYTE* out) {
+            int c = 0;
+            const WORD f0 = p->Form(0, u), f1 = m_fIgnoreCase ? p->Form(1, u) : 0;
+            if (f0 != 0 && f0 <= 0xFF) out[c++] = (BYTE)f0;
+            if (f1 != 0 && f1 <= 0xFF && f1 != f0) out[c++] = (BYTE)f1;
+            return c;
+        };
+        int best = -1;
+        unsigned bestWeight = 0;
+        for (int u = E; u >= 0; --u) {
+            BYTE b[2];
+            const int c = bytesOf(u, b);
+            if (c == 0) return; // a unit with no byte: leave the scan as it is
+            unsigned w = 0;
+            for (int k = 0; k < c; ++k) w += ByteWeight(b[k]);
+            if (best < 0 || w < bestWeight) {
+                best = u;
+                bestWeight = w;
+            }
+        }
+        BYTE b[2];
+        const int c = bytesOf(best, b);
+        for (int k = 0; k < c; ++k) {
+            bool known = false;
+            for (int i = 0; i < cStops; ++i) known = known || (stops[i] == b[k] && backs[i] == E - best);
+            if (known) continue;
+            if (cStops == kMaxStops) return; // too many: the scan stays as it is
+            stops[cStops] = b[k];
+            backs[cStops++] = E - best;
+        }
+    }
+    if (cStops == 0) return;
+    std::copy(stops, stops + cStops, m_abStop);
+    std::copy(backs, backs + cStops, m_aiStopBack);
+    m_cStop = cStops;
 }
 
 void CGrepEngin_SIMPLE::BuildIgnoreTables() {
@@ -619,10 +651,11 @@ Candidate:
             int32_t tNext = n;
             for (int k = 0; k < m_cStop; ++k) {
                 if (aNext[k] < t) {
-                    // The stop byte lies m_cStopBack bytes before the end.
-                    const int32_t from = std::max<int32_t>(t - m_cStopBack, 0);
+                    // The stop byte lies m_aiStopBack[k] bytes before the end.
+                    const int32_t back = m_aiStopBack[k];
+                    const int32_t from = std::max<int32_t>(t - back, 0);
                     const void* q = std::memchr(pb + from, m_abStop[k], (size_t)(n - from));
-                    aNext[k] = q ? (int32_t)std::min<int64_t>((int64_t)((const BYTE*)q - pb) + m_cStopBack, n) : n;
+                    aNext[k] = q ? (int32_t)std::min<int64_t>((int64_t)((const BYTE*)q - pb) + back, n) : n;
                 }
                 tNext = std::min(tNext, aNext[k]);
             }

@@ -160,7 +160,7 @@ private:
         if (v >= 0 && m_abSkip[b] > v) m_abSkip[b] = (BYTE)v;
     }
     void BuildIgnoreTables();
-    // Plain mode over a rigid pattern: moves the stop bytes to the rarest unit.
+    // Over rigid keywords: moves the stop bytes to the rarest unit of each.
     void ChooseRareStops();
     void NoteUnitCount(const CGrepPattern* p);
 
@@ -182,14 +182,15 @@ private:
     // In logic mode this holds only when no keyword can turn true without
     // a match of its own ('[^J]' alone), since such a keyword would see the
     // extra candidates.
-    // Where every match lies byte for byte over the pattern (plain mode, no
-    // width folding, no ignorable characters), the bytes of the unit that
-    // is rarest in ordinary text serve instead of the last unit's, and a
-    // candidate ends m_cStopBack bytes after each occurrence.
+    // Where every match of a keyword lies byte for byte over one pattern
+    // (no width folding, no ignorable characters, no wildcards, no blocks),
+    // the bytes of the pattern's unit that is rarest in ordinary text serve
+    // instead of its last unit's, and a candidate ends m_aiStopBack[k]
+    // bytes after each occurrence of stop k.
     static constexpr int kMaxStops = 4;
     BYTE m_abStop[kMaxStops];
+    int32_t m_aiStopBack[kMaxStops];
     int m_cStop;
-    int32_t m_cStopBack;
     // Logic mode: the patterns the expression tried in turn at a candidate
     // where each failed and it moved on to the next keyword; room for every
     // pattern once.

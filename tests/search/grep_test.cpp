@@ -823,6 +823,26 @@ TEST(GrepRandom, ShortcutsChangeNothing) {
             EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "round " << round << " " << expr << " cap " << blk.cap;
         }
     }
+    // Expressions over plain keywords, where the scan looks for the rarest
+    // byte of each keyword first.
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (size_t i = 0, n = 10 + pick(2000); i < n; ++i) {
+            text += chars[pick(chars.size())];
+            if (pick(40) == 0) text += "\n";
+        }
+        const std::string a = seg() + seg(), b = seg(), c = seg() + seg();
+        const std::string exprs[] = {a + " && " + b, a + " && ! " + c, a + " % " + b + " || " + c};
+        const std::string& expr = exprs[round % 3];
+        const char* attr = round % 2 ? "110000000" : "100000000";
+        for (const auto& blk : blocks) {
+            Search fast(expr, attr, true), slow(expr, attr, true, 1, 1, false);
+            ASSERT_EQ(fast.rcInit, 1) << expr;
+            MemIO ioFast(text, blk.cap, blk.keep), ioSlow(text, blk.cap, blk.keep);
+            EXPECT_EQ(fast.Run(ioFast), slow.Run(ioSlow)) << expr;
+            EXPECT_EQ(ioFast.m_log, ioSlow.m_log) << "plain keywords round " << round << " " << expr;
+        }
+    }
     // Plain mode likewise, with one to six bytes that end the pattern, and
     // keywords whose rarest byte (where the scan then looks first) lies
     // anywhere in them, across block boundaries.
