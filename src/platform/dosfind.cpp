@@ -1,6 +1,7 @@
 #include "platform/dosfind.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -111,28 +112,68 @@ struct DevIno {
     ino_t ino;
 };
 
-// One directory as read from the host: the names and entry types, with the
-// status of an entry taken once, when a find-first first needs it. The
-// directory stays open for those status calls while the listing lives.
-struct RawListing {
+// The entries of a directory that may lead to subdirectories (directories,
+// links, entries of unknown type), as one find-first read them, for a
+// directories pass of the same walk. The status of an entry is taken once,
+// when first needed; the directory stays open for that while the listing
+// lives. Kept small per entry, since a directory may hold a great many.
+struct SubdirListing {
+    // What the listing uses of a status.
+    struct Status {
+        mode_t mode;
+        uid_t uid;
+        gid_t gid;
+        dev_t dev;
+        ino_t ino;
+        off_t size;
+        time_t mtime;
+    };
     struct Entry {
-        std::string name;
-        unsigned char type;  // DT_* of the entry
+        uint32_t nameOff;
+        uint16_t nameLen;
+        unsigned char type;   // DT_* of the entry
         signed char stat = 0; // 0 not taken yet, 1 taken, -1 failed
-        struct stat st;
+        Status st;
     };
     std::string dosDir; // as the find-first named it
     std::string dirHost;
     std::vector<DevIno> walk;
     std::vector<Entry> entries;
+    std::string names; // every name, each followed by a NUL
     int fd = -1;
 
-    ~RawListing() {
+    ~SubdirListing() {
         if (fd >= 0) close(fd);
     }
-    const struct stat* Status(Entry& e) {
-        if (e.stat == 0) e.stat = fstatat(fd, e.name.c_str(), &e.st, 0) == 0 ? 1 : -1;
-        return e.stat > 0 ? &e.st : nullptr;
+    static bool MayBeDir(unsigned char type) { return type == DT_DIR || type == DT_LNK || type == DT_UNKNOWN; }
+    const char* Name(const Entry& e) const { return names.data() + e.nameOff; }
+    Entry* Add(const char* name, size_t len, unsigned char type) {
+        if (names.size() + len + 1 > UINT32_MAX) return nullptr;
+        Entry e;
+        e.nameOff = (uint32_t)names.size();
+        e.nameLen = (uint16_t)len;
+        e.type = type;
+        names.append(name, len + 1);
+        entries.push_back(e);
+        return &entries.back();
+    }
+    // The entry's status with links followed, in `out`; false when it has none.
+    bool TakeStatus(Entry& e, struct stat& out) {
+        if (e.stat == 0) {
+            struct stat st;
+            e.stat = fstatat(fd, Name(e), &st, 0) == 0 ? 1 : -1;
+            if (e.stat > 0) e.st = {st.st_mode, st.st_uid, st.st_gid, st.st_dev, st.st_ino, st.st_size, st.st_mtime};
+        }
+        if (e.stat < 0) return false;
+        out = {};
+        out.st_mode = e.st.mode;
+        out.st_uid = e.st.uid;
+        out.st_gid = e.st.gid;
+        out.st_dev = e.st.dev;
+        out.st_ino = e.st.ino;
+        out.st_size = e.st.size;
+        out.st_mtime = e.st.mtime;
+        return true;
     }
 };
 
@@ -141,14 +182,15 @@ int& listingScopes() {
     return n;
 }
 
-std::shared_ptr<RawListing>& lastListing() {
-    static thread_local std::shared_ptr<RawListing> l;
+std::shared_ptr<SubdirListing>& lastListing() {
+    static thread_local std::shared_ptr<SubdirListing> l;
     return l;
 }
 
-// Reads the entries of an open directory (without "." and ".."); false on
-// a read error.
-bool readEntries(int fd, std::vector<RawListing::Entry>& out) {
+// Hands each entry of an open directory (without "." and "..") to `each`
+// as (name, length, type); false on a read error.
+template <class F>
+bool readEntries(int fd, F&& each) {
     alignas(8) char buf[32768];
     for (;;) {
         ssize_t n = getdents64(fd, buf, sizeof buf);
@@ -162,10 +204,7 @@ bool readEntries(int fd, std::vector<RawListing::Entry>& out) {
             off += de->d_reclen;
             const char* name = de->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
-            RawListing::Entry e;
-            e.name = name;
-            e.type = de->d_type;
-            out.push_back(std::move(e));
+            if (!each(name, std::char_traits<char>::length(name), de->d_type)) return false;
         }
     }
 }
@@ -254,18 +293,19 @@ bool walkTo(const HostResolution& dir, std::vector<DevIno>& walk, const int* lis
     return true;
 }
 
-// Reads the directory a find-first names; null when it cannot be.
-std::shared_ptr<RawListing> readListing(const std::string& dosDir) {
+// Opens the directory a find-first names, with the identities along its
+// path; null when it cannot be listed.
+std::shared_ptr<SubdirListing> openListing(const std::string& dosDir) {
     HostResolution dir;
     if (!ResolveDosPath(dosDir, dir) || !dir.exists) return nullptr;
-    auto raw = std::make_shared<RawListing>();
-    raw->dosDir = dosDir;
-    raw->dirHost = dir.Path();
+    auto l = std::make_shared<SubdirListing>();
+    l->dosDir = dosDir;
+    l->dirHost = dir.Path();
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-    raw->fd = OpenDosFileAt(dosDir, flags);
-    if (raw->fd == -2) raw->fd = open(raw->dirHost.c_str(), flags);
-    if (raw->fd < 0 || !walkTo(dir, raw->walk, &raw->fd) || !readEntries(raw->fd, raw->entries)) return nullptr;
-    return raw;
+    l->fd = OpenDosFileAt(dosDir, flags);
+    if (l->fd == -2) l->fd = open(l->dirHost.c_str(), flags);
+    if (l->fd < 0 || !walkTo(dir, l->walk, &l->fd)) return nullptr;
+    return l;
 }
 
 } // namespace
@@ -310,30 +350,42 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
     } else {
         std::string utf8Pattern;
         if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
-        std::shared_ptr<RawListing> raw = lastListing();
-        if (!raw || listingScopes() == 0 || raw->dosDir != dirPart) {
-            lastListing().reset();
-            raw = readListing(dirPart);
-            if (!raw) return false;
-            if (listingScopes() > 0) lastListing() = raw;
-        }
-        for (RawListing::Entry& e : raw->entries) {
-            const char* name = e.name.c_str();
-            if (!dosMatch(utf8Pattern, name, e.name.size())) continue;
+        // One entry through the mask and the pattern; `slot` is its place in
+        // a listing kept for the directories pass, where its status is kept.
+        auto consider = [&](SubdirListing& l, const char* name, size_t len, unsigned char type,
+                            SubdirListing::Entry* slot) {
+            if (!dosMatch(utf8Pattern, name, len)) return;
             // The entry type saves a status call where it already rules the
             // entry out (a link or an unknown type is looked at in full).
-            if (e.type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) continue;
-            if ((attrMask & DOSFIND_DIRS_ONLY) && e.type != DT_DIR && e.type != DT_LNK && e.type != DT_UNKNOWN)
-                continue;
-            if ((attrMask & DOSFIND_LAZY_FILES) && e.type == DT_REG && e.stat == 0) {
-                addEntry(*state, *skipped, codec, cp932, nullptr, raw->fd, name, raw->dirHost, attrMask, raw->walk);
-                continue;
+            if (type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) return;
+            if ((attrMask & DOSFIND_DIRS_ONLY) && !SubdirListing::MayBeDir(type)) return;
+            if ((attrMask & DOSFIND_LAZY_FILES) && type == DT_REG) {
+                addEntry(*state, *skipped, codec, cp932, nullptr, l.fd, name, l.dirHost, attrMask, l.walk);
+                return;
             }
             // A link counts as what it points to; one that points nowhere is
             // passed over.
-            const struct stat* st = raw->Status(e);
-            if (!st) continue;
-            addEntry(*state, *skipped, codec, cp932, st, raw->fd, name, raw->dirHost, attrMask, raw->walk);
+            struct stat st;
+            if (slot ? !l.TakeStatus(*slot, st) : fstatat(l.fd, name, &st, 0) != 0) return;
+            addEntry(*state, *skipped, codec, cp932, &st, l.fd, name, l.dirHost, attrMask, l.walk);
+        };
+        std::shared_ptr<SubdirListing> kept = lastListing();
+        if (kept && listingScopes() > 0 && kept->dosDir == dirPart && (attrMask & DOSFIND_DIRS_ONLY)) {
+            // The directories pass after a pass over the same directory.
+            for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.nameLen, e.type, &e);
+        } else {
+            lastListing().reset();
+            std::shared_ptr<SubdirListing> l = openListing(dirPart);
+            if (!l) return false;
+            const bool keep = listingScopes() > 0;
+            const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
+                SubdirListing::Entry* slot = keep && SubdirListing::MayBeDir(type) ? l->Add(name, len, type) : nullptr;
+                if (keep && SubdirListing::MayBeDir(type) && !slot) return false;
+                consider(*l, name, len, type, slot);
+                return true;
+            });
+            if (!ok) return false;
+            if (keep) lastListing() = std::move(l);
         }
     }
 

@@ -253,27 +253,29 @@ TEST_F(DosFind, UnreadableOrMissingDirectoriesListNothing) {
     EXPECT_TRUE(DosFindFirst("c:\\locked\\*.*", kAll, fd));
 }
 
-// Within a walk's scope a directory is read once: later find-firsts there
-// (another pattern, the directories pass) see it as it was then. A
-// find-first elsewhere, or the end of the scope, reads it afresh.
-TEST_F(DosFind, AWalkReadsEachDirectoryOnce) {
+// Within a walk's scope the directories pass over a directory takes the
+// subdirectories from the pass just made there: it sees the directory as it
+// was then. Other find-firsts, one elsewhere in between, and the end of the
+// scope read it afresh.
+TEST_F(DosFind, TheDirectoriesPassOfAWalkReusesItsListing) {
+    const unsigned dirsOnly = unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY;
     writeFile(m_dir / "d/old.txt", "");
-    writeFile(m_dir / "d/gone.txt", "");
     writeFile(m_dir / "e/x.txt", "");
     writeFile(m_dir / "d/sub/y.txt", "");
     {
         DosFindListingScope scope;
-        EXPECT_EQ((Names{"gone.txt", "old.txt"}), names("c:\\d\\*.txt"));
+        EXPECT_EQ((Names{"old.txt"}), names("c:\\d\\*.txt"));
         writeFile(m_dir / "d/new.txt", "");
-        std::filesystem::remove(m_dir / "d/gone.txt");
         std::filesystem::create_directory(m_dir / "d/sub2");
-        EXPECT_EQ((Names{"gone.txt", "old.txt", "sub"}), names("c:\\d\\*.*"));
-        EXPECT_EQ((Names{"sub"}), names("c:\\d\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
-        EXPECT_EQ((Names{"x.txt"}), names("c:\\e\\*.*"));
+        EXPECT_EQ((Names{"sub"}), names("c:\\d\\*.*", dirsOnly));
         EXPECT_EQ((Names{"new.txt", "old.txt", "sub", "sub2"}), names("c:\\d\\*.*"));
-        writeFile(m_dir / "d/newer.txt", "");
+        std::filesystem::create_directory(m_dir / "d/sub3");
+        EXPECT_EQ((Names{"x.txt"}), names("c:\\e\\*.*"));
+        EXPECT_EQ((Names{"sub", "sub2", "sub3"}), names("c:\\d\\*.*", dirsOnly));
+        EXPECT_EQ((Names{"new.txt", "old.txt"}), names("c:\\d\\*.txt"));
+        std::filesystem::create_directory(m_dir / "d/sub4");
     }
-    EXPECT_EQ((Names{"new.txt", "newer.txt", "old.txt", "sub", "sub2"}), names("c:\\d\\*.*"));
+    EXPECT_EQ((Names{"sub", "sub2", "sub3", "sub4"}), names("c:\\d\\*.*", dirsOnly));
 }
 
 // Files reached below a walk's remembered directories are the right ones at
