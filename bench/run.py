@@ -25,15 +25,6 @@ def run(cmd, env=None):
     return dt, ru.ru_maxrss
 
 
-def median(cmd, runs, env=None):
-    times, rss = [], 0
-    for _ in range(runs):
-        dt, m = run(cmd, env)
-        times.append(dt)
-        rss = max(rss, m)
-    return statistics.median(times), rss
-
-
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("korvel")
@@ -57,11 +48,21 @@ def main():
 
     rows = []
     def measure(name, kcmd, others, target):
-        kt, krss = median(kcmd, a.runs, kenv)
+        # The commands take turns run by run, so that a slower spell of a
+        # shared machine falls on all of them alike.
+        cmds = [(kcmd, kenv)] + [(cmd, env) for _, cmd, env in others]
+        times = [[] for _ in cmds]
+        krss = 0
+        for _ in range(a.runs):
+            for i, (cmd, env) in enumerate(cmds):
+                dt, m = run(cmd, env)
+                times[i].append(dt)
+                if i == 0:
+                    krss = max(krss, m)
+        kt = statistics.median(times[0])
         res = {"query": name, "korvel": kt, "rss": krss, "others": [], "target": target}
-        for label, cmd, env in others:
-            t, _ = median(cmd, a.runs, env)
-            res["others"].append((label, t))
+        for (label, _, _), ts in zip(others, times[1:]):
+            res["others"].append((label, statistics.median(ts)))
         rows.append(res)
         o = ", ".join(f"{l} {t:.3f}s ({kt / t:.2f}x)" for l, t in res["others"])
         print(f"{name}: korvel-find {kt:.3f}s, {krss / 1024:.1f} MB; {o}; target {target}", flush=True)
@@ -90,7 +91,7 @@ def main():
     if a.out:
         with open(a.out, "w") as f:
             f.write("# Benchmark results\n\n")
-            f.write(f"Machine: {os.cpu_count()} cores. Corpus: {corpus}. Median of {a.runs} runs, page cache warm.\n\n")
+            f.write(f"Machine: {os.cpu_count()} cores. Corpus: {corpus}. Median of {a.runs} runs, the commands of a query taking turns, page cache warm.\n\n")
             f.write("| Query | korvel-find | compared with | ratio | target | peak RSS |\n|---|---|---|---|---|---|\n")
             for r in rows:
                 for l, t in r["others"]:

@@ -1,6 +1,9 @@
 #include "search/ffile.h"
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -543,18 +546,36 @@ void CFindFile::CloseReadFile() {
 
 namespace {
 // Line feeds in [p, p + n), and the offset just behind the last one (or -1).
-int64_t CountLineFeeds(const char* p, int32_t n, int32_t& lastEnd) {
+// The occurrences of c in [p, p + n), sixteen bytes at a time where the
+// processor has the vector compares for it: lines are short, so a search
+// call per line would cost more than the bytes.
+int64_t CountByte(const char* p, size_t n, char c) {
     int64_t count = 0;
-    lastEnd = -1;
-    const char* q = p;
-    const char* end = p + n;
-    while (q < end) {
-        const void* hit = std::memchr(q, '\n', (size_t)(end - q));
-        if (!hit) break;
-        q = static_cast<const char*>(hit) + 1;
-        ++count;
-        lastEnd = (int32_t)(q - p);
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i needle = _mm_set1_epi8(c);
+    while (n - i >= 16) {
+        // Byte counters, summed before any of them can overflow.
+        __m128i acc = _mm_setzero_si128();
+        const size_t rounds = std::min<size_t>((n - i) / 16, 255);
+        for (size_t r = 0; r < rounds; ++r, i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            acc = _mm_sub_epi8(acc, _mm_cmpeq_epi8(v, needle));
+        }
+        const __m128i sums = _mm_sad_epu8(acc, _mm_setzero_si128());
+        count += _mm_cvtsi128_si64(sums) + _mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums));
     }
+#endif
+    for (; i < n; ++i) count += p[i] == c;
+    return count;
+}
+
+int64_t CountLineFeeds(const char* p, int32_t n, int32_t& lastEnd) {
+    lastEnd = -1;
+    if (n <= 0) return 0;
+    // The count in one pass, then the last one from the end.
+    const int64_t count = CountByte(p, (size_t)n, '\n');
+    if (count > 0) lastEnd = (int32_t)(static_cast<const char*>(memrchr(p, '\n', (size_t)n)) - p) + 1;
     return count;
 }
 } // namespace

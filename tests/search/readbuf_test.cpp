@@ -209,8 +209,10 @@ TEST_F(ReadBufTest, LineNumbersAndTextsAcrossBlocks) {
         {"no line feed", longLine},
         {"NUL bytes", binary},
         {"line feed right at a block end", std::string(1022, 'd') + "\nX" + std::string(900, 'e') + "X\n"},
+        {"nothing but line feeds", std::string(30000, '\n') + "X\n\n\nX" + std::string(20000, '\n') + "X"},
+        {"long LF file", Mixed(70000, 3, false)},
     };
-    for (int32_t size : {300, 1024, 4096}) {
+    for (int32_t size : {300, 1024, 4096, 20480}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " / buffer " + std::to_string(size));
             CFindFile f;
