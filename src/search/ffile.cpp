@@ -1,15 +1,15 @@
 #include "search/ffile.h"
 
 #include <algorithm>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -545,7 +545,6 @@ void CFindFile::CloseReadFile() {
 }
 
 namespace {
-// Line feeds in [p, p + n), and the offset just behind the last one (or -1).
 // The occurrences of c in [p, p + n), sixteen bytes at a time where the
 // processor has the vector compares for it: lines are short, so a search
 // call per line would cost more than the bytes.
@@ -570,6 +569,7 @@ int64_t CountByte(const char* p, size_t n, char c) {
     return count;
 }
 
+// Line feeds in [p, p + n), and the offset just behind the last one (or -1).
 int64_t CountLineFeeds(const char* p, int32_t n, int32_t& lastEnd) {
     lastEnd = -1;
     if (n <= 0) return 0;
