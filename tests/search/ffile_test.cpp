@@ -53,6 +53,7 @@ protected:
         SetMessageBoxHook({});
         ClearScriptedAnswers();
         AppCore().m_fFinding = FALSE;
+        SetDriveMap({{2, "/"}});
     }
 
     // Confirms a search in the find dialog state and runs it as the idle
