@@ -296,10 +296,10 @@ unsigned ByteWeight(BYTE b) {
         static unsigned w[256];
         for (int i = 0; i < 256; ++i) w[i] = 5;
         for (int i = 0; i < 0x20; ++i) w[i] = 1;
-        w['\n'] = 200;
-        w['\r'] = 100;
-        w['\t'] = 50;
-        w[' '] = 1200;
+        w[(BYTE)'\n'] = 200;
+        w[(BYTE)'\r'] = 100;
+        w[(BYTE)'\t'] = 50;
+        w[(BYTE)' '] = 1200;
         for (int i = '0'; i <= '9'; ++i) w[i] = 50;
         for (const char* q = ".,-/()'\":;_=<>"; *q; ++q) w[(BYTE)*q] = 40;
         // English letters by their frequency in English text (half of the

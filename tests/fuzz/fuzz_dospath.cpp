@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes as DOS paths and patterns to the path translation and
 // the find service over a small scratch drive, and as host paths back. A
 // resolved path must stay below its drive's root, and a DOS path made from a
-// host path must lead back to it.
+// host path must lead back to it. Inside a walk's scope (a listing kept for
+// the directories pass, files listed without their status) the find service
+// must list the same names as outside it.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,6 +34,17 @@ const std::string& scratchRoot() {
     return root;
 }
 
+// The names an enumeration lists, at most 100 (more would be a loop).
+std::vector<std::string> listed(const std::string& pattern, unsigned mask) {
+    std::vector<std::string> names;
+    FIND_DATA fd;
+    for (bool ok = DosFindFirst(pattern, mask, fd); ok; ok = DosFindNext(fd)) {
+        if (names.size() >= 100) std::abort();
+        names.push_back(fd.name);
+    }
+    return names;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,10 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (host.compare(0, root.size(), root) != 0) std::abort();
         if (HostToDos(host, dos) && (!DosToHost(dos, back) || back != host)) std::abort();
     }
-    FIND_DATA fd;
-    int n = 0;
-    for (bool ok = DosFindFirst(text, 0x37, fd); ok && n < 100; ok = DosFindNext(fd)) ++n;
-    if (n >= 100) std::abort();
+    const unsigned dirsOnly = 0x10 | DOSFIND_DIRS_ONLY;
+    const std::vector<std::string> files = listed(text, 0x37), dirs = listed(text, dirsOnly);
+    {
+        DosFindListingScope scope;
+        if (listed(text, 0x37 | DOSFIND_LAZY_FILES) != files) std::abort();
+        if (listed(text, dirsOnly) != dirs) std::abort();
+    }
     if (HostToDos(text, dos) && !DosToHost(dos, back)) std::abort();
     return 0;
 }
