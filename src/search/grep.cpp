@@ -135,6 +135,33 @@ bool FPlainKeyword(const CDString& kw, const CGrepPattern* pOnly, const STRSPEC_
     return true;
 }
 
+// True when a keyword has a shape whose matches the skip table cannot be
+// trusted to stop at: an alternative or negation sign outside every block
+// ('a|b', 'a^b'), whose logic takes the sides as alternatives each ending at
+// the candidate while the set-up counts them as following one another; or a
+// negated block other than '[^J]' with one segment ('[^a^b]', '[^a|b]'),
+// whose absent segments the set-up still counts as text.
+bool FIrregularBlocks(const CKeyInLogic* pIn) {
+    const CString& L = pIn->m_strLogic;
+    int depth = 0;
+    for (int k = 0; k < pIn->Length(); ++k) {
+        const char c = L.GetAt(k);
+        if (c == '[') {
+            ++depth;
+            if (k + 1 < pIn->Length() && L.GetAt(k + 1) == '^' &&
+                !(k + 3 < pIn->Length() && CKeyLogic::FStrCh(L.GetAt(k + 2)) && L.GetAt(k + 3) == ']'))
+                return true;
+        } else if (c == ']') {
+            if (depth > 0) --depth;
+        } else if ((c == '|' || c == '^') && depth == 0) {
+            return true;
+        } else if (c == '^' && L.GetAt(k - 1) != '[') {
+            return true;
+        }
+    }
+    return false;
+}
+
 // True when a keyword's logic is satisfied with every segment failed, as
 // '[^J]' alone is. Such a keyword turns true at whatever candidate the scan
 // looks at; any other needs a match of one of its segments (the logic is
@@ -227,10 +254,12 @@ int CGrepEngin_SIMPLE::InitEngin() {
             m_abSkip[0] = bDefault;
         }
 
-        // Ignorable bytes must stop the skip close enough to be compared.
+        // Ignorable bytes must stop the skip close enough to be compared. A
+        // CR need not be followed by its LF: the byte after it may end a
+        // match, so it skips no further than that.
         if (m_fIgnoreLineBreak) {
             LowerSkip(kLF, 1);
-            LowerSkip(kCR, 2);
+            LowerSkip(kCR, 1);
         }
         if (m_fIgnoreSpace) {
             if (m_fDbcs) {
@@ -257,15 +286,22 @@ int CGrepEngin_SIMPLE::InitEngin() {
         bool fJump = m_fShortcuts;
         if (m_fLogic) {
             int cPatterns = 0;
+            bool fEveryPosition = false;
             for (const CKeyBlock* b : m_pKeyLogic->m_aBlocks) {
                 if (CKeyInLogic* in = b->Logic()) {
                     if (in->FHasNot() && FTrueWithoutMatch(in)) fJump = false;
+                    if (FIrregularBlocks(in)) fEveryPosition = true;
                     cPatterns += in->Length();
                 } else if (b->Pattern()) {
                     ++cPatterns;
                 }
             }
             m_apFailed.assign(m_fShortcuts ? (size_t)cPatterns + 1 : 0, nullptr);
+            if (fEveryPosition) {
+                // Every byte may end a match: the scan looks at each one.
+                std::memset(m_abSkip, 0, sizeof m_abSkip);
+                fJump = false;
+            }
         }
         if (fJump) {
             for (int b = 0; b < 256; ++b) {

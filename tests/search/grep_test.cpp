@@ -568,17 +568,46 @@ TEST(GrepSkipTable, DistancesFromTheEndOfEveryKeyword) {
         {"[ab] && wxyz", true, "100000000", {{'a', 1}, {'w', 2}, {'q', 2}}},
         // Width folding: Ａ is 0x82 0x60, matched at its last byte.
         {"A", false, "101000000", {{'A', 0}, {0x82, 1}, {0x60, 0}, {'a', 1}}},
-        // Ignorable bytes stop the skip near enough: line breaks, spaces,
-        // the full-width space and a further double-byte character ・
-        // (0x81 0x45).
+        // Ignorable bytes stop the skip near enough: line breaks (a CR
+        // need not be followed by its LF), spaces, the full-width space and
+        // a further double-byte character ・ (0x81 0x45).
         {"abcdef", false, "100001010・",
-         {{0x0A, 1}, {0x0D, 2}, {0x81, 2}, {0x40, 1}, {0x20, 1}, {0x09, 1}, {0x45, 1}, {'q', 6}}},
+         {{0x0A, 1}, {0x0D, 1}, {0x81, 2}, {0x40, 1}, {0x20, 1}, {0x09, 1}, {0x45, 1}, {'q', 6}}},
     };
     for (const auto& c : cases) {
         Search s(sj(c.kw), c.attr, c.fMeta);
         ASSERT_EQ(s.rcInit, 1) << c.kw;
         for (auto [b, v] : c.entries)
             EXPECT_EQ(s.engin.m_abSkip[b], v) << c.kw << " byte " << b;
+    }
+}
+
+// Matches the scan must not pass over, with and without its shortcuts:
+// after a CR without its LF, and for keywords whose blocks the skip table
+// cannot describe.
+TEST(GrepSkipTable, NoMatchIsPassedOver) {
+    const struct {
+        const char* kw;
+        bool fMeta;
+        const char* attr;
+        std::string text;
+        Hits hits;
+    } cases[] = {
+        {"ab", false, "100000010", "a\rb", {0}},
+        {"a|b", true, "100000000", "a", {0}},
+        {"a|b", true, "100000000", "xb", {1}},
+        {"a^b", true, "100000000", "xa", {1}},
+        {"[^x^y]z", true, "100000000", "az", {1}},
+        {"[^x|y]z", true, "100000000", "az", {1}},
+    };
+    for (const auto& c : cases) {
+        for (bool fShortcuts : {true, false}) {
+            Search s(sj(c.kw), c.attr, c.fMeta, 1, 1, fShortcuts);
+            ASSERT_EQ(s.rcInit, 1) << c.kw;
+            MemIO io(c.text);
+            s.Run(io);
+            EXPECT_EQ(io.m_hits, c.hits) << c.kw << " in " << c.text << (fShortcuts ? "" : " without shortcuts");
+        }
     }
 }
 
