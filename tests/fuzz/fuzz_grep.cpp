@@ -5,8 +5,9 @@
 // and every hit must point into the block it was found in.
 //
 // Input: byte 0 the method flags (bit 0 expression, 1 case, 2 width, 3
-// spaces, 4 line breaks, 5 whole words, 6 single-byte text), byte 1 the
-// block size, then the keyword up to the first NUL byte, then the text.
+// spaces, 4 line breaks, 5 whole words, 6 single-byte text, 7 further
+// characters to ignore: "-" and "・"), byte 1 the block size, then the
+// keyword up to the first NUL byte, then the text.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (flags & 0x20) attr[4] = '1';
     if (flags & 0x08) attr[5] = '1';
     if (flags & 0x10) attr[7] = '1';
+    if (flags & 0x80) attr += "-・";
     const bool fMeta = flags & 0x01;
 
     greptest::Search fast(keyword, attr.c_str(), fMeta), slow(keyword, attr.c_str(), fMeta, 1, 1, false);
