@@ -120,7 +120,6 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
     m_strFileName = dos;
     m_stOpen = st;
     m_pos = 0;
-    m_sizeAtOpen = st.st_size;
     m_eof = -1;
     m_bufLen = 0;
     return TRUE;
@@ -135,7 +134,7 @@ size_t CFile::ReadAt(char* p, size_t n) {
             // opened is its end: no further call to learn it. A file that
             // claims no size (as some system files do) reads until nothing
             // comes.
-            if (got == 0 || ((size_t)got < n && m_sizeAtOpen > 0 && m_pos + got >= m_sizeAtOpen))
+            if (got == 0 || ((size_t)got < n && m_stOpen.st_size > 0 && m_pos + got >= m_stOpen.st_size))
                 m_eof = m_pos + got;
             return (size_t)got;
         }

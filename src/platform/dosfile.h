@@ -64,9 +64,8 @@ private:
     // Reads at m_pos into p; 0 at the end of the file.
     size_t ReadAt(char* p, size_t n);
 
-    struct stat m_stOpen = {};
-    int64_t m_pos = 0;        // the file position callers see
-    int64_t m_sizeAtOpen = 0; // a short read reaching it is the end
+    struct stat m_stOpen = {}; // its size is where a short read ends the file
+    int64_t m_pos = 0;         // the file position callers see
     int64_t m_eof = -1;       // where a read found the end, -1 unknown
     std::unique_ptr<char[]> m_buf; // the bytes [m_bufStart, m_bufStart + m_bufLen)
     int64_t m_bufStart = 0;

@@ -379,8 +379,8 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (!l) return false;
             const bool keep = listingScopes() > 0;
             const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
-                SubdirListing::Entry* slot = keep && SubdirListing::MayBeDir(type) ? l->Add(name, len, type) : nullptr;
-                if (keep && SubdirListing::MayBeDir(type) && !slot) return false;
+                SubdirListing::Entry* slot = nullptr;
+                if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) return false;
                 consider(*l, name, len, type, slot);
                 return true;
             });

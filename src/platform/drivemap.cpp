@@ -311,6 +311,10 @@ struct DirMemo {
     int fd = -1; // the directory opened for lookups below it, on first use
     unsigned lastUse = 0;
 
+    // The handle for lookups below the directory, opened on first use; -1
+    // while no walk holds handles, or when it cannot be opened.
+    int Handle();
+
     void Forget() {
         generation = 0;
         if (fd >= 0) close(fd);
@@ -325,6 +329,11 @@ struct DirMemo {
 int& handleHolders() {
     static thread_local int n = 0;
     return n;
+}
+
+int DirMemo::Handle() {
+    if (fd < 0 && handleHolders() > 0) fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return fd;
 }
 
 unsigned& mapGeneration() {
@@ -414,9 +423,9 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     struct stat st;
     // Looked up below the remembered directory's handle: no walk down the
     // whole path for every name.
-    if (m.fd < 0 && handleHolders() > 0) m.fd = open(m.hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    const int found = m.fd >= 0
-        ? fstatat(m.fd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW)
+    const int dirFd = m.Handle();
+    const int found = dirFd >= 0
+        ? fstatat(dirFd, utf8.c_str(), &st, AT_SYMLINK_NOFOLLOW)
         : lstat(((m.hostDir == "/" ? "" : m.hostDir) + "/" + utf8).c_str(), &st);
     if (found == 0) {
         real = utf8;
@@ -448,9 +457,9 @@ int OpenDosFileAt(const std::string& dosPath, int flags) {
     if (!splitSimple(dosPath, dir, name) || name.find('/') != std::string::npos) return -2;
     DirMemo* m = memoFor(dir);
     if (!m || handleHolders() == 0 || !Cp932ToUtf8(name, utf8)) return -2;
-    if (m->fd < 0) m->fd = open(m->hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m->fd < 0) return -2;
-    int fd = openat(m->fd, utf8.c_str(), flags);
+    const int dirFd = m->Handle();
+    if (dirFd < 0) return -2;
+    int fd = openat(dirFd, utf8.c_str(), flags);
     if (fd >= 0 || errno != ENOENT) return fd;
     return -2; // perhaps another case of the name: the full lookup decides
 }

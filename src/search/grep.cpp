@@ -396,21 +396,22 @@ void CGrepEngin_SIMPLE::ChooseRareStops() {
             if (f1 != 0 && f1 <= 0xFF && f1 != f0) out[c++] = (BYTE)f1;
             return c;
         };
-        int best = -1;
+        int best = -1, c = 0;
         unsigned bestWeight = 0;
+        BYTE b[2];
         for (int u = E; u >= 0; --u) {
-            BYTE b[2];
-            const int c = bytesOf(u, b);
-            if (c == 0) return; // a unit with no byte: leave the scan as it is
+            BYTE ub[2];
+            const int uc = bytesOf(u, ub);
+            if (uc == 0) return; // a unit with no byte: leave the scan as it is
             unsigned w = 0;
-            for (int k = 0; k < c; ++k) w += ByteWeight(b[k]);
+            for (int k = 0; k < uc; ++k) w += ByteWeight(ub[k]);
             if (best < 0 || w < bestWeight) {
                 best = u;
                 bestWeight = w;
+                c = uc;
+                std::copy(ub, ub + uc, b);
             }
         }
-        BYTE b[2];
-        const int c = bytesOf(best, b);
         for (int k = 0; k < c; ++k) {
             bool known = false;
             for (int i = 0; i < cStops; ++i) known = known || (stops[i] == b[k] && backs[i] == E - best);
