@@ -1,10 +1,14 @@
 #!/usr/bin/env python3
 """Draws the program's pictures as XPM files under data/: the ten 16 x 16 row
 pictures in one 160 x 16 strip (pure blue is the background the list
-recolours) and the eleven 28 x 28 tool bar buttons. Run it again after
-changing a drawing; the XPM files are kept in the repository."""
+recolours) and the eleven 28 x 28 tool bar buttons; and the program icon,
+as a 48 x 48 XPM, as PNG files at the hicolor theme's sizes and as SVG,
+all from one drawing. Run it again after changing a drawing; the files are
+kept in the repository."""
 import math
 import os
+import struct
+import zlib
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data")
 
@@ -308,17 +312,154 @@ def toolbar():
     write_xpm("toolbar/exit", c)
 
 
+# ---- the program icon --------------------------------------------------------------
+
+# A folder with a magnifying glass over it, as shapes on the 48 x 48 pixel
+# grid of the Canvas calls: drawn once on that grid for the XPM, and as
+# areas (a pixel x covers x - 0.5 to x + 0.5) for the PNG and SVG files.
+ICON_SIZE = 48
+ICON_SHAPES = [
+    ("rect", 4, 10, 18, 13, "Y"),
+    ("rect", 4, 13, 40, 38, "y"),
+    ("frame", 4, 13, 40, 38, "Y"),
+    ("ring", 27, 26, 11, "D", 3),
+    ("disc", 27, 26, 8, "B"),
+    ("line", 35, 34, 44, 43, "D", 5),
+    ("line", 22, 21, 25, 19, "w", 2),
+]
+ICON_PNG_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
+
+
+def convex_hull(pts):
+    pts = sorted(set(pts))
+    def half(seq):
+        out = []
+        for p in seq:
+            while len(out) >= 2 and ((out[-1][0] - out[-2][0]) * (p[1] - out[-2][1])
+                                     - (out[-1][1] - out[-2][1]) * (p[0] - out[-2][0])) <= 0:
+                out.pop()
+            out.append(p)
+        return out[:-1]
+    return half(pts) + half(reversed(pts))
+
+
+def line_hull(x0, y0, x1, y1, width):
+    # Canvas.line stamps a width x width square along the line: the area is
+    # the hull of the squares at both ends.
+    lo = -(width // 2) - 0.5
+    hi = lo + width
+    return convex_hull([(x + dx, y + dy) for x, y in ((x0, y0), (x1, y1)) for dx in (lo, hi) for dy in (lo, hi)])
+
+
+def shape_area(shape):
+    """A test whether the grid point (x, y) lies in the shape."""
+    kind, args = shape[0], shape[1:]
+    if kind == "rect":
+        x0, y0, x1, y1, _ = args
+        return lambda x, y: x0 - 0.5 <= x <= x1 + 0.5 and y0 - 0.5 <= y <= y1 + 0.5
+    if kind == "frame":
+        x0, y0, x1, y1, _ = args
+        return lambda x, y: (x0 - 0.5 <= x <= x1 + 0.5 and y0 - 0.5 <= y <= y1 + 0.5
+                             and not (x0 + 0.5 < x < x1 - 0.5 and y0 + 0.5 < y < y1 - 0.5))
+    if kind == "disc":
+        cx, cy, r, _ = args
+        return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+    if kind == "ring":
+        cx, cy, r, _, width = args
+        return lambda x, y: r - width < math.hypot(x - cx, y - cy) <= r
+    if kind == "line":
+        hull = line_hull(*args[:4], args[5])
+        edges = list(zip(hull, hull[1:] + hull[:1]))
+        return lambda x, y: all((bx - ax) * (y - ay) - (by - ay) * (x - ax) >= 0 for (ax, ay), (bx, by) in edges)
+    raise ValueError(kind)
+
+
+def rgba(c):
+    v = PALETTE[c]
+    return (0, 0, 0, 0) if v == "None" else (int(v[1:3], 16), int(v[3:5], 16), int(v[5:7], 16), 255)
+
+
+def render_icon(size, samples=4):
+    # Each pixel averages samples x samples points (alpha-weighted colours).
+    areas = [(shape_area(s), rgba(s[-2] if s[0] in ("ring", "line") else s[-1])) for s in reversed(ICON_SHAPES)]
+    scale = ICON_SIZE / size
+    rows = []
+    for py in range(size):
+        row = bytearray()
+        for px in range(size):
+            acc = [0, 0, 0, 0]
+            for sy in range(samples):
+                y = (py + (sy + 0.5) / samples) * scale - 0.5
+                for sx in range(samples):
+                    x = (px + (sx + 0.5) / samples) * scale - 0.5
+                    for inside, (r, g, b, a) in areas:
+                        if inside(x, y):
+                            acc[0] += r * a
+                            acc[1] += g * a
+                            acc[2] += b * a
+                            acc[3] += a
+                            break
+            a = acc[3]
+            row += bytes((round(acc[0] / a), round(acc[1] / a), round(acc[2] / a), round(a / samples ** 2)) if a
+                         else (0, 0, 0, 0))
+        rows.append(bytes(row))
+    return rows
+
+
+def write_png(path, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    h, w = len(rows), len(rows[0]) // 4
+    raw = b"".join(b"\0" + r for r in rows)
+    data = (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def icon_svg():
+    def fmt(v):
+        return ("%g" % v)
+    out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+           % ((ICON_SIZE,) * 4)]
+    # Grid point (x, y) is the pixel's centre: shift by half a pixel.
+    for s in ICON_SHAPES:
+        kind, args = s[0], s[1:]
+        if kind in ("rect", "frame"):
+            x0, y0, x1, y1, c = args
+            if kind == "rect":
+                out.append('<rect x="%s" y="%s" width="%s" height="%s" fill="%s"/>'
+                           % (fmt(x0), fmt(y0), fmt(x1 - x0 + 1), fmt(y1 - y0 + 1), PALETTE[c]))
+            else:
+                out.append('<rect x="%s" y="%s" width="%s" height="%s" fill="none" stroke="%s" stroke-width="1"/>'
+                           % (fmt(x0 + 0.5), fmt(y0 + 0.5), fmt(x1 - x0), fmt(y1 - y0), PALETTE[c]))
+        elif kind == "disc":
+            cx, cy, r, c = args
+            out.append('<circle cx="%s" cy="%s" r="%s" fill="%s"/>' % (fmt(cx + 0.5), fmt(cy + 0.5), fmt(r), PALETTE[c]))
+        elif kind == "ring":
+            cx, cy, r, c, width = args
+            out.append('<circle cx="%s" cy="%s" r="%s" fill="none" stroke="%s" stroke-width="%s"/>'
+                       % (fmt(cx + 0.5), fmt(cy + 0.5), fmt(r - width / 2), PALETTE[c], fmt(width)))
+        else:
+            x0, y0, x1, y1, c, width = args
+            pts = " ".join("%s,%s" % (fmt(x + 0.5), fmt(y + 0.5)) for x, y in line_hull(x0, y0, x1, y1, width))
+            out.append('<polygon points="%s" fill="%s"/>' % (pts, PALETTE[c]))
+    out.append("</svg>")
+    return "\n".join(out) + "\n"
+
+
 def program_icon():
-    # 48 x 48: a folder with a magnifying glass over it.
-    c = Canvas(48, 48, " ")
-    c.rect(4, 10, 18, 13, "Y")
-    c.rect(4, 13, 40, 38, "y")
-    c.frame(4, 13, 40, 38, "Y")
-    c.ring(27, 26, 11, "D", 3)
-    c.disc(27, 26, 8, "B")
-    c.line(35, 34, 44, 43, "D", 5)
-    c.line(22, 21, 25, 19, "w", 2)
+    c = Canvas(ICON_SIZE, ICON_SIZE, " ")
+    for s in ICON_SHAPES:
+        getattr(c, s[0])(*s[1:])
     write_xpm("korvel", c)
+    theme = os.path.join(ROOT, "icons", "hicolor")
+    for size in ICON_PNG_SIZES:
+        write_png(os.path.join(theme, "%dx%d" % (size, size), "apps", "korvel.png"), render_icon(size))
+    os.makedirs(os.path.join(theme, "scalable", "apps"), exist_ok=True)
+    with open(os.path.join(theme, "scalable", "apps", "korvel.svg"), "w") as f:
+        f.write(icon_svg())
 
 
 if __name__ == "__main__":

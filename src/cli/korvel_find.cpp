@@ -75,6 +75,7 @@ const char kUsage[] =
     "      --sjis             write output in CP932 instead of UTF-8\n"
     "  -q                     no ending message\n"
     "  -h, --help             this text\n"
+    "      --version          the program's version\n"
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error, 130 when\n"
     "interrupted (Ctrl-C stops at the next file; the rows found so far are printed).\n";
@@ -150,6 +151,7 @@ Options Parse(int argc, char** argv) {
         }
         auto val = [&](const char* name) { return hasInline ? inlineVal : need(i, name); };
         if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); std::exit(0); }
+        else if (a == "--version") { std::printf("korvel-find (Korvel) %s\n", KORVEL_VERSION); std::exit(0); }
         else if (a == "-t" || a == "--types") o.types = val("--types");
         else if (a == "-r" || a == "--subdir") o.subdir = true;
         else if (a == "-e" || a == "--expr") o.expr = true;
