@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -47,16 +48,52 @@ std::string Binary() {
 
 namespace {
 
+// A desktop registry of the child's own, the same on every machine: the
+// host's MIME database (file names to content types), one application for
+// Word documents and none for text, no user or system associations. The
+// "document" file kind asks it, so what counts as a document does not depend
+// on the applications a machine has.
+const std::string& DesktopRegistry() {
+    static testutil::TempDir dir;
+    static const bool made = [] {
+        const char* env = std::getenv("XDG_DATA_DIRS");
+        std::string dirs = env && *env ? env : "/usr/local/share:/usr/share";
+        for (size_t start = 0; start <= dirs.size();) {
+            size_t colon = dirs.find(':', start);
+            std::string mime = dirs.substr(start, colon == std::string::npos ? colon : colon - start) + "/mime";
+            if (access((mime + "/mime.cache").c_str(), R_OK) == 0) {
+                std::filesystem::create_directories(dir / "share");
+                std::filesystem::create_directory_symlink(mime, dir / "share/mime");
+                break;
+            }
+            if (colon == std::string::npos) break;
+            start = colon + 1;
+        }
+        testutil::writeFile(dir / "share/applications/docview.desktop",
+                            "[Desktop Entry]\nType=Application\nName=Document viewer\nExec=true %f\n"
+                            "MimeType=application/msword;\n");
+        testutil::writeFile(dir / "share/applications/mimeinfo.cache",
+                            "[MIME Cache]\napplication/msword=docview.desktop;\n");
+        std::filesystem::create_directories(dir / "none");
+        return true;
+    }();
+    (void)made;
+    return dir.path();
+}
+
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
             const std::string& outFile, const std::string& errFile) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("KORVEL_HOME=", 0) == 0 || s.rfind("LC_ALL=", 0) == 0) continue;
+        if (s.rfind("KORVEL_HOME=", 0) == 0 || s.rfind("LC_ALL=", 0) == 0 || s.rfind("XDG_", 0) == 0) continue;
         env.push_back(s);
     }
     if (!home.empty()) env.push_back("KORVEL_HOME=" + home);
     env.push_back("LC_ALL=C.UTF-8");
+    const std::string& registry = DesktopRegistry();
+    env.push_back("XDG_DATA_DIRS=" + registry + "/share");
+    for (const char* var : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="}) env.push_back(var + registry + "/none");
     std::vector<char*> envp, args;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);

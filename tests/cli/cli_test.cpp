@@ -151,6 +151,9 @@ TEST_F(Cli, NamesOnlyWithKindsAndDates) {
     // With a keyword, file kinds apply: documents only (b.doc has no hit).
     Result kinds = Find({"-r", "--kinds", "doc", "hello", "-d", "file"});
     EXPECT_EQ(1, kinds.status) << kinds.out;
+    Result doc = Find({"-r", "--kinds", "doc", "nothing", "-d", "list"});
+    EXPECT_EQ(0, doc.status) << doc.out;
+    EXPECT_EQ(std::vector<std::string>{Top() + "b.doc [1] nothing here"}, doc.lines());
 }
 
 TEST_F(Cli, ErrorsExitWithTwo) {
