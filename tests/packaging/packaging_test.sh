@@ -79,7 +79,7 @@ test_docs() {
 # One bash completion: the words of the line, the last one being completed;
 # prints the replies one a line.
 bash_complete() {
-    bash -c 'source "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _korvel_find 2>/dev/null
+    LC_ALL=C.UTF-8 bash -c 'source "$0"; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _korvel_find 2>/dev/null
              printf "%s\n" "${COMPREPLY[@]}"' "$src/data/completion/korvel-find.bash" korvel-find "$@"
 }
 

@@ -7,7 +7,7 @@ zmodload zsh/zpty zsh/zselect || exit 2
 dir=$1 other=$2
 zpty z 'zsh -f -i' || exit 2
 zpty -w z "PS1='%% '; fpath=(${(q)dir} \$fpath); autoload -Uz compinit; compinit -u -D"
-zpty -w z "export LANG=C.UTF-8 KORVEL_HOME=${(q)KORVEL_HOME}; zstyle ':completion:*' list-rows-first true"
+zpty -w z "export LC_ALL=C.UTF-8 KORVEL_HOME=${(q)KORVEL_HOME}; zstyle ':completion:*' list-rows-first true"
 # Reads the terminal until its output since the last call matches $1.
 out=
 wait_for() {
