@@ -291,3 +291,49 @@ std::string MakeTempFileName(const char* prefix, unsigned number) {
     }
     return dos;
 }
+
+static bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+ReplaceResult ReplaceHostFile(const std::string& path, const std::string& bytes) {
+    std::string target = path;
+    char real[PATH_MAX];
+    struct stat lst;
+    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path.c_str(), real)) target = real;
+
+    struct stat st;
+    bool exists = stat(target.c_str(), &st) == 0;
+    // A file without any write permission bit stays unchanged even for a
+    // user whom the system would let write it anyway.
+    if (exists && !S_ISREG(st.st_mode)) return REPLACE_FAILED;
+    if (exists && (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return REPLACE_DENIED;
+
+    size_t slash = target.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? REPLACE_DENIED : REPLACE_FAILED;
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok ? REPLACE_OK : REPLACE_FAILED;
+}
+
