@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -148,9 +149,33 @@ TEST_F(Cli, NamesOnlyWithKindsAndDates) {
     EXPECT_EQ(3u, in.lines().size()) << in.out;
     Result out = Find({"--names-only", "--from", "95/07/10", "--to", "96/01/01", "-d", "file"});
     EXPECT_EQ(1, out.status) << out.err;
-    // With a keyword, file kinds apply: documents only (b.doc has no hit).
-    Result kinds = Find({"-r", "--kinds", "doc", "hello", "-d", "file"});
+    // With a keyword, file kinds apply: documents only. Which extensions are
+    // documents is the desktop's registry's answer; with none registered
+    // (an empty data folder), no file is a document.
+    struct EmptyRegistry {
+        std::vector<std::pair<const char*, std::string>> saved;
+        explicit EmptyRegistry(const std::string& dir) {
+            for (const char* name : {"XDG_DATA_DIRS", "XDG_DATA_HOME"}) {
+                const char* v = std::getenv(name);
+                saved.push_back({name, v ? v : std::string(1, '\0')});
+                setenv(name, dir.c_str(), 1);
+            }
+        }
+        ~EmptyRegistry() {
+            for (const auto& [name, v] : saved) {
+                if (v == std::string(1, '\0')) unsetenv(name);
+                else setenv(name, v.c_str(), 1);
+            }
+        }
+    };
+    Result kinds;
+    {
+        EmptyRegistry none(m_home.path());
+        kinds = Find({"-r", "--kinds", "doc", "hello", "-d", "file"});
+    }
     EXPECT_EQ(1, kinds.status) << kinds.out;
+    Result other = Find({"-r", "--kinds", "other,doc", "hello", "-d", "file"});
+    EXPECT_EQ(0, other.status) << other.out;
 }
 
 TEST_F(Cli, ErrorsExitWithTwo) {
