@@ -530,18 +530,24 @@ int CFindFile::SetReadFile(const char* pszPath) {
         } catch (const CFileException&) {
             return 3;
         }
-        const std::string path = m_pReadFile->m_strPath.Data();
-        int answer = IDIGNORE;
-        if (!NoErrDsp()) {
-            std::string text = Str(644) + path;
-            answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
-            if (answer == IDRETRY) continue;
-        }
-        LogString(path.c_str(), 1);
-        Log(Str(661).c_str(), 1);
-        ++m_nFileErrors;
+        const int answer = AskFileError(644, 661);
+        if (answer == IDRETRY) continue;
         return answer == IDABORT ? 3 : 5;
     }
+}
+
+int CFindFile::AskFileError(UINT nMessage, UINT nLogLine) {
+    const std::string path = m_pReadFile->m_strPath.Data();
+    int answer = IDIGNORE;
+    if (!NoErrDsp()) {
+        std::string text = Str(nMessage) + path;
+        answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
+        if (answer == IDRETRY) return answer;
+    }
+    LogString(path.c_str(), 1);
+    Log(Str(nLogLine).c_str(), 1);
+    ++m_nFileErrors;
+    return answer;
 }
 
 void CFindFile::CloseReadFile() {
@@ -670,18 +676,10 @@ int32_t CFindFile::ReadBuffer() {
         } catch (const CFileException&) {
         }
         // As an open error: Retry reads the same block again, so nothing the
-        // engine has listed is listed twice; Abort and Ignore name the file
-        // in the log and leave it, Abort ending the run.
-        const std::string path = m_pReadFile->m_strPath.Data();
-        int answer = IDIGNORE;
-        if (!NoErrDsp()) {
-            std::string text = Str(680) + path;
-            answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
-            if (answer == IDRETRY) continue;
-        }
-        LogString(path.c_str(), 1);
-        Log(Str(681).c_str(), 1);
-        ++m_nFileErrors;
+        // engine has listed is listed twice; Abort and Ignore leave the file,
+        // Abort ending the run.
+        const int answer = AskFileError(680, 681);
+        if (answer == IDRETRY) continue;
         m_fReadAbort = answer == IDABORT;
         m_lBufLen = 0;
         CloseReadFile();

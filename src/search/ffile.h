@@ -124,6 +124,11 @@ private:
     // m_pszLine; AppendCarried extends a line begun in an earlier block by
     // this block's new bytes, once per block.
     void CarryLine(int64_t lLineStartFile);
+    // A file of the run that cannot be opened or read: message nMessage with
+    // the path, Abort / Retry / Ignore (Ignore without asking under
+    // fNoErrDsp). Except on Retry, the path and the line of nLogLine go to
+    // the search log and the file counts as an error. The answer.
+    int AskFileError(UINT nMessage, UINT nLogLine);
     void AppendCarried();
 
     int64_t m_lKeepLineStart = 0; // file offset where line m_lKeepLine begins

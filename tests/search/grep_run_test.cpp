@@ -58,6 +58,11 @@ protected:
         BOOL result = FALSE;
         EXPECT_TRUE(FIdleFind("", "", &result));
         EXPECT_TRUE(result);
+        return Rows();
+    }
+    // The rows of the result table: paths and file names as they are, hit
+    // lines as "line: text".
+    std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
         const CListEntryArray* a = list->GetEntryArray();
         for (int i = 0; i < a->GetCount(); ++i) {
@@ -158,15 +163,7 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
         FIdleFind("", "", &result);
         SetMessageBoxHook({});
         EXPECT_EQ(c.result, result) << c.answers[0];
-        std::vector<std::string> rows;
-        const CListEntryArray* a = list->GetEntryArray();
-        for (int i = 0; i < a->GetCount(); ++i) {
-            const CListEntry& e = a->Entry(i);
-            const std::string path = e.m_pFile ? e.m_pFile->m_strPath.Data() : "";
-            rows.push_back(!path.empty() ? path
-                                         : std::to_string(e.m_lLine) + ": " + (e.m_pLine ? e.m_pLine->Data() : ""));
-        }
-        EXPECT_EQ(c.rows, rows) << c.answers[0];
+        EXPECT_EQ(c.rows, Rows()) << c.answers[0];
         ASSERT_FALSE(shown.empty());
         EXPECT_EQ(0u, shown[0].find(LoadStringRes(680))) << shown[0];
         EXPECT_NE(std::string::npos, shown[0].find("c:\\w\\bad.txt"));
