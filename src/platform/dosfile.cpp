@@ -303,11 +303,26 @@ static bool writeAll(int fd, const std::string& bytes) {
     return true;
 }
 
-ReplaceResult ReplaceHostFile(const std::string& path, const std::string& bytes) {
+// Where a path's chain of symbolic links ends, whether or not a file is there
+// (a link to a file still to be made names the file to make); the path itself
+// when it is no link, or when the chain does not end.
+static std::string LinkTarget(const std::string& path) {
     std::string target = path;
-    char real[PATH_MAX];
-    struct stat lst;
-    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path.c_str(), real)) target = real;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat lst;
+        if (lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return target;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0) return path;
+        const std::string to(link, (size_t)n);
+        const size_t slash = target.find_last_of('/');
+        target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+ReplaceResult ReplaceHostFile(const std::string& path, const std::string& bytes) {
+    const std::string target = LinkTarget(path);
 
     struct stat st;
     bool exists = stat(target.c_str(), &st) == 0;
@@ -325,6 +340,10 @@ ReplaceResult ReplaceHostFile(const std::string& path, const std::string& bytes)
     mode_t mode;
     if (exists) {
         mode = st.st_mode & 07777;
+        // The owner too, where the user may give it (root saving another's
+        // file); where not, the file becomes the user's, as a new one would.
+        const int owned = fchown(fd, st.st_uid, st.st_gid);
+        (void)owned;
     } else {
         mode_t mask = umask(0);
         umask(mask);

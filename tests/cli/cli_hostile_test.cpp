@@ -213,6 +213,24 @@ TEST_F(CliHostile, TagFilesKeepTheirPermissionsAndLinks) {
     EXPECT_EQ(0, loaded.status) << loaded.err;
     EXPECT_EQ(2u, loaded.lines().size()) << loaded.out;
     EXPECT_TRUE(Others(m_tree / "keep", {"target.tax"}).empty());
+
+    // A link to a file still to be made makes that file.
+    ASSERT_EQ(0, symlink("keep/new.tax", (m_tree / "dangling.tax").c_str()));
+    EXPECT_EQ(0, Find({"hello", "--save-tag", "dangling.tax"}).status);
+    EXPECT_TRUE(fs::is_symlink(m_tree / "dangling.tax"));
+    EXPECT_EQ(0, Find({"--load-tag", "keep/new.tax"}).status);
+
+    // Root saving another user's file leaves it theirs.
+    if (geteuid() == 0) {
+        const std::string theirs = m_tree / "theirs.tax";
+        writeFile(theirs, "old");
+        ASSERT_EQ(0, chown(theirs.c_str(), 12345, 12345));
+        EXPECT_EQ(0, Find({"hello", "--save-tag", "theirs.tax"}).status);
+        struct stat st {};
+        stat(theirs.c_str(), &st);
+        EXPECT_EQ(12345u, st.st_uid);
+        EXPECT_EQ(12345u, st.st_gid);
+    }
 }
 
 TEST_F(CliHostile, TerminationDuringASaveLeavesNoTemporaryFile) {
