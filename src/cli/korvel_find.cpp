@@ -51,7 +51,8 @@ const char kUsage[] =
     "  -e, --expr             KEYWORD is an expression (&&, ||, %, !, brackets, blocks)\n"
     "      --names-only       list the files only; no KEYWORD\n"
     "      --kinds LIST       file kinds: any of sys,hidden,prog,doc,other\n"
-    "      --from DATE [TIME] only files changed from then on (\"95/07/09\", \"9:05\")\n"
+    "      --from DATE [TIME] only files changed from then on (\"95/07/09\", \"1995.7.9\",\n"
+    "                         \"9:05\")\n"
     "      --to DATE [TIME]   only files changed until then\n"
     "      --narrow TAGFILE   search again only the files of a saved result\n"
     "How to compare:\n"
@@ -77,8 +78,15 @@ const char kUsage[] =
     "  -h, --help             this text\n"
     "      --version          the program's version\n"
     "\n"
-    "Exit status: 0 when a file is listed, 1 when none, 2 on an error, 130 when\n"
-    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed).\n";
+    "Rows are printed as soon as they are final. Control characters in names are\n"
+    "shown as hit text shows them: a tab as a space, any other as \".\"; a tag file\n"
+    "keeps the true names. Files that cannot be opened or read, and names passed\n"
+    "over, are named on stderr as the search goes (lines of the search log).\n"
+    "\n"
+    "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
+    "file could not be read: the others are still searched and listed), 130 when\n"
+    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed).\n"
+    "A closed output (| head) ends the printing, not the search or its tag file.\n";
 
 struct Options {
     std::string keyword, area, types = "*.*", method, other, display, kinds;
@@ -99,22 +107,20 @@ void OnSigint(int) { g_interrupted = 1; }
     std::exit(2);
 }
 
+// A user's text in a message: long ones cut, so the message stays readable.
+std::string Quoted(const std::string& s) {
+    const size_t kMax = 80;
+    if (s.size() <= kMax) return s;
+    size_t n = kMax;
+    while (n > 0 && ((unsigned char)s[n] & 0xC0) == 0x80) --n; // not inside a UTF-8 character
+    return s.substr(0, n) + "...";
+}
+
 // UTF-8 argument to CP932; an error names the argument.
 std::string ToSjis(const std::string& utf8, const char* what) {
     std::string out;
-    if (!Utf8ToCp932(utf8, out)) Fail(std::string(what) + " has characters with no Shift-JIS form: " + utf8);
+    if (!Utf8ToCp932(utf8, out)) Fail(std::string(what) + " has characters with no Shift-JIS form: " + Quoted(utf8));
     return out;
-}
-
-bool IsDate(const char* s) {
-    // A date field: digits with "/" or "-"; anything else is the next argument.
-    if (!*s) return false;
-    bool digit = false;
-    for (; *s; ++s) {
-        if (*s >= '0' && *s <= '9') digit = true;
-        else if (*s != '/' && *s != '-') return false;
-    }
-    return digit;
 }
 
 bool IsTime(const char* s) {
@@ -167,7 +173,8 @@ Options Parse(int argc, char** argv) {
         else if (a == "--kinds") o.kinds = val("--kinds");
         else if (a == "--from" || a == "--to") {
             std::string d = val(a.c_str()), t;
-            if (!IsDate(d.c_str())) Fail("option " + a + " needs a date such as 95/07/09, not '" + d + "'");
+            if (!CFileSpecDlg::FDateText(d.c_str()))
+                Fail("option " + a + " needs a date such as 95/07/09, not '" + Quoted(d) + "'");
             if (!hasInline && i + 1 < argc && IsTime(argv[i + 1])) t = argv[++i];
             (a == "--from" ? o.fromDate : o.toDate) = d;
             (a == "--from" ? o.fromTime : o.toTime) = t;
@@ -191,7 +198,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--profile") o.profile = val("--profile");
         else if (a == "--sjis") o.sjis = true;
         else if (a == "-q") o.quiet = true;
-        else Fail("unknown option " + a);
+        else Fail("unknown option " + Quoted(a));
     }
     if (o.offsets && o.lines) Fail("--offsets and --lines exclude each other");
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
@@ -226,17 +233,17 @@ std::string AreaToDos(const std::string& area) {
     if (LooksDos(area)) {
         dos = ToSjis(area, "the area");
         std::string host;
-        if (!DosToHost(dos, host) || access(host.c_str(), F_OK) != 0) Fail("no such directory: " + area);
+        if (!DosToHost(dos, host) || access(host.c_str(), F_OK) != 0) Fail("no such directory: " + Quoted(area));
     } else {
         std::string host = area.empty() ? "." : area;
         char* real = realpath(host.c_str(), nullptr);
-        if (!real) Fail("no such directory: " + host);
+        if (!real) Fail("no such directory: " + Quoted(host));
         std::string abs = real;
         std::free(real);
         if (!HostToDos(abs, dos)) Fail("the area cannot be named in Shift-JIS, or no drive covers it: " + abs);
     }
     CFileStatus st;
-    if (!CFile::GetStatus(dos.c_str(), st) || !(st.m_attribute & DOSATTR_DIRECTORY)) Fail("not a directory: " + area);
+    if (!CFile::GetStatus(dos.c_str(), st) || !(st.m_attribute & DOSATTR_DIRECTORY)) Fail("not a directory: " + Quoted(area));
     if (dos.back() != '\\') dos += '\\';
     return dos;
 }
@@ -250,9 +257,9 @@ std::string FileToDos(const std::string& name, bool mustExist) {
         if (!getcwd(cwd, sizeof cwd)) Fail("cannot read the current directory");
         abs = std::string(cwd) + "/" + name;
     }
-    if (mustExist && access(abs.c_str(), R_OK) != 0) Fail("cannot read " + name);
+    if (mustExist && access(abs.c_str(), R_OK) != 0) Fail("cannot read " + Quoted(name));
     std::string dos;
-    if (!HostToDos(abs, dos)) Fail("the file cannot be named in Shift-JIS, or no drive covers it: " + name);
+    if (!HostToDos(abs, dos)) Fail("the file cannot be named in Shift-JIS, or no drive covers it: " + Quoted(name));
     return dos;
 }
 
@@ -267,7 +274,7 @@ void ApplyKinds(const std::string& list, CFileSpecDlg& fs) {
         else if (k == "prog") fs.m_fProgFile = 1;
         else if (k == "doc") fs.m_fDocFile = 1;
         else if (k == "other") fs.m_fOtherFile = 1;
-        else Fail("unknown file kind '" + k + "' (use sys,hidden,prog,doc,other)");
+        else Fail("unknown file kind '" + Quoted(k) + "' (use sys,hidden,prog,doc,other)");
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -297,7 +304,7 @@ void ApplyMethod(const Options& o, CFindDlg& dlg) {
                 return;
             }
         }
-        Fail("no search method named '" + o.method + "' in the profile");
+        Fail("no search method named '" + Quoted(o.method) + "' in the profile");
     }
     if (!o.adHoc) {
         if (dlg.m_iStrSpec < 0 || dlg.m_iStrSpec >= spec.m_aNames.GetSize()) dlg.m_iStrSpec = spec.m_iSel;
@@ -321,22 +328,166 @@ void ApplyMethod(const Options& o, CFindDlg& dlg) {
 
 std::string Out(const std::string& sjis, bool toSjis) { return toSjis ? sjis : Cp932ToUtf8Lossy(sjis); }
 
-// Every visible row, two spaces per level, as the list builds its texts.
-void PrintRows(CFindList& list, bool sjis) {
-    CListEntryArray* table = list.GetEntryArray();
-    CFixedPitchDC dc;
-    std::string line;
-    for (int pos = 0; pos < list.List().GetCount(); ++pos) {
-        int row = (int)list.List().GetItemData(pos);
-        if (row < 0 || row >= table->GetCount()) continue;
-        int tab = 0;
-        CDString text = table->GetEntryString(row, &dc, &tab);
-        line.assign(2 * (size_t)table->GetTabOfEntry(row), ' ');
-        line += Out(std::string(text.Data(), (size_t)text.GetLength()), sjis);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+// A text bound for the terminal with its control characters shown as the
+// list shows them in hit text (a tab as a space, any other as "."), so that
+// a name can neither send an escape sequence nor forge a row. C0 bytes are
+// never part of a CP932 or UTF-8 character; in UTF-8 the C1 characters
+// (U+0080 to U+009F, which some terminals obey) are shown the same way.
+// keep: the position of a byte left as it is (the tab that ends the name of
+// a file row), or npos.
+std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const unsigned char b = (unsigned char)text[i];
+        if (i == keep) continue;
+        if (b < 0x20) {
+            text[i] = b == '\t' ? ' ' : '.';
+        } else if (utf8 && b == 0xC2 && i + 1 < text.size() && (unsigned char)text[i + 1] < 0xA0 &&
+                   (unsigned char)text[i + 1] >= 0x80) {
+            text.replace(i, 2, ".");
+            if (keep != std::string::npos && keep > i) --keep;
+        }
     }
-    std::fflush(stdout);
+    return text;
+}
+
+// The rows of the result list on stdout, each printed as soon as it is in
+// the list: rows of a file whose verdict is pending wait in the table until
+// it is known, and a listed row never changes, so the output is that of the
+// finished list. A failed write ends the printing for good (the search and
+// its tag file still complete); a closed pipe is no error.
+class RowPrinter {
+public:
+    explicit RowPrinter(bool sjis) : m_sjis(sjis), m_tty(isatty(STDOUT_FILENO) != 0) {}
+
+    void PrintNew(CFindList& list) {
+        const int count = list.List().GetCount();
+        if (count <= m_printed) {
+            // A terminal shows each line as it comes; elsewhere the rows go
+            // out a few times a second rather than a write per row.
+            if (m_unflushed) FlushEvery(50);
+            return;
+        }
+        CListEntryArray* table = list.GetEntryArray();
+        for (; m_printed < count && !m_err; ++m_printed) {
+            int row = (int)list.List().GetItemData(m_printed);
+            if (row < 0 || row >= table->GetCount()) continue;
+            int tab = 0;
+            CDString text = table->GetEntryString(row, &m_dc, &tab);
+            std::string out = Out(std::string(text.Data(), (size_t)text.GetLength()), m_sjis);
+            const int type = table->Entry(row).GetEntryType();
+            // A file row is its name, a tab, then size, time and attributes.
+            const size_t keep = type != ENTRY_PATH && type != ENTRY_LINE ? out.rfind('\t') : std::string::npos;
+            m_line.assign(2 * (size_t)table->GetTabOfEntry(row), ' ');
+            m_line += Shown(std::move(out), !m_sjis, keep);
+            m_line += '\n';
+            if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) Failed();
+        }
+        m_unflushed = !m_tty;
+        if (m_unflushed) FlushEvery(50);
+    }
+    void Flush() { FlushEvery(0); }
+    // errno of the write that failed; 0 when all went out.
+    int Error() const { return m_err; }
+
+private:
+    void Failed() {
+        m_err = errno ? errno : EIO;
+        std::clearerr(stdout);
+    }
+    void FlushEvery(long ms) {
+        if (m_err) return;
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long elapsed = (now.tv_sec - m_flushed.tv_sec) * 1000 + (now.tv_nsec - m_flushed.tv_nsec) / 1000000;
+        if (ms && elapsed < ms) return;
+        m_flushed = now;
+        m_unflushed = false;
+        errno = 0;
+        if (std::fflush(stdout) != 0) Failed();
+    }
+
+    bool m_sjis, m_tty;
+    bool m_unflushed = false; // rows written since the last flush
+    int m_printed = 0;
+    int m_err = 0;
+    std::string m_line;
+    CFixedPitchDC m_dc;
+    struct timespec m_flushed = {};
+};
+
+// The search log's lines on stderr as they are added (files that could not
+// be opened or read, names passed over, the run's messages), as grep names
+// what it cannot read. The first line of a run restates the search and is
+// passed over; the ending message is printed on its own.
+class LogPrinter {
+public:
+    // excludeLast: a last line (without its leading space) not to print.
+    void PrintNew(const CString& log, const std::string& excludeLast = "") {
+        const std::string& text = log.str();
+        if (text.size() < m_done) m_done = 0; // a new log
+        for (;;) {
+            size_t end = text.find("\r\n", m_done);
+            if (end == std::string::npos) return;
+            std::string line = text.substr(m_done, end - m_done);
+            m_done = end + 2;
+            if (m_fHeader) {
+                m_fHeader = false;
+                continue;
+            }
+            if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+            if (!excludeLast.empty() && m_done == text.size() && line == excludeLast) return;
+            std::string out = "korvel-find: " + Shown(Cp932ToUtf8Lossy(line), true) + "\n";
+            std::fputs(out.c_str(), stderr);
+        }
+    }
+
+private:
+    size_t m_done = 0;
+    bool m_fHeader = true;
+};
+
+// What the poll of a running search shows besides looking for Ctrl-C.
+struct Progress {
+    CFindList* list = nullptr;
+    RowPrinter* rows = nullptr;
+    LogPrinter* log = nullptr;
+} g_progress;
+
+// The signals that end the program, held back while a tag file is written so
+// that it is either complete or not there, never a stray temporary file;
+// one that came meanwhile takes effect once they are let through again.
+class HoldTerminationSignals {
+public:
+    HoldTerminationSignals() {
+        sigset_t set;
+        sigemptyset(&set);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaddset(&set, sig);
+        sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~HoldTerminationSignals() { sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    HoldTerminationSignals(const HoldTerminationSignals&) = delete;
+    HoldTerminationSignals& operator=(const HoldTerminationSignals&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+// Refuses the keyword, pattern and area texts the search state would not
+// take, naming the one at fault.
+void CheckTexts(const std::string& keyword, const std::string& types, const std::string& area) {
+    const struct {
+        const char* what;
+        UINT id;
+    } checks[] = {
+        {"the keyword", CFindDlg::CheckTexts(keyword.c_str(), nullptr, nullptr)},
+        {"--types", CFindDlg::CheckTexts(nullptr, types.c_str(), nullptr)},
+        {"the area", CFindDlg::CheckTexts(nullptr, nullptr, area.c_str())},
+    };
+    for (const auto& c : checks) {
+        if (!c.id) continue;
+        const char* text = LoadStringRes(c.id);
+        Fail(std::string(c.what) + ": " + (text ? Cp932ToUtf8Lossy(text) : "too long"));
+    }
 }
 
 std::string CurrentDirDos() {
@@ -348,13 +499,12 @@ std::string CurrentDirDos() {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    PinLocalTimeZone();
-    Options o = Parse(argc, argv);
+namespace {
 
+int Run(const Options& o) {
     if (!o.profile.empty()) {
         char* real = realpath(o.profile.c_str(), nullptr);
-        if (!real) Fail("no such profile directory: " + o.profile);
+        if (!real) Fail("no such profile directory: " + Quoted(o.profile));
         SetProgramDir(real);
         std::free(real);
     }
@@ -363,8 +513,14 @@ int main(int argc, char** argv) {
     LoadDriveMap();
 
     std::signal(SIGINT, OnSigint);
+    // A closed output is seen as a failed write, which ends the printing only.
+    std::signal(SIGPIPE, SIG_IGN);
     SetPollHook([] {
         if (g_interrupted) AppCore().m_fFinding = FALSE;
+        if (g_progress.list) {
+            g_progress.rows->PrintNew(*g_progress.list);
+            g_progress.log->PrintNew(g_progress.list->m_FindLog.GetLog());
+        }
     });
 
     // Paths given relative to the working directory are fixed before the
@@ -373,6 +529,12 @@ int main(int argc, char** argv) {
     std::string narrowTag = o.narrowTag.empty() ? "" : FileToDos(o.narrowTag, true);
     std::string saveTag = o.saveTag.empty() ? "" : FileToDos(o.saveTag, false);
     std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(o.area) : "";
+    std::string keyword, types;
+    if (loadTag.empty()) {
+        keyword = ToSjis(o.keyword, "the keyword");
+        types = ToSjis(o.types, "the file patterns");
+        CheckTexts(keyword, types, area);
+    }
 
     CreateSearchObjects();
     CreateConversionObjects();
@@ -380,9 +542,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvel-find: out of memory\n");
         return 2;
     }
+    // Errors of the run are logged rather than asked about, and the log is
+    // printed as it grows: each reaches stderr once (a question would be
+    // answered Ignore here anyway).
+    vpFindOption->fNoErrDsp = 1;
     int status = 2;
     {
         CFindList list;
+        RowPrinter rows(o.sjis);
+        LogPrinter log;
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
         CFindDlgTagPart findPart(dlg);
@@ -390,13 +558,14 @@ int main(int argc, char** argv) {
 
         std::string tag = !loadTag.empty() ? loadTag : narrowTag;
         if (!tag.empty() && CTagFile::LoadFile(tag.c_str(), list, findPart) != CTagFile::TAG_OK) {
-            std::fprintf(stderr, "korvel-find: cannot read the tag file %s\n", (!o.loadTag.empty() ? o.loadTag : o.narrowTag).c_str());
+            std::fprintf(stderr, "korvel-find: cannot read the tag file %s\n",
+                         Quoted(!o.loadTag.empty() ? o.loadTag : o.narrowTag).c_str());
             ok = false;
         }
         if (ok && loadTag.empty()) {
-            dlg.m_strKeyword = ToSjis(o.keyword, "the keyword").c_str();
+            dlg.m_strKeyword = keyword.c_str();
             dlg.m_fMetaChars = o.expr ? 1 : 0;
-            dlg.m_strFile = ToSjis(o.types, "the file patterns").c_str();
+            dlg.m_strFile = types.c_str();
             dlg.m_strPath = narrowTag.empty() ? area.c_str() : CFindDlg::NarrowMarker();
             dlg.m_fSubDir = o.subdir ? 1 : 0;
             dlg.m_fArc = 0;
@@ -428,21 +597,40 @@ int main(int argc, char** argv) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
+                g_progress = {&list, &rows, &log};
                 FIdleFind("", here.c_str(), &fResult);
-                if (!o.quiet) {
-                    std::string end = GetPaneText(0);
-                    std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
-                }
+                g_progress = {};
+                rows.PrintNew(list);
+                const std::string end = GetPaneText(0);
+                log.PrintNew(list.m_FindLog.GetLog(), end);
+                if (!o.quiet) std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
             }
         } else if (ok) {
             list.ResetViewString();
+            rows.PrintNew(list);
         }
         if (ok) {
-            PrintRows(list, o.sjis);
+            rows.Flush();
             status = list.m_nFiles > 0 ? 0 : 1;
-            if (!saveTag.empty() && CTagFile::SaveFile(saveTag.c_str(), list, findPart) != CTagFile::TAG_OK) {
-                std::fprintf(stderr, "korvel-find: cannot write the tag file %s\n", o.saveTag.c_str());
+            if (loadTag.empty() && vpcFind->m_nFileErrors > 0) status = 2;
+            if (rows.Error() && rows.Error() != EPIPE) {
+                std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
                 status = 2;
+            }
+            if (!saveTag.empty()) {
+                HoldTerminationSignals hold;
+                switch (CTagFile::SaveFile(saveTag.c_str(), list, findPart)) {
+                case CTagFile::TAG_OK:
+                    break;
+                case CTagFile::TAG_DENIED:
+                    std::fprintf(stderr, "korvel-find: may not write the tag file %s\n", Quoted(o.saveTag).c_str());
+                    status = 2;
+                    break;
+                default:
+                    std::fprintf(stderr, "korvel-find: cannot write the tag file %s\n", Quoted(o.saveTag).c_str());
+                    status = 2;
+                    break;
+                }
             }
             if (g_interrupted) status = 130;
         }
@@ -450,4 +638,20 @@ int main(int argc, char** argv) {
     }
     DeleteSearchObjects();
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    PinLocalTimeZone();
+    Options o = Parse(argc, argv);
+    // Whatever escapes the run ends it with a message, never an abort.
+    try {
+        return Run(o);
+    } catch (const CException& e) {
+        std::fprintf(stderr, "korvel-find: %s\n", e.What());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "korvel-find: %s\n", e.what());
+    }
+    return 2;
 }

@@ -13,10 +13,10 @@
 #include "search/findstate.h"
 #include "search/metastr.h"
 #include "text/dbcs.h"
+#include "text/message.h"
 
 namespace {
 wxString U(const char* s) { return wxString::FromUTF8(s); }
-constexpr size_t kMaxKeywordChars = 255;
 } // namespace
 
 void ShowNoCp932Message(wxWindow* field) {
@@ -188,25 +188,9 @@ bool CFindDlgWnd::TransferDataToWindow() {
     return true;
 }
 
-bool CFindDlgWnd::ComboText(wxComboBox* combo, std::string& out, size_t maxChars) {
-    wxString v = combo->GetValue();
-    if (maxChars && v.length() > maxChars) {
-        std::string cp;
-        ToCp(wxString::Format(U("%d文字以内で入力して下さい。"), int(maxChars)), cp);
-        ShowMessageBox(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
-        combo->SetFocus();
-        combo->SelectAll();
-        return false;
-    }
-    if (!ToCp(v, out)) {
+bool CFindDlgWnd::ComboText(wxComboBox* combo, std::string& out) {
+    if (!ToCp(combo->GetValue(), out)) {
         ShowNoCp932Message(combo);
-        return false;
-    }
-    if (out.size() >= 0xFFFE) {
-        std::string cp;
-        ToCp(U("入力された文字列が長すぎます。"), cp);
-        ShowMessageBox(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
-        combo->SetFocus();
         return false;
     }
     return true;
@@ -214,9 +198,23 @@ bool CFindDlgWnd::ComboText(wxComboBox* combo, std::string& out, size_t maxChars
 
 bool CFindDlgWnd::TransferDataFromWindow() {
     std::string keyword, file, path;
-    if (!ComboText(m_pKeyword, keyword, kMaxKeywordChars)) return false;
-    if (!ComboText(m_pFile, file, 0)) return false;
-    if (!ComboText(m_pPath, path, 0)) return false;
+    if (!ComboText(m_pKeyword, keyword) || !ComboText(m_pFile, file) || !ComboText(m_pPath, path)) return false;
+    // Field by field, so that the focus goes to the text to mend.
+    const struct {
+        wxComboBox* combo;
+        UINT id;
+    } checks[] = {
+        {m_pKeyword, CFindDlg::CheckTexts(keyword.c_str(), nullptr, nullptr)},
+        {m_pFile, CFindDlg::CheckTexts(nullptr, file.c_str(), nullptr)},
+        {m_pPath, CFindDlg::CheckTexts(nullptr, nullptr, path.c_str())},
+    };
+    for (const auto& c : checks) {
+        if (!c.id) continue;
+        Message(c.id, MB_OK | MB_ICONINFORMATION);
+        c.combo->SetFocus();
+        c.combo->SelectAll();
+        return false;
+    }
     m_state.m_strKeyword = keyword.c_str();
     m_state.m_strFile = file.c_str();
     m_state.m_strPath = path.c_str();

@@ -54,7 +54,7 @@ private:
     void FillMethods();
     void FillHistory(wxComboBox* combo, int history);
     // The text of a combo in CP932, or a message and false.
-    bool ComboText(wxComboBox* combo, std::string& out, size_t maxChars);
+    bool ComboText(wxComboBox* combo, std::string& out);
 
     CFindDlg& m_state;
     CFindList& m_results;

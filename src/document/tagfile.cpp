@@ -124,31 +124,11 @@ CTagFile::Result CTagFile::SaveFile(const char* pszDosPath, CFindList& list, CTa
     }
     std::string host;
     if (!DosToHost(pszDosPath, host)) return TAG_WRITE;
-    // A new file beside the old one, renamed over it once complete.
-    std::string tmp = host + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return TAG_WRITE;
-    bool ok = true;
-    for (size_t off = 0; ok && off < bytes.size();) {
-        ssize_t w = ::write(fd, bytes.data() + off, bytes.size() - off);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) ok = false;
-        else off += size_t(w);
+    switch (ReplaceHostFile(host, bytes)) {
+    case REPLACE_OK: return TAG_OK;
+    case REPLACE_DENIED: return TAG_DENIED;
+    default: return TAG_WRITE;
     }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (::close(fd) != 0) ok = false;
-    if (ok) {
-        // The new file gets the usual permissions rather than mkstemp's 0600.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(tmp.c_str(), 0666 & ~mask);
-        if (::rename(tmp.c_str(), host.c_str()) != 0) ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return TAG_WRITE;
-    }
-    return TAG_OK;
 }
 
 void CTagFile::SetDefaultTagFile(CDFile& tagFile, const char* pszDefaultPath) {

@@ -64,6 +64,7 @@ public:
         TAG_FORM,     // truncated or malformed
         TAG_TOOLARGE, // too many rows, or a file too large
         TAG_WRITE,    // the file cannot be written
+        TAG_DENIED,   // the user may not write the file (or it has no write bit)
     };
 
     // The document's serialisation. Storing: version 170, the result list,
@@ -76,8 +77,9 @@ public:
 
     // Loading from bytes and from a file (DOS path); the exceptions become
     // results. Saving writes a new file beside the old one and puts it in
-    // place only when it is complete; on failure nothing is left behind and
-    // an existing file stays as it was.
+    // place only when it is complete (ReplaceHostFile: through a symbolic
+    // link, keeping the mode, refusing a file the user may not write); on
+    // failure nothing is left behind and an existing file stays as it was.
     static Result Load(const BYTE* data, size_t n, CFindList& list, CTagFindPart& find);
     static Result LoadFile(const char* pszDosPath, CFindList& list, CTagFindPart& find);
     static Result SaveFile(const char* pszDosPath, CFindList& list, CTagFindPart& find);

@@ -291,3 +291,68 @@ std::string MakeTempFileName(const char* prefix, unsigned number) {
     }
     return dos;
 }
+
+static bool writeAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += (size_t)n;
+    }
+    return true;
+}
+
+// Where a path's chain of symbolic links ends, whether or not a file is there
+// (a link to a file still to be made names the file to make); the path itself
+// when it is no link, or when the chain does not end.
+static std::string LinkTarget(const std::string& path) {
+    std::string target = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat lst;
+        if (lstat(target.c_str(), &lst) != 0 || !S_ISLNK(lst.st_mode)) return target;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0) return path;
+        const std::string to(link, (size_t)n);
+        const size_t slash = target.find_last_of('/');
+        target = to[0] == '/' || slash == std::string::npos ? to : target.substr(0, slash + 1) + to;
+    }
+    return path;
+}
+
+ReplaceResult ReplaceHostFile(const std::string& path, const std::string& bytes) {
+    const std::string target = LinkTarget(path);
+
+    struct stat st;
+    bool exists = stat(target.c_str(), &st) == 0;
+    // A file without any write permission bit stays unchanged even for a
+    // user whom the system would let write it anyway.
+    if (exists && !S_ISREG(st.st_mode)) return REPLACE_FAILED;
+    if (exists && (access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0)) return REPLACE_DENIED;
+
+    size_t slash = target.find_last_of('/');
+    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return errno == EACCES || errno == EPERM || errno == EROFS ? REPLACE_DENIED : REPLACE_FAILED;
+    mode_t mode;
+    if (exists) {
+        mode = st.st_mode & 07777;
+        // The owner too, where the user may give it (root saving another's
+        // file); where not, the file becomes the user's, as a new one would.
+        const int owned = fchown(fd, st.st_uid, st.st_gid);
+        (void)owned;
+    } else {
+        mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok ? REPLACE_OK : REPLACE_FAILED;
+}
+

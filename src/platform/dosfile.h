@@ -81,6 +81,15 @@ bool DosIsLink(const std::string& dosPath);
 // Removes a symbolic link itself (never its target); false on failure.
 bool DosRemoveLink(const std::string& dosPath);
 
+// Replaces a host file's contents at once: a temporary file in the same
+// directory, renamed over the old one, so that a failure part-way leaves the
+// old file as it was and no temporary file behind. A symbolic link is written
+// through to its target; an existing file keeps its mode. A file the user
+// may not write, or one without any write permission bit (even for a user
+// whom the system would let write it), is refused.
+enum ReplaceResult { REPLACE_OK, REPLACE_DENIED, REPLACE_FAILED };
+ReplaceResult ReplaceHostFile(const std::string& hostPath, const std::string& bytes);
+
 // The temporary directory ($TMPDIR, else /tmp) as a DOS path with a trailing
 // backslash; empty when no drive covers it.
 std::string GetTempDirDos();

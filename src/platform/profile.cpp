@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/dosfile.h"
 
 namespace {
 
@@ -395,54 +396,6 @@ bool makeDirs(const std::string& dir) {
     return mkdir(dir.c_str(), 0755) == 0 || errno == EEXIST;
 }
 
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
-// Replaces the file's contents at once: a temporary file in the same
-// directory, renamed over the old one, so that a failure part-way leaves the
-// old file as it was. A symbolic link is written through to its target.
-bool replaceFile(const std::string& path, const std::string& bytes) {
-    std::string target = path;
-    char real[PATH_MAX];
-    struct stat lst;
-    if (lstat(path.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) && realpath(path.c_str(), real)) target = real;
-
-    struct stat st;
-    bool exists = stat(target.c_str(), &st) == 0;
-    // A file without any write permission bit stays unchanged even for a
-    // user whom the system would let write it anyway.
-    if (exists && (!S_ISREG(st.st_mode) || access(target.c_str(), W_OK) != 0 || (st.st_mode & 0222) == 0))
-        return false;
-
-    size_t slash = target.find_last_of('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string tmp = (dir == "/" ? "" : dir) + "/." + base + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    mode_t mode;
-    if (exists) {
-        mode = st.st_mode & 07777;
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        mode = 0666 & ~mask;
-    }
-    bool ok = fchmod(fd, mode) == 0 && writeAll(fd, bytes) && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    if (ok) ok = rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) unlink(tmp.c_str());
-    return ok;
-}
-
 // CP932 from the caller to UTF-8 for the file; false when there is no form.
 bool toFile(const char* cp932, std::string& utf8) { return cp932 && Cp932ToUtf8(cp932, utf8); }
 
@@ -529,7 +482,7 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
 
     bool bare = file && std::string(file).find('/') == std::string::npos;
     if (bare && !makeDirs(GetProgramDir())) return false;
-    if (!replaceFile(path, doc.Render())) return false;
+    if (ReplaceHostFile(path, doc.Render()) != REPLACE_OK) return false;
 
     // Keep the new contents so that the next read needs no parse.
     struct stat st;

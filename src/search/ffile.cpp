@@ -195,6 +195,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     if (lReadSize && !FInitRead(lReadSize, nMinRead)) return FALSE;
     if (!m_pPath || !m_pSpec || !m_pScan || !m_pReadFile) return FALSE; // not prepared
     m_pGrepEngin = pEngin;
+    m_nFileErrors = 0;
     if (vpFindList) vpFindList->m_FindLog.ResetLog();
 
     const char* keyword = vpFindDlg ? vpFindDlg->m_strKeyword.Data() : "";
@@ -337,7 +338,9 @@ BOOL CFindFile::SearchOneFile() {
     switch (SetReadFile(m_pReadFile->m_strPath)) {
     case 1:
         FillPendingStatus();
-        if (!m_pGrepEngin->FDoGrep()) fGoOn = FALSE;
+        // A file whose read failed was skipped (or the run aborted) by the
+        // read buffer's question; the engine only abandoned it.
+        if (!m_pGrepEngin->FDoGrep() && (m_fFileOpen || m_fReadAbort)) fGoOn = FALSE;
         CloseReadFile();
         break;
     case 3:
@@ -513,6 +516,7 @@ int CFindFile::SetReadFile(const char* pszPath) {
     m_fCarryClosed = false;
     m_lBufPos = 0;
     m_lBufLen = 0;
+    m_fReadAbort = false;
     if (m_pszLine) m_pszLine[0] = 0;
     if (!m_pReadFile) m_pReadFile = new CDFile;
     if (m_pReadFile->m_strPath.Data() != pszPath) m_pReadFile->m_strPath = pszPath ? pszPath : "";
@@ -526,17 +530,24 @@ int CFindFile::SetReadFile(const char* pszPath) {
         } catch (const CFileException&) {
             return 3;
         }
-        const std::string path = m_pReadFile->m_strPath.Data();
-        int answer = IDIGNORE;
-        if (!NoErrDsp()) {
-            std::string text = Str(644) + path;
-            answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
-            if (answer == IDRETRY) continue;
-        }
-        LogString(path.c_str(), 1);
-        Log(Str(661).c_str(), 1);
+        const int answer = AskFileError(644, 661);
+        if (answer == IDRETRY) continue;
         return answer == IDABORT ? 3 : 5;
     }
+}
+
+int CFindFile::AskFileError(UINT nMessage, UINT nLogLine) {
+    const std::string path = m_pReadFile->m_strPath.Data();
+    int answer = IDIGNORE;
+    if (!NoErrDsp()) {
+        std::string text = Str(nMessage) + path;
+        answer = BeepMessageText(text.c_str(), MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, FALSE, TRUE, FALSE);
+        if (answer == IDRETRY) return answer;
+    }
+    LogString(path.c_str(), 1);
+    Log(Str(nLogLine).c_str(), 1);
+    ++m_nFileErrors;
+    return answer;
 }
 
 void CFindFile::CloseReadFile() {
@@ -633,38 +644,44 @@ void CFindFile::LineCountOrigin(bool fCurrent, int32_t& s, int64_t& line, int64_
 
 int32_t CFindFile::ReadBuffer() {
     if (!m_pReadFile || !m_fFileOpen || !m_pBuf) return 0;
-    try {
-        if (m_lBufLen > 0) {
-            if (m_lReadSize - 1 > m_lBufLen) return 0; // the last read was short
-            if (HitPosMode() == 1) {
-                int32_t s;
-                int64_t line;
-                int64_t lineStart;
-                LineCountOrigin(m_lLineStart > m_lBufPos + m_lKeep, s, line, lineStart);
-                if (s < m_lBufLen) {
-                    int32_t lastEnd;
-                    line += CountLineFeeds(m_pBuf + s, m_lBufLen - s, lastEnd);
-                    if (lastEnd >= 0) lineStart = m_lBufPos + s + lastEnd;
-                }
-                if (HitLineText() && m_pszLine) CarryLine(lineStart);
-                m_lLine = m_lKeepLine = (int32_t)line;
-                m_lLineStart = m_lKeepLineStart = lineStart;
+    if (m_lBufLen > 0) {
+        if (m_lReadSize - 1 > m_lBufLen) return 0; // the last read was short
+        if (HitPosMode() == 1) {
+            int32_t s;
+            int64_t line;
+            int64_t lineStart;
+            LineCountOrigin(m_lLineStart > m_lBufPos + m_lKeep, s, line, lineStart);
+            if (s < m_lBufLen) {
+                int32_t lastEnd;
+                line += CountLineFeeds(m_pBuf + s, m_lBufLen - s, lastEnd);
+                if (lastEnd >= 0) lineStart = m_lBufPos + s + lastEnd;
             }
-            m_lKeep = kReadKeep;
-            int64_t pos = m_pReadFile->Seek(-kReadKeep, CFile::current);
-            if (pos < 0) {
-                CloseReadFile();
-                return -1;
-            }
-            m_lBufPos = pos;
+            if (HitLineText() && m_pszLine) CarryLine(lineStart);
+            m_lLine = m_lKeepLine = (int32_t)line;
+            m_lLineStart = m_lKeepLineStart = lineStart;
         }
-        m_fCarryDone = false;
-        UINT n = m_pReadFile->Read(m_pBuf, (UINT)(m_lReadSize - 1));
-        m_lBufLen = (int32_t)n;
-        m_pBuf[n] = 0;
-        if (m_nMinRead <= 0 || (int32_t)n >= m_nMinRead) return (int32_t)n;
-        return 0;
-    } catch (const CFileException&) {
+        m_lKeep = kReadKeep;
+        // The last read was full, so the file position is its end.
+        m_lBufPos += m_lBufLen - kReadKeep;
+    }
+    m_fCarryDone = false;
+    for (;;) {
+        try {
+            m_pReadFile->Seek(m_lBufPos, CFile::begin);
+            UINT n = m_pReadFile->Read(m_pBuf, (UINT)(m_lReadSize - 1));
+            m_lBufLen = (int32_t)n;
+            m_pBuf[n] = 0;
+            if (m_nMinRead <= 0 || (int32_t)n >= m_nMinRead) return (int32_t)n;
+            return 0;
+        } catch (const CFileException&) {
+        }
+        // As an open error: Retry reads the same block again, so nothing the
+        // engine has listed is listed twice; Abort and Ignore leave the file,
+        // Abort ending the run.
+        const int answer = AskFileError(680, 681);
+        if (answer == IDRETRY) continue;
+        m_fReadAbort = answer == IDABORT;
+        m_lBufLen = 0;
         CloseReadFile();
         return -1;
     }

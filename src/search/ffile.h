@@ -54,8 +54,11 @@ public:
     int SetReadFile(const char* pszPath);
     void CloseReadFile();
     // The next block: bytes in the buffer (> 0, NUL-terminated behind them),
-    // 0 at the end of the file or without an open file, -1 after a read or
-    // seek error (the file is closed then).
+    // 0 at the end of the file or without an open file, -1 after a read
+    // error. A failed read is asked about as a failed open is (message 680,
+    // Abort / Retry / Ignore, or only logged with fNoErrDsp): Retry reads the
+    // block again; otherwise the file is logged (line of message 681) and
+    // closed, and -1 ends its scan; after Abort the run stops too.
     int32_t ReadBuffer();
     // The line of a hit at file offset lPos inside the current block: its
     // 1-based number in lLine and, when hit-line text is recorded, a pointer
@@ -113,6 +116,7 @@ public:
     // of the file and conversion headers.
     CFileTransForSearch& m_TransForSearch;
     BOOL m_fNewPath = FALSE;     // a path row is due before the next file row
+    int32_t m_nFileErrors = 0;   // files of this run skipped for an open or read error
     TransData& m_TransData;
 
 private:
@@ -120,12 +124,18 @@ private:
     // m_pszLine; AppendCarried extends a line begun in an earlier block by
     // this block's new bytes, once per block.
     void CarryLine(int64_t lLineStartFile);
+    // A file of the run that cannot be opened or read: message nMessage with
+    // the path, Abort / Retry / Ignore (Ignore without asking under
+    // fNoErrDsp). Except on Retry, the path and the line of nLogLine go to
+    // the search log and the file counts as an error. The answer.
+    int AskFileError(UINT nMessage, UINT nLogLine);
     void AppendCarried();
 
     int64_t m_lKeepLineStart = 0; // file offset where line m_lKeepLine begins
     bool m_fCarryDone = false;   // m_pszLine already holds this block's bytes
     bool m_fCarryClosed = false; // m_pszLine met a NUL byte: nothing follows
     bool m_fFileOpen = false;    // m_pReadFile holds an open handle
+    bool m_fReadAbort = false;   // the user chose Abort on a failed read
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
 };

@@ -143,6 +143,13 @@ TIME32 CFileSpecDlg::TimeFromTexts(const char* pszDate, const char* pszTime, BOO
     return t == -1 ? 0 : t;
 }
 
+BOOL CFileSpecDlg::FDateText(const char* pszDate) {
+    if (!pszDate || !*pszDate) return FALSE;
+    int ymd[3];
+    ReadNumbers(pszDate, ymd, 3);
+    return ymd[1] >= 1 && ymd[1] <= 12 && ymd[2] >= 1 && ymd[2] <= 31;
+}
+
 void CFileSpecDlg::PrepareTexts(time_t now) {
     if (m_timeFrom != 0 || m_timeTo != 0) return;
     m_timeFrom = m_timeTo = (TIME32)now;
@@ -314,6 +321,13 @@ void CFindDlg::AddFindSpecs() {
     AddFindStrSpec(m_strKeyword);
     AddFindFileSpec(m_strFile);
     AddFindPathSpec(m_strPath);
+}
+
+UINT CFindDlg::CheckTexts(const char* pszKeyword, const char* pszFile, const char* pszPath) {
+    for (const char* psz : {pszKeyword, pszFile, pszPath})
+        if (psz && std::strlen(psz) >= MAX_TEXT_BYTES) return 683;
+    if (pszKeyword && MbsLen(pszKeyword) > MAX_KEYWORD_CHARS) return 684;
+    return 0;
 }
 
 BOOL CFindDlg::FGoFind() {

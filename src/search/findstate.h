@@ -68,6 +68,10 @@ public:
     // Reads a date text ("95/07/09", "1995-7-9") and a time text ("9:05");
     // an empty time is 00:00, or 23:59 for the end. 0 for an empty date.
     static TIME32 TimeFromTexts(const char* pszDate, const char* pszTime, BOOL fEnd);
+    // The date text read as TimeFromTexts reads it (digits make a number,
+    // any other byte goes on to the next: "95/07/09", "1995.7.9") gives a
+    // calendar date: a month from 1 to 12 and a day from 1 to 31.
+    static BOOL FDateText(const char* pszDate);
     // Completes a year as POSIX does for two digits: 69-99 are 1969-1999,
     // 0-68 are 2000-2068; 100 and more are taken as written.
     static int CompleteYear(int year);
@@ -97,6 +101,10 @@ private:
 class CFindDlg {
 public:
     enum { HISTORY_SIZE = 21 };
+    // The keyword field takes this many characters (a double-byte character
+    // counts once); every text field stays below MAX_TEXT_BYTES bytes, the
+    // string's limit.
+    enum { MAX_KEYWORD_CHARS = 255, MAX_TEXT_BYTES = 0xFFFE };
     enum History { HIST_STR = 0, HIST_FILE = 1, HIST_PATH = 2 };
 
     // Builds the file conditions and search methods (which read their own
@@ -115,6 +123,12 @@ public:
     // Also makes the text the current pattern text.
     void AddFindFileSpec(const char* psz);
     void AddFindPathSpec(const char* psz);
+
+    // The message id that refuses the typed keyword, pattern and area texts
+    // (CP932) before they are taken (684 a keyword of more than
+    // MAX_KEYWORD_CHARS characters, 683 a text of MAX_TEXT_BYTES bytes or
+    // more), or 0.
+    static UINT CheckTexts(const char* pszKeyword, const char* pszFile, const char* pszPath);
 
     // The search method chosen (m_iStrSpec, unless -1) becomes current, then
     // FValidFindSpec.

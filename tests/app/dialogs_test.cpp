@@ -46,18 +46,26 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
     struct Case {
         const char* keyword;
         const char* expect;
+        bool patterns; // the text goes to the file-type field
     } cases[] = {
-        {"한국어", "シフトJIS"},           // no CP932 form
-        {nullptr, "255"},                 // 300 characters
+        {"한국어", "シフトJIS", false},          // no CP932 form
+        {nullptr, "255", false},                // 300 characters
+        {nullptr, "長すぎ", true},               // 0xFFFE bytes of patterns
     };
     for (const Case& c : cases) {
         wxString kw = c.keyword ? wxString::FromUTF8(c.keyword) : wxString(wxUniChar(0x3042), 300);
-        d->KeywordCombo()->SetValue(kw);
+        if (c.patterns) {
+            d->KeywordCombo()->SetValue("abc");
+            d->FileCombo()->SetValue(wxString('a', CFindDlg::MAX_TEXT_BYTES));
+        } else {
+            d->KeywordCombo()->SetValue(kw);
+        }
         d->OnOK();
         EXPECT_FALSE(d->IsEnded()) << c.expect;
         EXPECT_NE(LastMessage().find(c.expect), std::string::npos) << LastMessage();
         EXPECT_STREQ(vpFindDlg->m_strKeyword.Data(), "old");
     }
+    d->FileCombo()->SetValue("*.txt");
     // 255 characters are taken.
     d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 255));
     d->PathCombo()->Insert(FromCp(std::string("c:\\tree\\")), 0);

@@ -82,7 +82,7 @@ const std::string& DesktopRegistry() {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
-            const std::string& outFile, const std::string& errFile) {
+            const std::string& outFile, const std::string& errFile, int outFd = -1) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -104,7 +104,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
+    else posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
     pid_t pid = -1;
@@ -145,6 +146,16 @@ Result Run(const std::vector<std::string>& args, const std::string& home, const 
     std::vector<std::string> argv{Binary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Collect(Spawn(argv, home, cwd, io / "out", io / "err"), io / "out", io / "err");
+}
+
+Result RunToFd(const std::vector<std::string>& args, const std::string& home, const std::string& cwd, int outFd) {
+    testutil::TempDir io;
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Result r;
+    r.status = Wait(Spawn(argv, home, cwd, "", io / "err", outFd));
+    r.err = testutil::readFile(io / "err");
+    return r;
 }
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {

@@ -17,6 +17,9 @@ std::string Binary();
 // Runs it with args (UTF-8), KORVEL_HOME = home, in directory cwd.
 Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd = "");
 
+// Runs it with stdout on the descriptor given (the caller's; out stays empty).
+Result RunToFd(const std::vector<std::string>& args, const std::string& home, const std::string& cwd, int outFd);
+
 // Starts it without waiting; stdout and stderr go to the files given.
 pid_t Start(const std::vector<std::string>& args, const std::string& home, const std::string& outFile,
             const std::string& errFile);

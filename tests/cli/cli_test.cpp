@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -154,6 +155,8 @@ TEST_F(Cli, NamesOnlyWithKindsAndDates) {
     Result doc = Find({"-r", "--kinds", "doc", "nothing", "-d", "list"});
     EXPECT_EQ(0, doc.status) << doc.out;
     EXPECT_EQ(std::vector<std::string>{Top() + "b.doc [1] nothing here"}, doc.lines());
+    Result other = Find({"-r", "--kinds", "other,doc", "hello", "-d", "file"});
+    EXPECT_EQ(0, other.status) << other.out;
 }
 
 TEST_F(Cli, ErrorsExitWithTwo) {

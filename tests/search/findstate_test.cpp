@@ -284,6 +284,51 @@ TEST_F(FindStateTest, DateTextsReadWithAnySeparator) {
     EXPECT_EQ(1950, CFileSpecDlg::CompleteYear(1950));
 }
 
+TEST_F(FindStateTest, ADateTextIsOneTheReadingTakesAsACalendarDate) {
+    struct Case {
+        const char* date;
+        BOOL taken;
+    };
+    const Case cases[] = {
+        {"95/07/09", TRUE},   {"1995-7-9", TRUE}, {"1995.07.09", TRUE}, {"1995 7 9", TRUE},
+        {"2024/2/29 x", TRUE}, {"tomorrow", FALSE}, {"", FALSE},         {"7/9", FALSE},
+        {"1995.13.01", FALSE}, {"1995.0.9", FALSE}, {"95/07/32", FALSE},  {"1995..09", FALSE},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.taken, CFileSpecDlg::FDateText(c.date)) << c.date;
+        // Whatever it takes, the reading gives a time for.
+        if (c.taken) {
+            EXPECT_NE(0, CFileSpecDlg::TimeFromTexts(c.date, "", FALSE)) << c.date;
+        }
+    }
+}
+
+TEST_F(FindStateTest, TextsTooLongForTheSearchAreRefusedWithTheirMessage) {
+    const std::string limit(CFindDlg::MAX_TEXT_BYTES, 'a'), below(CFindDlg::MAX_TEXT_BYTES - 1, 'a');
+    std::string wide; // 255 double-byte characters are 510 bytes
+    for (int i = 0; i < CFindDlg::MAX_KEYWORD_CHARS; ++i) wide += "\x82\xA0";
+    struct Case {
+        const char* what;
+        std::string keyword, file, path;
+        UINT id;
+    };
+    const std::vector<Case> cases = {
+        {"all short", "abc", "*.txt", "c:\\w\\", 0},
+        {"255 double-byte characters", wide, "", "", 0},
+        {"256 characters", wide + "a", "", "", 684},
+        {"patterns below the limit", "", below, "", 0},
+        {"patterns at the limit", "", limit, "", 683},
+        {"area at the limit", "", "", limit, 683},
+        {"keyword at the byte limit", limit, "", "", 683},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.id, CFindDlg::CheckTexts(c.keyword.c_str(), c.file.c_str(), c.path.c_str())) << c.what;
+    EXPECT_EQ(0u, CFindDlg::CheckTexts(nullptr, nullptr, nullptr));
+    // The message names the limit the check applies.
+    EXPECT_EQ(0u, std::string(LoadStringRes(684)).find(std::to_string(CFindDlg::MAX_KEYWORD_CHARS)));
+    EXPECT_NE(nullptr, LoadStringRes(683));
+}
+
 TEST_F(FindStateTest, PresetsCoverTheirDaysAndReadBack) {
     const time_t wednesday = Local(2025, 6, 11, 15, 20); // a Wednesday afternoon
     struct Case {

@@ -2,11 +2,13 @@
 // through the run's buffer, rows in the real result list.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "search/ffile.h"
@@ -56,6 +58,11 @@ protected:
         BOOL result = FALSE;
         EXPECT_TRUE(FIdleFind("", "", &result));
         EXPECT_TRUE(result);
+        return Rows();
+    }
+    // The rows of the result table: paths and file names as they are, hit
+    // lines as "line: text".
+    std::vector<std::string> Rows() const {
         std::vector<std::string> rows;
         const CListEntryArray* a = list->GetEntryArray();
         for (int i = 0; i < a->GetCount(); ++i) {
@@ -89,6 +96,83 @@ TEST_F(GrepRunTest, DoubleByteTextHitsOnlyWholeCharacters) {
     for (bool fMeta : {false, true}) {
         const std::vector<std::string> rows = Search(fMeta ? "( \\\\ )" : "\\", fMeta);
         EXPECT_EQ(rows, (std::vector<std::string>{"c:\\w\\", "a.txt", "3: C:\\dir"})) << fMeta;
+    }
+}
+
+// A file on the mapped drive whose reads past its first block fail while
+// failures are left (a read error in the middle of a file).
+class FailingReads : public CDFile {
+public:
+    int m_failures = 0;
+    int64_t Seek(int64_t off, UINT from) override {
+        m_lastSeek = off;
+        return CDFile::Seek(off, from);
+    }
+    UINT Read(void* buf, UINT n) override {
+        const std::string path = m_strPath.Data();
+        if (path.size() >= 7 && path.compare(path.size() - 7, 7, "bad.txt") == 0 && m_lastSeek > 0 && m_failures > 0) {
+            --m_failures;
+            throw CFileException(CFileException::hardIO, EIO, path);
+        }
+        return CDFile::Read(buf, n);
+    }
+
+private:
+    int64_t m_lastSeek = 0;
+};
+
+TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
+    // A hit in the first block, one in the block whose read fails, then a
+    // file after it.
+    writeFile(root / "w/bad.txt", "hello one\n" + std::string(30000, '.') + "\nhello two\n");
+    writeFile(root / "w/z.txt", "hello z\n");
+    struct Case {
+        std::vector<int> answers;
+        int failures;
+        BOOL result;
+        std::vector<std::string> rows;
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        // Ignore: what was listed stays, the file is named in the log, the run goes on.
+        {{IDIGNORE}, 5, TRUE, {"c:\\w\\", "bad.txt", "1: hello one", "z.txt", "1: hello z"}, true},
+        // Retry reads the block again: every hit once.
+        {{IDRETRY}, 1, TRUE, {"c:\\w\\", "bad.txt", "1: hello one", "3: hello two", "z.txt", "1: hello z"}, false},
+        // Abort ends the run after the file's listed rows.
+        {{IDABORT}, 5, FALSE, {"c:\\w\\", "bad.txt", "1: hello one"}, true},
+    };
+    for (const Case& c : cases) {
+        auto* file = new FailingReads;
+        file->m_failures = c.failures;
+        delete vpcFind->m_pReadFile;
+        vpcFind->m_pReadFile = file;
+        std::vector<std::string> shown;
+        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
+            shown.push_back(text);
+            EXPECT_EQ(MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
+            return shown.size() <= c.answers.size() ? c.answers[shown.size() - 1] : IDIGNORE;
+        });
+        vpFindDlg->m_strKeyword = "hello";
+        vpFindDlg->m_strFile = "bad.txt;z.txt";
+        vpFindDlg->m_strPath = "c:\\w\\";
+        vpFindDlg->m_fSubDir = 0;
+        vpFindDlg->m_fMetaChars = 0;
+        ASSERT_TRUE(vpFindDlg->FGoFind());
+        ASSERT_TRUE(FRequestFind(list));
+        BOOL result = !c.result;
+        FIdleFind("", "", &result);
+        SetMessageBoxHook({});
+        EXPECT_EQ(c.result, result) << c.answers[0];
+        EXPECT_EQ(c.rows, Rows()) << c.answers[0];
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(0u, shown[0].find(LoadStringRes(680))) << shown[0];
+        EXPECT_NE(std::string::npos, shown[0].find("c:\\w\\bad.txt"));
+        const std::string log = list->m_FindLog.GetLog().str();
+        const std::string line = std::string(" c:\\w\\bad.txt ") + LoadStringRes(681) + "\r\n";
+        EXPECT_EQ(c.logged, log.find(line) != std::string::npos) << log;
+        EXPECT_EQ(c.logged ? 1 : 0, vpcFind->m_nFileErrors);
+        // The ending tells what happened: stopped only when the user said so.
+        EXPECT_EQ(c.result ? std::string::npos : 0u, GetPaneText(0).find(LoadStringRes(638))) << GetPaneText(0);
     }
 }
 
