@@ -408,8 +408,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& ev) {
     switch (id) {
     case ID_OPT_FIND:
     case ID_OPT_KEYENTRY:
-        // The settings dialogs are not part of this program yet.
-        ev.Enable(false);
+        ev.Enable(!fFinding);
         break;
     case ID_F_TOTOP:
         ev.Enable(true);

@@ -15,7 +15,10 @@
 #include "app/resultlist.h"
 #include "app/uiutil.h"
 #include "dialogs/filespec.h"
+#include "dialogs/edstrlis.h"
 #include "dialogs/finddlg.h"
+#include "dialogs/optdlg.h"
+#include "dialogs/strindlg.h"
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
 #include "platform/uihooks.h"
@@ -107,7 +110,7 @@ void RunScript() {
     std::string dosArea = DosPathOf(area);
     if (!dosArea.empty() && dosArea.back() != '\\') dosArea += '\\';
 
-    SetModalDriver([&](wxDialog& d) -> int {
+    ModalDriver dialogs = [&](wxDialog& d) -> int {
         if (auto* fd = dynamic_cast<CFindDlgWnd*>(&d)) {
             fd->Show(); // showing initialises the dialog again
             fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
@@ -140,7 +143,8 @@ void RunScript() {
             return wxID_CANCEL;
         }
         return wxID_CANCEL;
-    });
+    };
+    SetModalDriver(dialogs);
 
     CKorvelView* view = frame->GetView();
     view->OnFind();
@@ -152,6 +156,33 @@ void RunScript() {
     Capture(frame, "list.png");
     view->OnDisplayMode(1, 1);
     CaptureMenus(frame);
+
+    // Every tab of the options dialog, and the new-entry dialog of its
+    // first list editor.
+    SetModalDriver([&](wxDialog& d) -> int {
+        if (auto* in = dynamic_cast<CInputStrBase*>(&d)) {
+            in->Show();
+            in->NameEdit()->SetValue("*.md;*.rst");
+            Capture(in, "entrydlg.png");
+            in->Hide();
+            return 0;
+        }
+        auto* od = dynamic_cast<COptionDlg*>(&d);
+        if (!od) return wxID_CANCEL;
+        od->Show();
+        for (int tab = 0; tab < COptionDlg::kTabs; ++tab) {
+            if (tab) od->SelchangeTab(tab);
+            Capture(od, "options" + std::to_string(tab + 1) + ".png");
+        }
+        od->SelchangeTab(0);
+        if (auto* ed = dynamic_cast<CEdListBase*>(od->CurrentPage()->FindWindow(217))) ed->OnClickedEslNew();
+        od->OnCancel();
+        od->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    app.OnOptFind();
+    SetModalDriver(dialogs);
 
     // The file condition dialog as the find dialog opens it.
     {
