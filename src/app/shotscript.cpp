@@ -19,6 +19,7 @@
 #include "dialogs/finddlg.h"
 #include "dialogs/optdlg.h"
 #include "dialogs/strindlg.h"
+#include "dialogs/strspecd.h"
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
 #include "platform/uihooks.h"
@@ -182,6 +183,25 @@ void RunScript() {
         return wxID_CANCEL;
     });
     app.OnOptFind();
+
+    // The search method dialog on both tabs, as the find dialog opens it.
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* sd = dynamic_cast<CStrSpecDlg*>(&d);
+        if (!sd) return wxID_CANCEL;
+        sd->Show();
+        Capture(sd, "strspec1.png");
+        sd->SelchangeTab(1);
+        Capture(sd, "strspec2.png");
+        sd->OnCancel();
+        sd->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    {
+        CStrSpecDlg dlg(frame);
+        dlg.Initialize(&vpFindDlg->m_StrSpec);
+        RunModal(dlg);
+    }
     SetModalDriver(dialogs);
 
     // The file condition dialog as the find dialog opens it.

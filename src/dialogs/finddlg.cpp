@@ -5,6 +5,7 @@
 #include <wx/stattext.h>
 #include "dialogs/filespec.h"
 #include "dialogs/setpdlg.h"
+#include "dialogs/strspecd.h"
 #include "files/dfile.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -127,8 +128,7 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
         m_state.m_fNoDropFill = 0;
         m_fFileOpen = false;
     }, IDC_F_FILE);
-    // The search method dialog is not part of this program yet.
-    m_pSetStrSpec->Disable();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClickedFSetstrspec(); }, IDC_F_SETSTRSPEC);
 }
 
 void CFindDlgWnd::OnInitDialog(wxInitDialogEvent&) {
@@ -312,6 +312,16 @@ void CFindDlgWnd::OnDropdownFFile() {
 void CFindDlgWnd::OnClickedFSetfilespec() {
     CFileSpecDlgWnd dlg(this, m_state.m_FileSpecDlg);
     RunModal(dlg);
+}
+
+void CFindDlgWnd::OnClickedFSetstrspec() {
+    if (!TransferDataFromWindow()) return;
+    if (m_state.m_iStrSpec >= 0) m_state.m_StrSpec.m_iSel = m_state.m_iStrSpec;
+    CStrSpecDlg dlg(this);
+    dlg.Initialize(&m_state.m_StrSpec);
+    RunModal(dlg);
+    m_state.m_iStrSpec = m_state.m_StrSpec.m_iSel;
+    FillMethods();
 }
 
 void CFindDlgWnd::OnClickedFSetpath() {

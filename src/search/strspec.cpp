@@ -78,6 +78,14 @@ CStrSpec::CStrSpec() {
     ReadWriteProfile(1);
 }
 
+CStrSpec& CStrSpec::operator=(const CStrSpec& other) {
+    m_iSel = other.m_iSel;
+    m_aNames = other.m_aNames;
+    m_aAttrs = other.m_aAttrs;
+    m_attr = other.m_attr;
+    return *this;
+}
+
 CStrSpec::~CStrSpec() {
     if (m_fSaveAtEnd) ReadWriteProfile(0);
 }

@@ -39,8 +39,9 @@ class CStrSpec {
 public:
     CStrSpec();
     ~CStrSpec();
-    // Copies selection, names, attribute strings and the decoded record.
-    CStrSpec& operator=(const CStrSpec& other) = default;
+    // Copies selection, names, attribute strings and the decoded record;
+    // whether the list is saved at its end stays this list's own.
+    CStrSpec& operator=(const CStrSpec& other);
     CStrSpec(const CStrSpec&) = delete;
 
     // fRead nonzero reads section "StrSpec", zero writes it. Answers 0 when

@@ -4,7 +4,9 @@
 // changed on each page, tabs switched (the working copy keeps them), the
 // dialog confirmed, and the profile files and the program's behaviour
 // looked at afterwards; Cancel leaves every profile file as it was.
+#include <cstdlib>
 #include <filesystem>
+#include <sys/wait.h>
 #include <functional>
 #include <map>
 #include <typeinfo>
@@ -26,7 +28,10 @@
 #include "dialogs/finddlg.h"
 #include "dialogs/edstrlis.h"
 #include "dialogs/optdlg.h"
+#include "dialogs/edstratr.h"
 #include "dialogs/strindlg.h"
+#include "dialogs/strspd1.h"
+#include "dialogs/strspecd.h"
 #include "platform/appcore.h"
 #include "platform/profile.h"
 #include "results/findlist.h"
@@ -558,6 +563,173 @@ TEST_F(ListEditorTest, NamesTheProgramCannotKeepAreRefused) {
             EXPECT_EQ(Now().size(), 2u);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+class MethodTest : public SettingsTest {
+protected:
+    // Opens the find dialog through its command and the search method
+    // dialog through its button; fn drives the latter. The find dialog is
+    // cancelled afterwards; its method list is given back.
+    std::vector<std::string> Methods(std::function<void(CStrSpecDlg&)> fn) {
+        std::vector<std::string> combo;
+        bool seen = false;
+        On<CStrSpecDlg>([&](CStrSpecDlg& d) {
+            seen = true;
+            fn(d);
+            return d.GetReturnCode();
+        });
+        On<CFindDlgWnd>([&](CFindDlgWnd& fd) {
+            Click(&fd, CFindDlgWnd::IDC_F_SETSTRSPEC);
+            for (unsigned i = 0; i < fd.MethodCombo()->GetCount(); ++i)
+                combo.push_back(std::string(fd.MethodCombo()->GetString(i).utf8_str()));
+            combo.push_back("selected " + std::to_string(fd.MethodCombo()->GetSelection()));
+            fd.OnCancel();
+            return 0;
+        });
+        Command(ID_FIND);
+        m_drivers.erase(m_drivers.begin(), m_drivers.begin() + 2);
+        EXPECT_TRUE(seen);
+        return combo;
+    }
+    static CEdStrAttr* Editor(CStrSpecDlg& d) { return d.m_pEdList; }
+    // Selects a method in the list as a user does.
+    static void SelectMethod(CStrSpecDlg& d, int i) {
+        auto* c = dynamic_cast<wxChoice*>(d.m_pEdList->FindWindow(CEdListBase::IDC_ESL_LIST));
+        ASSERT_NE(c, nullptr);
+        c->SetSelection(i);
+        d.m_pEdList->OnSelchangeEslList();
+    }
+    // A search with the method at index method of the find dialog's list.
+    std::vector<std::string> FindWith(const char* keyword, int method) {
+        On<CFindDlgWnd>([=](CFindDlgWnd& fd) {
+            fd.KeywordCombo()->SetValue(wxString::FromUTF8(keyword));
+            fd.FileCombo()->SetValue("*.txt");
+            fd.PathCombo()->Insert("c:\\tree\\", 0);
+            fd.PathCombo()->SetSelection(0);
+            fd.SubDirCheck()->SetValue(true);
+            fd.MetaCheck()->SetValue(false);
+            fd.MethodCombo()->SetSelection(method);
+            fd.OnOK();
+            return fd.GetReturnCode();
+        });
+        Command(ID_FIND);
+        wxTheApp->ProcessIdle();
+        m_drivers.erase(m_drivers.begin());
+        return ShownFiles();
+    }
+};
+
+TEST_F(MethodTest, ANewMethodIsEditedOnItsTabConfirmedAndChangesWhatASearchFinds) {
+    auto combo = Methods([&](CStrSpecDlg& d) {
+        EXPECT_EQ(d.CurrentTab(), 0);
+        AnswerNewEntry("単語");
+        Click(Editor(d), CEdListBase::IDC_ESL_NEW);
+        EXPECT_EQ(d.m_pWork->m_iSel, 2);
+        EXPECT_EQ(d.CurrentTab(), 0); // a new method opens on the Japanese page
+        Click(d.CurrentPage(), CStrSpecDlg1::IDC_WORD);
+        ASSERT_EQ(d.SelchangeTab(1), 1);
+        // The English page shows the same method, without the width switch.
+        EXPECT_TRUE(Checked(d.CurrentPage(), CStrSpecDlg1::IDC_WORD));
+        EXPECT_FALSE(d.CurrentPage()->FindWindow(CStrSpecDlg1::IDC_WIDTH)->IsShown());
+        EXPECT_TRUE(d.CurrentPage()->FindWindow(CStrSpecDlg1::IDC_NONBREAKING)->IsShown());
+        Click(d.CurrentPage(), CStrSpecDlg1::IDC_CASE);
+        Click(&d, wxID_OK);
+        EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_EQ(combo, (std::vector<std::string>{"デフォルト", "ファジー", "単語", "selected 2"}));
+    const CStrSpec& s = vpFindDlg->m_StrSpec;
+    ASSERT_EQ(s.m_aAttrs.GetSize(), 3);
+    EXPECT_STREQ(s.m_aAttrs[2].c_str(), "010010000");
+    const std::string ini = Ini();
+    for (const char* line : {"FindStrSel=2", "FindStrEnt2=単語", "FindStrAttr2=010010000", "FindStrEnt3=", "FindStrAttr3="})
+        EXPECT_TRUE(Has(ini, line)) << line << "\n" << ini;
+    // Part of a word is found by the default method, not by the new one.
+    auto part = FindWith("matc", 0);
+    ASSERT_EQ(part.size(), 1u);
+    EXPECT_NE(part[0].find("other.txt"), std::string::npos);
+    EXPECT_TRUE(FindWith("matc", 2).empty());
+    EXPECT_EQ(FindWith("match", 2).size(), 1u);
+    // korvel-find reads the same profile: the new method by its name.
+    const char* bin = std::getenv("KORVEL_BINARY_DIR");
+    ASSERT_NE(bin, nullptr);
+    const std::string home = *m_root / "home";
+    for (const char* kw : {"matc", "match"}) {
+        std::string cmd = std::string(bin) + "/korvel-find --profile '" + home + "' -M 単語 -r " + kw + " '" +
+                          (*m_root / "tree") + "' > /dev/null 2>&1";
+        EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), std::string(kw) == "match" ? 0 : 1) << cmd;
+    }
+}
+
+TEST_F(MethodTest, AnEnglishMethodOpensOnItsTabAndSwitchingTheTabChangesItsKind) {
+    vpFindDlg->m_StrSpec.m_aAttrs.SetAt(1, "011001010");
+    vpFindDlg->m_StrSpec.m_iSel = 1;
+    vpFindDlg->m_iStrSpec = 1;
+    Methods([&](CStrSpecDlg& d) {
+        EXPECT_EQ(d.CurrentTab(), 1);
+        EXPECT_EQ(d.CurrentPage()->m_nIDTemplate, 216u);
+        EXPECT_EQ(d.SelchangeTab(1), 0); // the current tab
+        ASSERT_EQ(d.SelchangeTab(0), 1);
+        // The hidden width switch kept its value on the English page.
+        EXPECT_TRUE(Checked(d.CurrentPage(), CStrSpecDlg1::IDC_WIDTH));
+        d.OnOK();
+    });
+    EXPECT_STREQ(vpFindDlg->m_StrSpec.m_aAttrs[1].c_str(), "111001010");
+}
+
+TEST_F(MethodTest, ChangingTheSelectionKeepsEachMethodsAttributes) {
+    Methods([&](CStrSpecDlg& d) {
+        Click(d.CurrentPage(), CStrSpecDlg1::IDC_SPACE); // method 0 ignores spaces now
+        Type(d.CurrentPage(), CStrSpecDlg1::IDC_OTHER, "ー");
+        SelectMethod(d, 1);
+        EXPECT_TRUE(Checked(d.CurrentPage(), CStrSpecDlg1::IDC_WIDTH)); // the fuzzy method
+        EXPECT_EQ(Text(d.CurrentPage(), CStrSpecDlg1::IDC_OTHER), "");
+        SelectMethod(d, 0);
+        EXPECT_TRUE(Checked(d.CurrentPage(), CStrSpecDlg1::IDC_SPACE));
+        EXPECT_EQ(Text(d.CurrentPage(), CStrSpecDlg1::IDC_OTHER), "ー");
+        // Down one place: the attributes move with the name.
+        d.m_pEdList->OnClickedEslDown();
+        d.OnOK();
+    });
+    const CStrSpec& s = vpFindDlg->m_StrSpec;
+    EXPECT_STREQ(s.m_aNames[1].c_str(), testutil::sj("デフォルト").c_str());
+    EXPECT_EQ(s.m_aAttrs[1].str(), "110001000" + testutil::sj("ー"));
+    EXPECT_STREQ(s.m_aAttrs[0].c_str(), "111001010");
+}
+
+TEST_F(MethodTest, TheLastMethodCannotBeDeletedAndCancelKeepsEverything) {
+    const auto before = ProfileFiles();
+    Methods([&](CStrSpecDlg& d) {
+        for (int round = 0; round < 2; ++round) {
+            On<CInputStrDlgChg>([](CInputStrDlgChg& c) {
+                c.OnSecond();
+                if (!c.IsEnded()) c.OnCancel();
+                return c.GetReturnCode();
+            });
+            d.m_pEdList->OnClickedEslChg();
+            m_drivers.erase(m_drivers.begin());
+        }
+        EXPECT_EQ(d.m_pEdList->Entries().GetSize(), 1);
+        // The last one stays.
+        On<CInputStrDlgChg>([](CInputStrDlgChg& c) {
+            EXPECT_FALSE(c.SecondButton()->IsEnabled());
+            c.OnSecond();
+            EXPECT_FALSE(c.IsEnded());
+            c.OnCancel();
+            return c.GetReturnCode();
+        });
+        d.m_pEdList->OnClickedEslChg();
+        EXPECT_EQ(d.m_pEdList->Entries().GetSize(), 1);
+        Click(d.CurrentPage(), CStrSpecDlg1::IDC_WORD);
+        Click(&d, wxID_CANCEL);
+        EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_EQ(vpFindDlg->m_StrSpec.m_aNames.GetSize(), 2);
+    EXPECT_STREQ(vpFindDlg->m_StrSpec.m_aAttrs[0].c_str(), "110000000");
+    EXPECT_EQ(ProfileFiles(), before);
 }
 
 } // namespace
