@@ -18,6 +18,8 @@
 #include "dialogs/edstrlis.h"
 #include "dialogs/finddlg.h"
 #include "dialogs/optdlg.h"
+#include "dialogs/metainp.h"
+#include "dialogs/metainp2.h"
 #include "dialogs/strindlg.h"
 #include "dialogs/strspecd.h"
 #include "dialogs/findlogdlg.h"
@@ -25,6 +27,7 @@
 #include "platform/uihooks.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
+#include "search/metastr.h"
 
 namespace {
 
@@ -200,6 +203,27 @@ void RunScript() {
     {
         CStrSpecDlg dlg(frame);
         dlg.Initialize(&vpFindDlg->m_StrSpec);
+        RunModal(dlg);
+    }
+
+    // The keyword input helper on both tabs, as the find dialog opens it.
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* md = dynamic_cast<CMetaInputDlg*>(&d);
+        if (!md) return wxID_CANCEL;
+        md->Show();
+        Capture(md, "metainput1.png");
+        md->SelchangeTab(1);
+        if (auto* page = dynamic_cast<CMetaInputDlg2*>(md->CurrentPage())) page->OnClickedSlot(389);
+        Capture(md, "metainput2.png");
+        md->OnCancel();
+        md->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    {
+        CString keyword(vpFindDlg->m_strKeyword.Data());
+        CMetaInputDlg dlg(frame);
+        dlg.Initialize(&keyword, vpMetaStringArray, 0);
         RunModal(dlg);
     }
     SetModalDriver(dialogs);

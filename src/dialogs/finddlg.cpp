@@ -4,6 +4,7 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include "dialogs/filespec.h"
+#include "dialogs/metainp.h"
 #include "dialogs/setpdlg.h"
 #include "dialogs/strspecd.h"
 #include "files/dfile.h"
@@ -342,9 +343,16 @@ void CFindDlgWnd::OnClickedFSetpath() {
 }
 
 void CFindDlgWnd::OnClickedFMetaInput() {
-    // The switch only sets the flag; the keyword helper is not part of this
-    // program yet.
     m_state.m_fMetaChars = m_pMeta->GetValue() ? 1 : 0;
+    if (m_state.m_fMetaChars && vpFindOption && vpFindOption->fMetaHelp) {
+        std::string typed;
+        if (!ComboText(m_pKeyword, typed, kMaxKeywordChars)) return;
+        CString keyword(typed);
+        CMetaInputDlg dlg(this);
+        dlg.Initialize(&keyword, vpMetaStringArray, 0);
+        if (RunModal(dlg) == wxID_OK) m_state.m_strKeyword = keyword.c_str();
+        m_pKeyword->ChangeValue(FromCp(m_state.m_strKeyword.Data()));
+    }
     m_pKeyword->SelectAll();
     m_pKeyword->SetFocus();
 }

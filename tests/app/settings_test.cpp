@@ -14,6 +14,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/stattext.h>
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
@@ -23,12 +25,18 @@
 #include "app/korvview.h"
 #include "app/resultlist.h"
 #include "app/uiutil.h"
+#include "archive/dfilearc.h"
+#include "archive/filetran.h"
 #include "appfixture.h"
 #include "dialogs/childdlg.h"
+#include "dialogs/filetrad.h"
 #include "dialogs/finddlg.h"
 #include "dialogs/edstrlis.h"
 #include "dialogs/optdlg.h"
 #include "dialogs/edstratr.h"
+#include "dialogs/metainp.h"
+#include "dialogs/metainp1.h"
+#include "dialogs/metainp2.h"
 #include "dialogs/strindlg.h"
 #include "dialogs/strspd1.h"
 #include "dialogs/strspecd.h"
@@ -730,6 +738,246 @@ TEST_F(MethodTest, TheLastMethodCannotBeDeletedAndCancelKeepsEverything) {
     EXPECT_EQ(vpFindDlg->m_StrSpec.m_aNames.GetSize(), 2);
     EXPECT_STREQ(vpFindDlg->m_StrSpec.m_aAttrs[0].c_str(), "110000000");
     EXPECT_EQ(ProfileFiles(), before);
+}
+
+} // namespace
+
+namespace {
+
+class HelperTest : public SettingsTest {
+protected:
+    std::string MetaStr() { return testutil::readFile(*m_root / "home/METASTR.INI"); }
+    // The next keyword entry dialog (new or change) is answered with fn.
+    template <typename T>
+    void AnswerKeyword(const char* name, const char* keyword, bool fInsert = false) {
+        On<T>([=](T& d) {
+            if (name) d.NameEdit()->SetValue(wxString::FromUTF8(name));
+            if (keyword) d.KeywordEdit()->SetValue(wxString::FromUTF8(keyword));
+            if (fInsert) d.OnSecond();
+            else d.OnOK();
+            if (!d.IsEnded()) d.OnCancel();
+            return d.GetReturnCode();
+        });
+    }
+    static void SelectEntry(wxWindow* page, int i) {
+        auto* l = dynamic_cast<wxListBox*>(page->FindWindow(CEdListBase::IDC_ESL_LIST));
+        ASSERT_NE(l, nullptr);
+        l->SetSelection(i);
+        wxCommandEvent ev(wxEVT_LISTBOX, CEdListBase::IDC_ESL_LIST);
+        ev.SetEventObject(l);
+        ev.SetInt(i);
+        l->ProcessWindowEvent(ev);
+    }
+    // The next keyword input helper is driven by fn.
+    void OnHelper(std::function<void(CMetaInputDlg&)> fn) {
+        On<CMetaInputDlg>([fn](CMetaInputDlg& d) {
+            fn(d);
+            return d.GetReturnCode();
+        });
+    }
+    static wxTextCtrl* Line(CMetaInputDlg& d) {
+        return dynamic_cast<wxTextCtrl*>(d.CurrentPage()->FindWindow(CMetaInputDlg::IDC_KEYWORD));
+    }
+};
+
+TEST_F(HelperTest, RegistrationFromTheMenuKeepsToItsTabAndTheEntryExpandsInTheNextSearch) {
+    const int before = vpMetaStringArray->GetSize();
+    bool seen = false;
+    OnHelper([&](CMetaInputDlg& d) {
+        seen = true;
+        EXPECT_EQ(d.m_iMode, 1);
+        EXPECT_FALSE(d.CurrentPage()->FindWindow(CMetaInputDlg::IDC_KEYWORD)->IsShown());
+        EXPECT_FALSE(d.CurrentPage()->FindWindow(CMetaInputDlg1::IDC_INPUT)->IsShown());
+        EXPECT_EQ(d.SelchangeTab(1), 0);
+        const TABRECT& f = d.Frame();
+        CChildDlg* page = d.CurrentPage();
+        d.OnLButtonDown({f.left + d.TabWidth() + 3, f.top - 3});
+        EXPECT_EQ(d.CurrentPage(), page);
+        // Only the first caption is drawn.
+        wxBitmap bmp(200, 50);
+        wxMemoryDC dc(bmp);
+        dc.SetFont(d.GetFont());
+        TABRECT rc{0, 0, 200, 50};
+        EXPECT_GT(d.DrawCaption(dc, 0, rc), 0);
+        EXPECT_EQ(d.DrawCaption(dc, 1, rc), 0);
+        AnswerKeyword<CInputStrDlg2>("検索語", "メモ ||\n会議");
+        Click(d.CurrentPage(), CEdListBase::IDC_ESL_NEW);
+        EXPECT_EQ(vpMetaStringArray->GetSize(), before); // the list is a working copy
+        Click(d.CurrentPage(), wxID_OK);
+        EXPECT_TRUE(d.IsEnded());
+        return;
+    });
+    Command(ID_OPT_KEYENTRY);
+    ASSERT_TRUE(seen);
+    ASSERT_EQ(vpMetaStringArray->GetSize(), before + 1);
+    EXPECT_EQ(vpMetaStringArray->GetAt(before)->m_strKey.str(), testutil::sj("メモ || 会議"));
+    EXPECT_NE(MetaStr().find("検索語=メモ || 会議"), std::string::npos) << MetaStr();
+    Find("[[検索語]]", true);
+    std::string files;
+    for (const std::string& f : ShownFiles()) files += f + "\n";
+    EXPECT_NE(files.find("memo.txt"), std::string::npos) << files;
+    EXPECT_NE(files.find("yotei.txt"), std::string::npos) << files;
+    EXPECT_EQ(files.find("readme.txt"), std::string::npos) << files;
+}
+
+TEST_F(HelperTest, KeywordEntriesAreCheckedBeforeTheyEnterTheList) {
+    struct Case {
+        const char* name;
+        const char* keyword;
+        bool fChange; // change entry 0 instead of adding
+        const char* message; // nullptr: taken
+    } cases[] = {
+        {"株式会社", "abc", false, "すでに同じｴﾝﾄﾘｰ名称で登録されています。"},
+        {"new", "", false, "ｷｰﾜｰﾄﾞを入力して下さい"},
+        {"a", "[[a]]", false, "指定ｷｰﾜｰﾄﾞがないまたは、ｷｰﾜｰﾄﾞが無限展開する為"},
+        {"b", "[[nosuch]]", false, "指定ｷｰﾜｰﾄﾞがないまたは、ｷｰﾜｰﾄﾞが無限展開する為"},
+        {"株式会社", "[[株式会社]]", true, "指定ｷｰﾜｰﾄﾞがないまたは、ｷｰﾜｰﾄﾞが無限展開する為"},
+        {"x=y", "abc", false, "\"=\""},
+        {"[x", "abc", false, "\"=\""},
+        {"한국", "abc", false, "シフトJIS"},
+        {"c", "한국", false, "シフトJIS"},
+        {"株式会社", "KK", true, nullptr}, // its own name
+        {"c", "[[株式会社]] && x", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OnHelper([&](CMetaInputDlg& d) {
+            m_messages.clear();
+            const int n = d.m_pArrayWork->GetSize();
+            if (c.fChange) {
+                SelectEntry(d.CurrentPage(), 0);
+                AnswerKeyword<CInputStrDlgChg2>(c.name, c.keyword);
+                Click(d.CurrentPage(), CEdListBase::IDC_ESL_CHG);
+            } else {
+                AnswerKeyword<CInputStrDlg2>(c.name, c.keyword);
+                Click(d.CurrentPage(), CEdListBase::IDC_ESL_NEW);
+            }
+            if (c.message) {
+                EXPECT_NE(LastMessage().find(c.message), std::string::npos) << LastMessage();
+                EXPECT_EQ(d.m_pArrayWork->GetSize(), n);
+            } else {
+                EXPECT_TRUE(m_messages.empty()) << LastMessage();
+                EXPECT_EQ(d.m_pArrayWork->GetSize(), n + (c.fChange ? 0 : 1));
+            }
+            d.OnOK();
+            m_drivers.erase(m_drivers.begin());
+        });
+        Command(ID_OPT_KEYENTRY);
+    }
+    EXPECT_STREQ(vpMetaStringArray->GetKey(testutil::sj("株式会社").c_str()).c_str(), "KK");
+}
+
+TEST_F(HelperTest, CancelLeavesTheListAndItsFileAsTheyWere) {
+    vpMetaStringArray->ReadWriteProfile(0);
+    const auto before = ProfileFiles();
+    const int n = vpMetaStringArray->GetSize();
+    OnHelper([&](CMetaInputDlg& d) {
+        AnswerKeyword<CInputStrDlg2>("z", "zz");
+        Click(d.CurrentPage(), CEdListBase::IDC_ESL_NEW);
+        SelectEntry(d.CurrentPage(), 0);
+        AnswerKeyword<CInputStrDlgChg2>(nullptr, nullptr, true); // delete entry 0
+        Click(d.CurrentPage(), CEdListBase::IDC_ESL_CHG);
+        EXPECT_EQ(d.m_pArrayWork->GetSize(), n);
+        Click(d.CurrentPage(), wxID_CANCEL);
+        EXPECT_TRUE(d.IsEnded());
+    });
+    Command(ID_OPT_KEYENTRY);
+    EXPECT_EQ(vpMetaStringArray->GetSize(), n);
+    EXPECT_STREQ(vpMetaStringArray->GetAt(0)->m_strTitle.c_str(), testutil::sj("株式会社").c_str());
+    EXPECT_EQ(ProfileFiles(), before);
+}
+
+TEST_F(HelperTest, TheFindDialogsSwitchOpensBothTabsAndTheButtonsBuildTheKeyword) {
+    std::string result;
+    std::vector<std::string> lines;
+    for (int basic = 0; basic < 2; ++basic) {
+        if (basic) MetaCharsDataIni2(vpFindOption->MetaChars);
+        OnHelper([&](CMetaInputDlg& d) {
+            EXPECT_EQ(d.m_iMode, 0);
+            EXPECT_EQ(std::string(Line(d)->GetValue().utf8_str()), "a");
+            // Tab 0: the reference of the selected entry.
+            SelectEntry(d.CurrentPage(), 1);
+            Line(d)->SetSelection(1, 1);
+            Click(d.CurrentPage(), CMetaInputDlg1::IDC_INPUT);
+            ASSERT_EQ(d.SelchangeTab(1), 1);
+            wxTextCtrl* line = Line(d);
+            lines.push_back(std::string(line->GetValue().utf8_str()));
+            // Without the check box the buttons only explain.
+            auto* info = dynamic_cast<wxStaticText*>(d.CurrentPage()->FindWindow(CMetaInputDlg2::IDC_INFO));
+            ASSERT_NE(info, nullptr);
+            Click(d.CurrentPage(), 389);
+            EXPECT_EQ(info->GetLabelText(), ResText(602));
+            EXPECT_EQ(line->GetValue(), wxString::FromUTF8(lines.back().c_str()));
+            // Ticked: the whole line stays, the forms go in at the caret.
+            line->ChangeValue("a");
+            line->SelectAll();
+            Click(d.CurrentPage(), CMetaInputDlg2::IDC_INPUT);
+            Click(d.CurrentPage(), 389);
+            lines.push_back(std::string(line->GetValue().utf8_str()));
+            Click(d.CurrentPage(), 387);
+            EXPECT_EQ(info->GetLabelText(), ResText(600));
+            lines.push_back(std::string(line->GetValue().utf8_str()));
+            Click(d.CurrentPage(), wxID_OK);
+        });
+        On<CFindDlgWnd>([&](CFindDlgWnd& fd) {
+            fd.KeywordCombo()->SetValue("a");
+            fd.MetaCheck()->SetValue(true);
+            fd.OnClickedFMetaInput();
+            result = std::string(fd.KeywordCombo()->GetValue().utf8_str());
+            fd.OnCancel();
+            return 0;
+        });
+        Command(ID_FIND);
+        m_drivers.erase(m_drivers.begin(), m_drivers.begin() + 2);
+    }
+    const std::string ref = "a[[パソコンの主な接続機器]]";
+    EXPECT_EQ(lines, (std::vector<std::string>{ref, "a && ", "a && ?", ref, "a AND ", "a AND ?"}));
+    EXPECT_EQ(result, "a AND ?");
+}
+
+TEST_F(HelperTest, WithoutTheHelperOptionTheSwitchOnlySetsTheFlag) {
+    vpFindOption->fMetaHelp = 0;
+    On<CFindDlgWnd>([&](CFindDlgWnd& fd) {
+        fd.KeywordCombo()->SetValue("a");
+        fd.MetaCheck()->SetValue(true);
+        fd.OnClickedFMetaInput(); // an unexpected dialog would fail the test
+        EXPECT_EQ(fd.KeywordCombo()->GetValue(), "a");
+        fd.OnCancel();
+        return 0;
+    });
+    Command(ID_FIND);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SettingsTest, ArchiveKindsNeedALoadedLibraryAndKeepTheirValuesWithout) {
+    ASSERT_NE(vpFileTransArray, nullptr);
+    size_t n = 0;
+    const ARCKIND_ROW* kinds = ArchiveKindTable(n);
+    ASSERT_EQ(n, 2u); // LZH and ZIP
+    for (int loaded = 1; loaded >= 0; --loaded) {
+        if (!loaded)
+            for (size_t i = 0; i < n; ++i) vpFileTransArray->DllArray().PDll(kinds[i].iExtType)->FreeLib();
+        vpFindOption->fFTLha = 1;
+        vpFindOption->fFTZip = 0;
+        Options([&](COptionDlg& d) {
+            ASSERT_EQ(d.SelchangeTab(4), 1);
+            wxWindow* p = d.CurrentPage();
+            for (size_t i = 0; i < n; ++i) {
+                auto* c = Ctl<wxCheckBox>(p, kinds[i].id);
+                ASSERT_NE(c, nullptr);
+                EXPECT_EQ(c->IsEnabled(), loaded == 1 && vpFileTransArray->DllArray().PDll(kinds[i].iExtType)->FLoaded());
+                EXPECT_EQ(c->GetValue(), i == 0);
+                if (c->IsEnabled()) Click(p, kinds[i].id);
+            }
+            d.OnOK();
+            EXPECT_TRUE(d.IsEnded());
+        });
+        const bool lzhUsable = loaded == 1 && vpFileTransArray->DllArray().PDll(EXT_LZH)->FLoaded();
+        EXPECT_EQ(vpFindOption->fFTLha, lzhUsable ? 0 : 1);
+    }
 }
 
 } // namespace
