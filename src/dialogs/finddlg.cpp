@@ -347,6 +347,7 @@ void CFindDlgWnd::OnClickedFMetaInput() {
     if (m_state.m_fMetaChars && vpFindOption && vpFindOption->fMetaHelp) {
         std::string typed;
         if (!ComboText(m_pKeyword, typed, kMaxKeywordChars)) return;
+        m_state.m_strKeyword = typed.c_str();
         CString keyword(typed);
         CMetaInputDlg dlg(this);
         dlg.Initialize(&keyword, vpMetaStringArray, 0);

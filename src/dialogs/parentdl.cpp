@@ -25,6 +25,16 @@ CParentDlg::CParentDlg(wxWindow* parent, const wxString& caption)
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnOK(); }, wxID_OK);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnCancel(); }, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
+    // Ctrl+PageDown and Ctrl+PageUp switch tabs from the keyboard.
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& ev) {
+        const int key = ev.GetKeyCode();
+        if (ev.GetModifiers() == wxMOD_CONTROL && (key == WXK_PAGEDOWN || key == WXK_PAGEUP) && m_nTabs > 0) {
+            const int step = key == WXK_PAGEDOWN ? 1 : m_nTabs - 1;
+            SelchangeTab((m_iCurTab + step) % m_nTabs);
+            return;
+        }
+        ev.Skip();
+    });
 }
 
 CParentDlg::~CParentDlg() { OnDestroy(); }

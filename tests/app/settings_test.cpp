@@ -981,3 +981,32 @@ TEST_F(SettingsTest, ArchiveKindsNeedALoadedLibraryAndKeepTheirValuesWithout) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, EnterConfirmsFromEveryPageEscCancelsAndCtrlPageDownSwitches) {
+    auto key = [](wxWindow* w, int code, int mods) {
+        wxKeyEvent ev(wxEVT_CHAR_HOOK);
+        ev.m_keyCode = code;
+        ev.m_controlDown = (mods & wxMOD_CONTROL) != 0;
+        ev.SetEventObject(w);
+        w->ProcessWindowEvent(ev);
+    };
+    Options([&](COptionDlg& d) {
+        for (int tab = 0; tab < COptionDlg::kTabs; ++tab) {
+            ASSERT_EQ(d.CurrentTab(), tab);
+            // The page's OK is the default button, which Enter presses.
+            wxWindow* def = d.GetDefaultItem();
+            ASSERT_NE(def, nullptr);
+            EXPECT_EQ(def->GetId(), wxID_OK);
+            EXPECT_EQ(def->GetParent(), d.CurrentPage());
+            key(d.CurrentPage(), WXK_PAGEDOWN, wxMOD_CONTROL);
+        }
+        EXPECT_EQ(d.CurrentTab(), 0); // round again
+        key(d.CurrentPage(), WXK_ESCAPE, 0);
+        EXPECT_TRUE(d.IsEnded());
+        EXPECT_EQ(d.GetReturnCode(), wxID_CANCEL);
+    });
+}
+
+} // namespace
