@@ -327,7 +327,9 @@ TEST_F(SettingsTest, OptionPagesRefuseBadValuesAndKeepTheUserOnThePage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " in " + std::to_string(c.id));
         Options([&](COptionDlg& d) {
-            if (c.tab) ASSERT_EQ(d.SelchangeTab(c.tab), 1);
+            if (c.tab) {
+                ASSERT_EQ(d.SelchangeTab(c.tab), 1);
+            }
             wxWindow* page = d.CurrentPage();
             Type(page, c.id, c.text.c_str());
             m_messages.clear();
@@ -1007,6 +1009,47 @@ TEST_F(SettingsTest, EnterConfirmsFromEveryPageEscCancelsAndCtrlPageDownSwitches
         EXPECT_TRUE(d.IsEnded());
         EXPECT_EQ(d.GetReturnCode(), wxID_CANCEL);
     });
+}
+
+} // namespace
+
+namespace {
+
+// The method and keyword dialogs with a program folder that cannot be
+// written: the message, and the edit in effect in memory.
+TEST_F(HelperTest, UnwritableProfilesAreReportedByTheMethodAndKeywordDialogs) {
+    const std::string home = *m_root / "home";
+    const std::string metastr = home + "/METASTR.INI";
+    OnHelper([&](CMetaInputDlg& d) {
+        AnswerKeyword<CInputStrDlg2>("n", "k");
+        Click(d.CurrentPage(), CEdListBase::IDC_ESL_NEW);
+        // A folder where the file should be cannot be written.
+        std::filesystem::remove(metastr);
+        std::filesystem::create_directory(metastr);
+        FlushProfileCache();
+        d.OnOK();
+        std::filesystem::remove(metastr);
+        FlushProfileCache();
+    });
+    Command(ID_OPT_KEYENTRY);
+    EXPECT_EQ(LastMessage(), "ディスクエラー：設定項目を環境ファイルに保管できません。");
+    EXPECT_STREQ(vpMetaStringArray->GetKey("n").c_str(), "k");
+    m_messages.clear();
+    On<CStrSpecDlg>([&](CStrSpecDlg& d) {
+        Click(d.CurrentPage(), CStrSpecDlg1::IDC_WORD);
+        SetProgramDir(home + "/KORVEL.INI/sub");
+        d.OnOK();
+        SetProgramDir(home);
+        return d.GetReturnCode();
+    });
+    On<CFindDlgWnd>([&](CFindDlgWnd& fd) {
+        fd.OnClickedFSetstrspec();
+        fd.OnCancel();
+        return 0;
+    });
+    Command(ID_FIND);
+    EXPECT_EQ(LastMessage(), "ディスクエラー：設定項目を環境ファイルに保管できません。");
+    EXPECT_STREQ(vpFindDlg->m_StrSpec.m_aAttrs[0].c_str(), "110010000");
 }
 
 } // namespace
