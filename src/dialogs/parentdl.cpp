@@ -30,7 +30,10 @@ CParentDlg::CParentDlg(wxWindow* parent, const wxString& caption)
         const int key = ev.GetKeyCode();
         if (ev.GetModifiers() == wxMOD_CONTROL && (key == WXK_PAGEDOWN || key == WXK_PAGEUP) && m_nTabs > 0) {
             const int step = key == WXK_PAGEDOWN ? 1 : m_nTabs - 1;
-            SelchangeTab((m_iCurTab + step) % m_nTabs);
+            // After the key's own handling: the switch destroys the page
+            // whose control has the key.
+            const int next = (m_iCurTab + step) % m_nTabs;
+            CallAfter([this, next] { SelchangeTab(next); });
             return;
         }
         ev.Skip();

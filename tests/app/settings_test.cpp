@@ -679,6 +679,7 @@ TEST_F(MethodTest, AnEnglishMethodOpensOnItsTabAndSwitchingTheTabChangesItsKind)
     vpFindDlg->m_StrSpec.m_iSel = 1;
     vpFindDlg->m_iStrSpec = 1;
     Methods([&](CStrSpecDlg& d) {
+        EXPECT_EQ(d.TabWidth(), (d.Frame().right - d.Frame().left) / 3); // two tabs: a third each
         EXPECT_EQ(d.CurrentTab(), 1);
         EXPECT_EQ(d.CurrentPage()->m_nIDTemplate, 216u);
         EXPECT_EQ(d.SelchangeTab(1), 0); // the current tab
@@ -1003,8 +1004,12 @@ TEST_F(SettingsTest, EnterConfirmsFromEveryPageEscCancelsAndCtrlPageDownSwitches
             EXPECT_EQ(def->GetId(), wxID_OK);
             EXPECT_EQ(def->GetParent(), d.CurrentPage());
             key(d.CurrentPage(), WXK_PAGEDOWN, wxMOD_CONTROL);
+            wxTheApp->ProcessPendingEvents();
         }
         EXPECT_EQ(d.CurrentTab(), 0); // round again
+        key(d.CurrentPage(), WXK_PAGEUP, wxMOD_CONTROL);
+        wxTheApp->ProcessPendingEvents();
+        EXPECT_EQ(d.CurrentTab(), COptionDlg::kTabs - 1);
         key(d.CurrentPage(), WXK_ESCAPE, 0);
         EXPECT_TRUE(d.IsEnded());
         EXPECT_EQ(d.GetReturnCode(), wxID_CANCEL);
