@@ -1058,3 +1058,36 @@ TEST_F(HelperTest, UnwritableProfilesAreReportedByTheMethodAndKeywordDialogs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SettingsTest, BrowseOffersTheEditorsFolderAndTakesTheChosenProgram) {
+    struct Prompt {
+        std::vector<std::string> asked;
+        wxString answer;
+        Prompt() {
+            SetFilePromptDriver([this](bool fSave, const wxString& dir, const wxString& name) {
+                asked.push_back(std::string(fSave ? "save " : "open ") + std::string(dir.utf8_str()) + "|" +
+                                std::string(name.utf8_str()));
+                return answer;
+            });
+        }
+        ~Prompt() { SetFilePromptDriver(nullptr); }
+    } prompt;
+    vpFindOption->Editer = "/usr/bin/ed";
+    Options([&](COptionDlg& d) {
+        ASSERT_EQ(d.SelchangeTab(2), 1);
+        wxWindow* p = d.CurrentPage();
+        Type(p, 822, "/opt/typed");
+        Click(p, 823); // cancelled: the typed text stays
+        EXPECT_EQ(Text(p, 822), "/opt/typed");
+        prompt.answer = "/usr/bin/vi";
+        Click(p, 823);
+        EXPECT_EQ(Text(p, 822), "/usr/bin/vi");
+        d.OnOK();
+    });
+    EXPECT_EQ(prompt.asked, (std::vector<std::string>{"open /opt|typed", "open /opt|typed"}));
+    EXPECT_STREQ(vpFindOption->Editer.c_str(), "/usr/bin/vi");
+}
+
+} // namespace
