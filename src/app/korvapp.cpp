@@ -25,6 +25,7 @@
 #include "app/uiutil.h"
 #include "archive/filetran.h"
 #include "dialogs/delprompt.h"
+#include "dialogs/optdlg.h"
 #include "document/tagfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
@@ -418,8 +419,10 @@ int CKorvelApp::FilterEvent(wxEvent& ev) {
 // ---- application commands --------------------------------------------------------
 
 void CKorvelApp::OnOptFind() {
-    // The options dialog is not part of this program yet; the command is
-    // disabled by its rule.
+    if (!vpFindOption || AppCore().m_fFinding) return;
+    COptionDlg dlg(m_pFrame);
+    dlg.Initialize(vpFindOption, m_pDoc ? &m_pDoc->List() : nullptr);
+    RunModal(dlg);
 }
 
 void CKorvelApp::OnFTotop() {

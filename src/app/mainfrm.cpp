@@ -16,6 +16,7 @@
 #include "app/korvdoc.h"
 #include "app/korvview.h"
 #include "app/uiutil.h"
+#include "dialogs/metainp.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/strtable.h"
@@ -23,6 +24,7 @@
 #include "search/ffile.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
+#include "search/metastr.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -381,7 +383,13 @@ void CMainFrame::BindCommands() {
     });
     on(ID_APP_EXIT, [this] { Close(); });
     on(ID_APP_EXTFROMBTN, [this] { CallAfter([this] { Close(); }); });
-    on(ID_OPT_KEYENTRY, [] {});
+    on(ID_OPT_KEYENTRY, [this] {
+        if (AppCore().m_fFinding || !vpMetaStringArray) return;
+        CString keyword;
+        CMetaInputDlg dlg(this);
+        dlg.Initialize(&keyword, vpMetaStringArray, 1);
+        RunModal(dlg);
+    });
     on(ID_VIEW_TOOLBAR, [this] {
         if (wxToolBar* tb = GetToolBar()) {
             tb->Show(!tb->IsShown());
@@ -408,8 +416,7 @@ void CMainFrame::OnUpdateUi(wxUpdateUIEvent& ev) {
     switch (id) {
     case ID_OPT_FIND:
     case ID_OPT_KEYENTRY:
-        // The settings dialogs are not part of this program yet.
-        ev.Enable(false);
+        ev.Enable(!fFinding);
         break;
     case ID_F_TOTOP:
         ev.Enable(true);

@@ -15,12 +15,19 @@
 #include "app/resultlist.h"
 #include "app/uiutil.h"
 #include "dialogs/filespec.h"
+#include "dialogs/edstrlis.h"
 #include "dialogs/finddlg.h"
+#include "dialogs/optdlg.h"
+#include "dialogs/metainp.h"
+#include "dialogs/metainp2.h"
+#include "dialogs/strindlg.h"
+#include "dialogs/strspecd.h"
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
 #include "platform/uihooks.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
+#include "search/metastr.h"
 
 namespace {
 
@@ -107,7 +114,7 @@ void RunScript() {
     std::string dosArea = DosPathOf(area);
     if (!dosArea.empty() && dosArea.back() != '\\') dosArea += '\\';
 
-    SetModalDriver([&](wxDialog& d) -> int {
+    ModalDriver dialogs = [&](wxDialog& d) -> int {
         if (auto* fd = dynamic_cast<CFindDlgWnd*>(&d)) {
             fd->Show(); // showing initialises the dialog again
             fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
@@ -140,7 +147,8 @@ void RunScript() {
             return wxID_CANCEL;
         }
         return wxID_CANCEL;
-    });
+    };
+    SetModalDriver(dialogs);
 
     CKorvelView* view = frame->GetView();
     view->OnFind();
@@ -152,6 +160,73 @@ void RunScript() {
     Capture(frame, "list.png");
     view->OnDisplayMode(1, 1);
     CaptureMenus(frame);
+
+    // Every tab of the options dialog, and the new-entry dialog of its
+    // first list editor.
+    SetModalDriver([&](wxDialog& d) -> int {
+        if (auto* in = dynamic_cast<CInputStrBase*>(&d)) {
+            in->Show();
+            in->NameEdit()->SetValue("*.md;*.rst");
+            Capture(in, "entrydlg.png");
+            in->Hide();
+            return 0;
+        }
+        auto* od = dynamic_cast<COptionDlg*>(&d);
+        if (!od) return wxID_CANCEL;
+        od->Show();
+        for (int tab = 0; tab < COptionDlg::kTabs; ++tab) {
+            if (tab) od->SelchangeTab(tab);
+            Capture(od, "options" + std::to_string(tab + 1) + ".png");
+        }
+        od->SelchangeTab(0);
+        if (auto* ed = dynamic_cast<CEdListBase*>(od->CurrentPage()->FindWindow(217))) ed->OnClickedEslNew();
+        od->OnCancel();
+        od->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    app.OnOptFind();
+
+    // The search method dialog on both tabs, as the find dialog opens it.
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* sd = dynamic_cast<CStrSpecDlg*>(&d);
+        if (!sd) return wxID_CANCEL;
+        sd->Show();
+        Capture(sd, "strspec1.png");
+        sd->SelchangeTab(1);
+        Capture(sd, "strspec2.png");
+        sd->OnCancel();
+        sd->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    {
+        CStrSpecDlg dlg(frame);
+        dlg.Initialize(&vpFindDlg->m_StrSpec);
+        RunModal(dlg);
+    }
+
+    // The keyword input helper on both tabs, as the find dialog opens it.
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* md = dynamic_cast<CMetaInputDlg*>(&d);
+        if (!md) return wxID_CANCEL;
+        md->Show();
+        Capture(md, "metainput1.png");
+        md->SelchangeTab(1);
+        if (auto* page = dynamic_cast<CMetaInputDlg2*>(md->CurrentPage())) page->OnClickedSlot(389);
+        Capture(md, "metainput2.png");
+        md->OnCancel();
+        md->Hide();
+        Settle();
+        return wxID_CANCEL;
+    });
+    {
+        CString keyword(vpFindDlg->m_strKeyword.Data());
+        CMetaInputDlg dlg(frame);
+        dlg.Initialize(&keyword, vpMetaStringArray, 0);
+        RunModal(dlg);
+    }
+    SetModalDriver(dialogs);
 
     // The file condition dialog as the find dialog opens it.
     {

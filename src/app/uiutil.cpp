@@ -1,5 +1,6 @@
 #include "app/uiutil.h"
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/fontenum.h>
 #include <wx/settings.h>
 #include <wx/stattext.h>
@@ -97,6 +98,41 @@ wxString PromptForTagFile(wxWindow* parent, bool fSave, const wxString& dir, con
                      filter, style);
     if (dlg.ShowModal() != wxID_OK) return wxString();
     return dlg.GetPath();
+}
+
+namespace {
+gboolean IsExecutableFile(const GtkFileFilterInfo* info, gpointer) {
+    if (!info->filename) return FALSE;
+    return g_file_test(info->filename, G_FILE_TEST_IS_REGULAR) &&
+           g_file_test(info->filename, G_FILE_TEST_IS_EXECUTABLE);
+}
+} // namespace
+
+wxString PromptForProgram(wxWindow* parent, const wxString& title, const wxString& current) {
+    wxFileName cur(current);
+    if (FileDriver()) return FileDriver()(false, cur.GetPath(), cur.GetFullName());
+    wxWindow* top = parent ? wxGetTopLevelParent(parent) : nullptr;
+    GtkWidget* dlg = gtk_file_chooser_dialog_new(title.utf8_str(), top ? GTK_WINDOW(top->m_widget) : nullptr,
+                                                 GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel", GTK_RESPONSE_CANCEL,
+                                                 "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+    GtkFileFilter* programs = gtk_file_filter_new();
+    gtk_file_filter_set_name(programs, "ｱﾌﾟﾘｹｰｼｮﾝ");
+    gtk_file_filter_add_custom(programs, GTK_FILE_FILTER_FILENAME, IsExecutableFile, nullptr, nullptr);
+    GtkFileFilter* all = gtk_file_filter_new();
+    gtk_file_filter_set_name(all, "All Files (*)");
+    gtk_file_filter_add_pattern(all, "*");
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), programs);
+    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(dlg), all);
+    if (!current.empty() && cur.FileExists()) gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(dlg), current.utf8_str());
+    else if (!cur.GetPath().empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dlg), cur.GetPath().utf8_str());
+    wxString chosen;
+    if (gtk_dialog_run(GTK_DIALOG(dlg)) == GTK_RESPONSE_ACCEPT) {
+        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dlg));
+        if (f) chosen = wxString::FromUTF8(f);
+        g_free(f);
+    }
+    gtk_widget_destroy(dlg);
+    return chosen;
 }
 
 std::string HostPathOf(const char* dosPath) {

@@ -64,6 +64,11 @@ private:
 using FilePromptDriver = std::function<wxString(bool fSave, const wxString& dir, const wxString& name)>;
 void SetFilePromptDriver(FilePromptDriver fn);
 wxString PromptForTagFile(wxWindow* parent, bool fSave, const wxString& dir, const wxString& name);
+// The open prompt for a program (the editor): the desktop's file chooser
+// offering executable files or all files, or the installed driver (asked
+// as an open prompt). current is the host path proposed; the result is the
+// chosen host path, "" when cancelled.
+wxString PromptForProgram(wxWindow* parent, const wxString& title, const wxString& current);
 
 // Makes a label's mnemonic (Alt and its letter) focus the control it names.
 class wxStaticText;

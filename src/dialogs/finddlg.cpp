@@ -4,7 +4,9 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include "dialogs/filespec.h"
+#include "dialogs/metainp.h"
 #include "dialogs/setpdlg.h"
+#include "dialogs/strspecd.h"
 #include "files/dfile.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -127,8 +129,7 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
         m_state.m_fNoDropFill = 0;
         m_fFileOpen = false;
     }, IDC_F_FILE);
-    // The search method dialog is not part of this program yet.
-    m_pSetStrSpec->Disable();
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClickedFSetstrspec(); }, IDC_F_SETSTRSPEC);
 }
 
 void CFindDlgWnd::OnInitDialog(wxInitDialogEvent&) {
@@ -312,6 +313,16 @@ void CFindDlgWnd::OnClickedFSetfilespec() {
     RunModal(dlg);
 }
 
+void CFindDlgWnd::OnClickedFSetstrspec() {
+    if (!TransferDataFromWindow()) return;
+    if (m_state.m_iStrSpec >= 0) m_state.m_StrSpec.m_iSel = m_state.m_iStrSpec;
+    CStrSpecDlg dlg(this);
+    dlg.Initialize(&m_state.m_StrSpec);
+    RunModal(dlg);
+    m_state.m_iStrSpec = m_state.m_StrSpec.m_iSel;
+    FillMethods();
+}
+
 void CFindDlgWnd::OnClickedFSetpath() {
     int sel = m_pPath->GetSelection();
     std::string cur;
@@ -330,9 +341,17 @@ void CFindDlgWnd::OnClickedFSetpath() {
 }
 
 void CFindDlgWnd::OnClickedFMetaInput() {
-    // The switch only sets the flag; the keyword helper is not part of this
-    // program yet.
     m_state.m_fMetaChars = m_pMeta->GetValue() ? 1 : 0;
+    if (m_state.m_fMetaChars && vpFindOption && vpFindOption->fMetaHelp) {
+        std::string typed;
+        if (!ComboText(m_pKeyword, typed, kMaxKeywordChars)) return;
+        m_state.m_strKeyword = typed.c_str();
+        CString keyword(typed);
+        CMetaInputDlg dlg(this);
+        dlg.Initialize(&keyword, vpMetaStringArray, 0);
+        if (RunModal(dlg) == wxID_OK) m_state.m_strKeyword = keyword.c_str();
+        m_pKeyword->ChangeValue(FromCp(m_state.m_strKeyword.Data()));
+    }
     m_pKeyword->SelectAll();
     m_pKeyword->SetFocus();
 }

@@ -37,6 +37,7 @@ public:
     void OnClickedFDrop();
     void OnClickedFSetfilespec();
     void OnClickedFSetpath();
+    void OnClickedFSetstrspec();
     void OnClickedFMetaInput();
     void OnDropdownFString();
     void OnDropdownFFile();

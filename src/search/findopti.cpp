@@ -85,10 +85,10 @@ int16_t ReadShort(const char* section, const char* key, int def) {
     return (int16_t)GetProfileInt(kProfile, section, key, def);
 }
 
-void WriteInt(const char* section, const char* key, long v) {
+bool WriteInt(const char* section, const char* key, long v) {
     char num[24];
     std::snprintf(num, sizeof num, "%ld", v);
-    WriteProfileString(kProfile, section, key, num);
+    return WriteProfileString(kProfile, section, key, num);
 }
 
 void ListKey(char (&key)[32], const char* prefix, int i) { std::snprintf(key, sizeof key, "%s%d", prefix, i); }
@@ -110,15 +110,16 @@ void ReadList(CStringArray2& list, const char* prefix, const char* const (&defau
 
 // Entries under prefix0 ..., then an empty value under the next number so
 // that a later read stops there.
-void WriteList(const CStringArray2& list, const char* prefix) {
+bool WriteList(const CStringArray2& list, const char* prefix) {
     char key[32];
+    bool ok = true;
     int i = 0;
     for (; i < list.GetSize(); ++i) {
         ListKey(key, prefix, i);
-        WriteProfileString(kProfile, kOption, key, list[i]);
+        ok = WriteProfileString(kProfile, kOption, key, list[i]) && ok;
     }
     ListKey(key, prefix, i);
-    WriteProfileString(kProfile, kOption, key, "");
+    return WriteProfileString(kProfile, kOption, key, "") && ok;
 }
 
 // The program's own directory as a DOS path, lower case, no trailing
@@ -162,11 +163,12 @@ CFindOption::CFindOption() {
 }
 
 CFindOption::~CFindOption() {
+    if (!m_fSaveAtEnd) return;
     ReadWriteProfile(0);
     MetaChars.ReadWriteProfile(0);
 }
 
-void CFindOption::ReadWriteProfile(int fRead) {
+BOOL CFindOption::ReadWriteProfile(int fRead) {
     if (fRead) {
         fSound = ReadShort(kOption, "fSound", 1);
         fToTopWin = ReadShort(kOption, "fToTopWin", 1);
@@ -206,34 +208,37 @@ void CFindOption::ReadWriteProfile(int fRead) {
         top = ReadPlacement("top", screenH, kDefHeight);
         width = ReadShort(kGeneral, "width", kDefWidth);
         hight = ReadShort(kGeneral, "hight", kDefHeight);
-        return;
+        return TRUE;
     }
+    bool ok = true;
+    auto writeInt = [&ok](const char* section, const char* key, long v) { ok = WriteInt(section, key, v) && ok; };
 
-    WriteInt(kOption, "fSound", fSound);
-    WriteInt(kOption, "fToTopWin", fToTopWin);
-    WriteInt(kOption, "fIcon", fIcon);
-    WriteInt(kOption, "fMetaHelp", fMetaHelp);
-    WriteInt(kOption, "fNoErrDsp", fNoErrDsp);
-    WriteInt(kOption, "iReadSize", lReadSize / 1024);
-    WriteInt(kOption, "fDir", fDir);
-    WriteInt(kOption, "fFile", fFile);
-    WriteInt(kOption, "OptDispNum", OptDispNum);
-    WriteInt(kOption, "fDispDoc", fDispDoc);
-    WriteInt(kOption, "iMaxLines", iMaxLines);
-    WriteInt(kOption, "fDragServer", fDragServer);
-    WriteInt(kOption, "fDefTagAuto", fDefTagAuto);
-    WriteInt(kOption, "fFTLha", fFTLha);
-    WriteInt(kOption, "fFTZip", fFTZip);
-    WriteInt(kOption, "optFTRemain", optFTRemain);
-    WriteList(FindFileEnt, "FindFileEnt");
-    WriteList(ExeParam, "ExeParam");
-    WriteProfileString(kProfile, kOption, "Editer", Editer);
-    WriteProfileString(kProfile, kOption, "strFTWorkPath", strFTWorkPath);
-    WriteInt(kGeneral, "fAlwaysTop", fAlwaysTop);
-    WriteInt(kGeneral, "left", left);
-    WriteInt(kGeneral, "top", top);
-    WriteInt(kGeneral, "width", width);
-    WriteInt(kGeneral, "hight", hight);
+    writeInt(kOption, "fSound", fSound);
+    writeInt(kOption, "fToTopWin", fToTopWin);
+    writeInt(kOption, "fIcon", fIcon);
+    writeInt(kOption, "fMetaHelp", fMetaHelp);
+    writeInt(kOption, "fNoErrDsp", fNoErrDsp);
+    writeInt(kOption, "iReadSize", lReadSize / 1024);
+    writeInt(kOption, "fDir", fDir);
+    writeInt(kOption, "fFile", fFile);
+    writeInt(kOption, "OptDispNum", OptDispNum);
+    writeInt(kOption, "fDispDoc", fDispDoc);
+    writeInt(kOption, "iMaxLines", iMaxLines);
+    writeInt(kOption, "fDragServer", fDragServer);
+    writeInt(kOption, "fDefTagAuto", fDefTagAuto);
+    writeInt(kOption, "fFTLha", fFTLha);
+    writeInt(kOption, "fFTZip", fFTZip);
+    writeInt(kOption, "optFTRemain", optFTRemain);
+    ok = WriteList(FindFileEnt, "FindFileEnt") && ok;
+    ok = WriteList(ExeParam, "ExeParam") && ok;
+    ok = WriteProfileString(kProfile, kOption, "Editer", Editer) && ok;
+    ok = WriteProfileString(kProfile, kOption, "strFTWorkPath", strFTWorkPath) && ok;
+    writeInt(kGeneral, "fAlwaysTop", fAlwaysTop);
+    writeInt(kGeneral, "left", left);
+    writeInt(kGeneral, "top", top);
+    writeInt(kGeneral, "width", width);
+    writeInt(kGeneral, "hight", hight);
+    return ok;
 }
 
 CString CFindOption::GetExeParam(const char* program) const {

@@ -21,8 +21,9 @@ public:
     CFindOption(const CFindOption&) = delete;
     CFindOption& operator=(const CFindOption&) = delete;
 
-    // Nonzero reads every key, zero writes it.
-    void ReadWriteProfile(int fRead);
+    // Nonzero reads every key, zero writes it. Answers 0 when a write
+    // failed.
+    BOOL ReadWriteProfile(int fRead);
     // The tag-jump parameter of an editor program (a file name such as
     // "hidemaru.exe"): the text of the first ExeParam entry for it from its
     // first blank on (" /J"), "" when none matches.
@@ -58,6 +59,9 @@ public:
     int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
     CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
     CMetaChars MetaChars;    // the metacharacter set in effect
+    // Cleared for the options dialog's working copy, which must never reach
+    // the profile by being destroyed.
+    BOOL m_fSaveAtEnd = TRUE;
 };
 
 // The program's options, created first at start-up and destroyed last.

@@ -98,7 +98,7 @@ int FSymboleCh(unsigned char b) {
 
 CMetaChars::CMetaChars() { ReadWriteProfile(1); }
 
-void CMetaChars::ReadWriteProfile(int fRead) {
+BOOL CMetaChars::ReadWriteProfile(int fRead) {
     char key[16];
     if (fRead) {
         for (int i = 0; i < MC_MAX; ++i) {
@@ -106,12 +106,14 @@ void CMetaChars::ReadWriteProfile(int fRead) {
             strings[i] = CString(GetProfileString(kProfile, kSection, key, ""));
         }
         MetaCharsDataCheck(*this, 1);
-    } else {
-        for (int i = 0; i < MC_MAX; ++i) {
-            MetaKey(key, i);
-            WriteProfileString(kProfile, kSection, key, strings[i]);
-        }
+        return TRUE;
     }
+    bool ok = true;
+    for (int i = 0; i < MC_MAX; ++i) {
+        MetaKey(key, i);
+        ok = WriteProfileString(kProfile, kSection, key, strings[i]) && ok;
+    }
+    return ok;
 }
 
 void TrowMacroException(int code) { throw CMacroException((int16_t)code); }

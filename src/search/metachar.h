@@ -78,8 +78,8 @@ class CMetaChars : public STRSPEC_METACHARS {
 public:
     CMetaChars();
     // fRead nonzero: load the 13 keys, then validate with reset; zero: store
-    // the 13 strings.
-    void ReadWriteProfile(int fRead);
+    // the 13 strings. Answers 0 when a write failed.
+    BOOL ReadWriteProfile(int fRead);
 };
 
 // A syntax error of the keyword language or a bad named-keyword reference.

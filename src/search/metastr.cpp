@@ -95,8 +95,8 @@ void CMetaStringArray::SetIniFile() {
     ReadWriteProfile(1);
 }
 
-void CMetaStringArray::ReadWriteProfile(int fRead) {
-    if (m_strIniFile.IsEmpty()) return;
+BOOL CMetaStringArray::ReadWriteProfile(int fRead) {
+    if (m_strIniFile.IsEmpty()) return TRUE;
     if (fRead) {
         try {
             for (const std::string& key : GetProfileKeys(m_strIniFile, kSection)) {
@@ -108,13 +108,14 @@ void CMetaStringArray::ReadWriteProfile(int fRead) {
             // The entries read so far stay.
         }
         if (IsEmpty()) AddSamples();
-        return;
+        return TRUE;
     }
-    WriteProfileString(m_strIniFile, kSection, nullptr, nullptr);
+    if (!WriteProfileString(m_strIniFile, kSection, nullptr, nullptr)) return FALSE;
     for (int i = 0; i < GetSize(); ++i) {
         const CMetaString* p = GetAt(i);
-        if (!WriteProfileString(m_strIniFile, kSection, p->m_strTitle, p->m_strKey)) break;
+        if (!WriteProfileString(m_strIniFile, kSection, p->m_strTitle, p->m_strKey)) return FALSE;
     }
+    return TRUE;
 }
 
 // The four sample entries, spelt with the metacharacters in effect.

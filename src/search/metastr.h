@@ -49,8 +49,9 @@ public:
 
     // m_strIniFile = the program directory + "METASTR.INI", then reads it.
     void SetIniFile();
-    // Nonzero reads, zero writes; nothing without a file.
-    void ReadWriteProfile(int fRead);
+    // Nonzero reads, zero writes; nothing without a file. Answers 0 when a
+    // write failed.
+    BOOL ReadWriteProfile(int fRead);
 
     // 1 when no entry other than the one at iExclude (-1: none) has this
     // title; else 0, after message 648 when fMessage is set. Single-byte

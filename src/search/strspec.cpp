@@ -34,15 +34,16 @@ void ReadList(CStringArray2& list, const char* prefix) {
 
 // The entries, then an empty value under the next number so that a read
 // stops there even when an earlier, longer list left keys behind.
-void WriteList(const CStringArray2& list, const char* prefix) {
+bool WriteList(const CStringArray2& list, const char* prefix) {
     char key[32];
+    bool ok = true;
     int i = 0;
     for (; i < list.GetSize(); ++i) {
         ListKey(key, prefix, i);
-        WriteProfileString(kProfile, kSection, key, list[i]);
+        ok = WriteProfileString(kProfile, kSection, key, list[i]) && ok;
     }
     ListKey(key, prefix, i);
-    WriteProfileString(kProfile, kSection, key, "");
+    return WriteProfileString(kProfile, kSection, key, "") && ok;
 }
 
 const char* StringOr(UINT id, const char* fallback) {
@@ -77,16 +78,26 @@ CStrSpec::CStrSpec() {
     ReadWriteProfile(1);
 }
 
-CStrSpec::~CStrSpec() { ReadWriteProfile(0); }
+CStrSpec& CStrSpec::operator=(const CStrSpec& other) {
+    m_iSel = other.m_iSel;
+    m_aNames = other.m_aNames;
+    m_aAttrs = other.m_aAttrs;
+    m_attr = other.m_attr;
+    return *this;
+}
 
-void CStrSpec::ReadWriteProfile(int fRead) {
+CStrSpec::~CStrSpec() {
+    if (m_fSaveAtEnd) ReadWriteProfile(0);
+}
+
+BOOL CStrSpec::ReadWriteProfile(int fRead) {
     if (!fRead) {
         char num[16];
         std::snprintf(num, sizeof num, "%d", m_iSel);
-        WriteProfileString(kProfile, kSection, "FindStrSel", num);
-        WriteList(m_aNames, "FindStrEnt");
-        WriteList(m_aAttrs, "FindStrAttr");
-        return;
+        bool ok = WriteProfileString(kProfile, kSection, "FindStrSel", num);
+        ok = WriteList(m_aNames, "FindStrEnt") && ok;
+        ok = WriteList(m_aAttrs, "FindStrAttr") && ok;
+        return ok;
     }
     const int sel = GetProfileInt(kProfile, kSection, "FindStrSel", -1);
     m_aNames.RemoveAll();
@@ -106,10 +117,11 @@ void CStrSpec::ReadWriteProfile(int fRead) {
         m_aAttrs.Add("110000000");
         m_aNames.Add(StringOr(620, "Fuzzy"));
         m_aAttrs.Add("111001010");
-        return;
+        return TRUE;
     }
     // A selection beyond the stored list selects the first method.
     m_iSel = (sel >= 0 && sel < m_aNames.GetSize()) ? (int16_t)sel : 0;
+    return TRUE;
 }
 
 STRSPEC_ATTR* CStrSpec::GetSelAttrData() {

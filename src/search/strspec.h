@@ -39,12 +39,14 @@ class CStrSpec {
 public:
     CStrSpec();
     ~CStrSpec();
-    // Copies selection, names, attribute strings and the decoded record.
-    CStrSpec& operator=(const CStrSpec& other) = default;
+    // Copies selection, names, attribute strings and the decoded record;
+    // whether the list is saved at its end stays this list's own.
+    CStrSpec& operator=(const CStrSpec& other);
     CStrSpec(const CStrSpec&) = delete;
 
-    // fRead nonzero reads section "StrSpec", zero writes it.
-    void ReadWriteProfile(int fRead);
+    // fRead nonzero reads section "StrSpec", zero writes it. Answers 0 when
+    // a write failed (the file is then left as it was by that write).
+    BOOL ReadWriteProfile(int fRead);
     // Decodes the attribute string of the method at m_iSel into m_attr and
     // answers m_attr. With no valid selection m_attr stays as it was.
     STRSPEC_ATTR* GetSelAttrData();
@@ -53,4 +55,7 @@ public:
     CStringArray2 m_aNames;    // method names in list order
     CStringArray2 m_aAttrs;    // attribute strings, parallel to m_aNames
     STRSPEC_ATTR m_attr;       // decoded attributes of the method in effect
+    // Cleared for an editor's working copy, which must never reach the
+    // profile by being destroyed.
+    BOOL m_fSaveAtEnd = TRUE;
 };

@@ -1,0 +1,100 @@
+#include "dialogs/filetrad.h"
+#include <iterator>
+#include <wx/checkbox.h>
+#include <wx/radiobut.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include "app/uiutil.h"
+#include "archive/dfilearc.h"
+#include "archive/filetran.h"
+#include "dialogs/finddlg.h"
+#include "files/dfile.h"
+#include "search/findopti.h"
+#include "platform/uihooks.h"
+#include "text/message.h"
+
+namespace {
+
+wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+const ARCKIND_ROW kKinds[] = {
+    {EXT_LZH, 432, "LHA書庫(&Lｴ)", &CFindOption::fFTLha},
+    {EXT_ZIP, 433, "ZIP書庫(&Zｼ)", &CFindOption::fFTZip},
+};
+
+bool BindingLoaded(int iExtType) {
+    if (!vpFileTransArray) return false;
+    const CDLL* p = vpFileTransArray->DllArray().PDll(iExtType);
+    return p && p->FLoaded();
+}
+
+} // namespace
+
+const ARCKIND_ROW* ArchiveKindTable(size_t& count) {
+    count = std::size(kKinds);
+    return kKinds;
+}
+
+CFileTransDlg::CFileTransDlg(wxWindow* pParent) : CChildDlg(IDD, pParent) {}
+
+void CFileTransDlg::BuildControls() {
+    static_assert(std::size(kKinds) <= std::size(decltype(m_pKind){}), "room for every kind");
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    auto* kinds = new wxStaticBoxSizer(wxVERTICAL, this, U("ファイル種類"));
+    for (size_t i = 0; i < std::size(kKinds); ++i) {
+        m_pKind[i] = new wxCheckBox(kinds->GetStaticBox(), kKinds[i].id, U(kKinds[i].label));
+        kinds->Add(m_pKind[i], 0, wxALL, 4);
+    }
+    auto* method = new wxStaticBoxSizer(wxVERTICAL, this, U("変換方法"));
+    m_pMinimum = new wxRadioButton(method->GetStaticBox(), IDC_MINIMUM, U("作業領域を最小(&Mｻ)"), wxDefaultPosition,
+                                   wxDefaultSize, wxRB_GROUP);
+    m_pSpeed = new wxRadioButton(method->GetStaticBox(), IDC_SPEED, U("ｽﾋﾟｰﾄﾞ重視(&Sｽ)"));
+    method->Add(m_pMinimum, 0, wxALL, 4);
+    method->Add(m_pSpeed, 0, wxALL, 4);
+    auto* groups = new wxBoxSizer(wxHORIZONTAL);
+    groups->Add(kinds, 1, wxEXPAND | wxRIGHT, 8);
+    groups->Add(method, 1, wxEXPAND);
+    top->Add(groups, 0, wxEXPAND | wxALL, 6);
+    auto* lbl = new wxStaticText(this, wxID_ANY, U("作業ﾃﾞｨﾚｸﾄﾘ(&Wﾜ)"));
+    m_pWorkPath = new wxTextCtrl(this, IDC_WORKPATH, wxEmptyString, wxDefaultPosition, wxSize(300, -1));
+    top->Add(lbl, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    top->Add(m_pWorkPath, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    LinkMnemonic(lbl, m_pWorkPath);
+    top->AddStretchSpacer();
+    top->Add(MakeOkCancelRow(), 0, wxEXPAND | wxALL, 8);
+    SetSizer(top);
+}
+
+BOOL CFileTransDlg::UpdateData(CFindOption& o) {
+    if (vpFileTransArray) vpFileTransArray->FInitialize(o.strFTWorkPath.c_str());
+    for (size_t i = 0; i < std::size(kKinds); ++i) {
+        m_pKind[i]->SetValue(o.*kKinds[i].option != 0);
+        // A kind without a usable library keeps its value but cannot change.
+        m_pKind[i]->Enable(BindingLoaded(kKinds[i].iExtType));
+    }
+    m_pWorkPath->ChangeValue(FromCp(o.strFTWorkPath.c_str()));
+    (o.optFTRemain == 1 ? m_pSpeed : m_pMinimum)->SetValue(true);
+    return 1;
+}
+
+BOOL CFileTransDlg::RetrieveData(CFindOption& o) {
+    wxString path = m_pWorkPath->GetValue();
+    path.Trim(true).Trim(false);
+    std::string cp;
+    if (!ToCp(path, cp)) {
+        ShowNoCp932Message(m_pWorkPath);
+        return 0;
+    }
+    if (cp.empty() || !CheckPath(cp.c_str())) {
+        Message(663, MB_OK | MB_ICONINFORMATION);
+        m_pWorkPath->SetFocus();
+        return 0;
+    }
+    for (size_t i = 0; i < std::size(kKinds); ++i) o.*kKinds[i].option = int16_t(m_pKind[i]->GetValue() ? 1 : 0);
+    o.optFTRemain = int16_t(m_pSpeed->GetValue() ? 1 : 0);
+    o.strFTWorkPath = CString(cp);
+    if (vpFileTransArray) vpFileTransArray->FInitialize(o.strFTWorkPath.c_str());
+    return 1;
+}

@@ -1,0 +1,43 @@
+// CFileTransDlg: the options dialog's file conversion page: which archive
+// kinds are searched inside (one check box per kind of the table below,
+// enabled only while that kind's library binding is loaded), the work
+// directory for extracted files (it must exist; message 663) and the
+// conversion method. The work directory takes effect at the next start,
+// since the bindings are made once.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include "dialogs/childdlg.h"
+
+class CFindOption;
+class wxCheckBox;
+class wxRadioButton;
+class wxTextCtrl;
+
+// One archive kind offered on the page: its kind (EXT_TYPE), check box id
+// and label, and the option that switches it.
+struct ARCKIND_ROW {
+    int iExtType;
+    int id;
+    const char* label;
+    int16_t CFindOption::*option;
+};
+const ARCKIND_ROW* ArchiveKindTable(size_t& count);
+
+class CFileTransDlg : public CChildDlg {
+public:
+    enum { IDD = 208, IDC_WORKPATH = 434, IDC_MINIMUM = 435, IDC_SPEED = 436 };
+    explicit CFileTransDlg(wxWindow* pParent);
+    BOOL UpdateData(CFindOption& o);
+    // 0 (after message 663) when the work directory does not exist.
+    BOOL RetrieveData(CFindOption& o);
+
+protected:
+    void BuildControls() override;
+
+private:
+    wxCheckBox* m_pKind[8] = {};
+    wxTextCtrl* m_pWorkPath = nullptr;
+    wxRadioButton* m_pMinimum = nullptr;
+    wxRadioButton* m_pSpeed = nullptr;
+};

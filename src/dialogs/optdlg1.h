@@ -1,0 +1,35 @@
+// COptionDlg1: the options dialog's search page: the end-of-search
+// actions, searching minimised, the keyword helper link, error display, the
+// read buffer size (1 to 30 KB) and the file-type presets of the find
+// dialog (a list editor).
+#pragma once
+#include "dialogs/childdlg.h"
+
+class CFindOption;
+class CEdStrList;
+class wxCheckBox;
+class wxTextCtrl;
+
+class COptionDlg1 : public CChildDlg {
+public:
+    enum { IDD = 204, IDC_SOUND = 455, IDC_TOTOP = 456, IDC_ICON = 464, IDC_READSIZE = 453, IDC_METAHELP = 426,
+           IDC_NOERRDSP = 429 };
+    explicit COptionDlg1(wxWindow* pParent);
+    BOOL UpdateData(CFindOption& o);
+    // 0 (after a message) for a read size that is not 1 to 30.
+    BOOL RetrieveData(CFindOption& o);
+
+    CEdStrList* m_pEdList = nullptr;
+
+protected:
+    void BuildControls() override;
+    BOOL OnInitDialog() override;
+
+private:
+    wxCheckBox* m_pSound = nullptr;
+    wxCheckBox* m_pToTop = nullptr;
+    wxCheckBox* m_pIcon = nullptr;
+    wxCheckBox* m_pMetaHelp = nullptr;
+    wxCheckBox* m_pNoErrDsp = nullptr;
+    wxTextCtrl* m_pReadSize = nullptr;
+};
