@@ -344,7 +344,12 @@ void CFindDlgWnd::OnClickedFMetaInput() {
     m_state.m_fMetaChars = m_pMeta->GetValue() ? 1 : 0;
     if (m_state.m_fMetaChars && vpFindOption && vpFindOption->fMetaHelp) {
         std::string typed;
-        if (!ComboText(m_pKeyword, typed, kMaxKeywordChars)) return;
+        if (!ComboText(m_pKeyword, typed)) return;
+        if (UINT id = CFindDlg::CheckTexts(typed.c_str(), nullptr, nullptr)) {
+            Message(id, MB_OK | MB_ICONINFORMATION);
+            m_pKeyword->SetFocus();
+            return;
+        }
         m_state.m_strKeyword = typed.c_str();
         CString keyword(typed);
         CMetaInputDlg dlg(this);
