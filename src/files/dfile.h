@@ -112,10 +112,11 @@ extern const char* const szEXT_TYPE[4];
 BOOL FIsArcExtention(const char* pszExt);
 
 // A list of file-name patterns held as one text with a separator between
-// them (";" everywhere in the program). An empty element ends every walk
-// over the list. The matcher compares bytes, lower-casing the name's
-// single-byte letters; patterns are taken as stored (the program stores them
-// in lower case).
+// them (";" everywhere in the program). Element i is the text between the
+// i-th and the i+1-th separator. The matcher and the lists a search uses
+// pass over empty elements wherever they stand (a walk with GetString ends
+// at the first one, so a search drops them first). Names are matched by the
+// DOS rule of platform/dosmatch.h.
 class CDFileSpec : public CDString {
 public:
     CDFileSpec() = default;
@@ -129,6 +130,8 @@ public:
     void SetString(int nIndex, const char* psz);
     void AddSpecString(const char* psz);
     void AddString(const char* pszPattern);
+    // Removes every empty element (leading, trailing, doubled separators).
+    void DropEmptyElements();
 
     // 0 no pattern matches the file's name, 1 an ordinary pattern matched
     // first, 2 the catch-all pattern "*.*" or "*" matched first.

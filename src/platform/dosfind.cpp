@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/dosmatch.h"
 #include "platform/dostime.h"
 #include "platform/hostpath.h"
 
@@ -50,59 +51,6 @@ struct DosFindState {
 };
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-// Bytes of the UTF-8 character starting at p (1 for a stray byte).
-size_t charLen(const char* p, const char* end) {
-    unsigned char c = (unsigned char)*p;
-    size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    size_t i = 1;
-    while (i < n && p + i < end && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-// The DOS find service's match on UTF-8 text (one character of CP932 is one
-// character of UTF-8): "*" any run of characters, "?" any one character,
-// ASCII letters without regard to case.
-bool globMatch(const char* p, const char* pEnd, const char* n, const char* nEnd) {
-    const char* starP = nullptr;
-    const char* starN = nullptr;
-    while (n < nEnd) {
-        if (p < pEnd && *p == '*') {
-            starP = ++p;
-            starN = n;
-        } else if (p < pEnd && *p == '?') {
-            ++p;
-            n += charLen(n, nEnd);
-        } else if (p < pEnd && lowerAscii(*p) == lowerAscii(*n)) {
-            ++p;
-            ++n;
-        } else if (starP) {
-            p = starP;
-            starN += charLen(starN, nEnd);
-            n = starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pEnd && *p == '*') ++p;
-    return p == pEnd;
-}
-
-// As DOS reads a pattern, a closing ".*" also matches a name without any
-// extension, so "*.*" lists everything and "readme.*" finds readme.
-bool dosMatch(const std::string& pat, const char* name, size_t len) {
-    const char* p = pat.data();
-    const char* pEnd = p + pat.size();
-    if (globMatch(p, pEnd, name, name + len)) return true;
-    if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0) {
-        for (size_t i = 0; i < len; ++i)
-            if (name[i] == '.') return false;
-        return globMatch(p, pEnd - 2, name, name + len);
-    }
-    return false;
-}
 
 bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
 
@@ -348,13 +296,23 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             addEntry(*state, *skipped, codec, cp932, &st, dfd, name.c_str(), dirHost, attrMask, walk);
         close(dfd);
     } else {
+        // DOS takes a pattern without regard to case: its single-byte
+        // letters are lowered as the matcher lowers the names.
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            const BYTE b = (BYTE)pattern[i];
+            if (IsDBCSLeadByte(b))
+                ++i;
+            else if (b >= 'A' && b <= 'Z')
+                pattern[i] = char(b + ('a' - 'A'));
+        }
         std::string utf8Pattern;
         if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
         // One entry through the mask and the pattern; `slot` is its place in
         // a listing kept for the directories pass, where its status is kept.
-        auto consider = [&](SubdirListing& l, const char* name, size_t len, unsigned char type,
+        auto consider = [&](SubdirListing& l, const char* name, unsigned char type,
                             SubdirListing::Entry* slot) {
-            if (!dosMatch(utf8Pattern, name, len)) return;
+            if (!DosPatternMatch(utf8Pattern.data(), utf8Pattern.data() + utf8Pattern.size(), name, DosTextCode::Utf8))
+                return;
             // The entry type saves a status call where it already rules the
             // entry out (a link or an unknown type is looked at in full).
             if (type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) return;
@@ -372,7 +330,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         std::shared_ptr<SubdirListing> kept = lastListing();
         if (kept && listingScopes() > 0 && kept->dosDir == dirPart && (attrMask & DOSFIND_DIRS_ONLY)) {
             // The directories pass after a pass over the same directory.
-            for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.nameLen, e.type, &e);
+            for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.type, &e);
         } else {
             lastListing().reset();
             std::shared_ptr<SubdirListing> l = openListing(dirPart);
@@ -381,7 +339,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
                 SubdirListing::Entry* slot = nullptr;
                 if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) return false;
-                consider(*l, name, len, type, slot);
+                consider(*l, name, type, slot);
                 return true;
             });
             if (!ok) return false;

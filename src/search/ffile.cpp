@@ -138,6 +138,8 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
     *m_pPath = path;
     m_pSpec->m_chSep = ';';
     *m_pSpec = static_cast<const CDString&>(spec);
+    // An empty element would end the walk over the patterns early.
+    m_pSpec->DropEmptyElements();
 
     if (vpFindList) vpFindList->List().InvalidateAll();
 
