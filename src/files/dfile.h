@@ -214,6 +214,8 @@ void SetDelPromptFactory(DelPromptFactory fn); // empty restores the default
 
 // Removes every file and subdirectory below a directory, then the directory.
 // Never touches a root directory or a path without drive; a symbolic link
-// inside the tree is removed as a link and never followed. Failures to
-// delete are passed over.
+// inside the tree is removed as a link and never followed, and a root that
+// is itself a link is left alone. Works through directory handles, so a
+// directory swapped for a link while the removal runs cannot lead it out of
+// the tree. Failures to delete are passed over.
 void RemoveAllDir(const char* pszDir, BOOL fPrompt);
