@@ -30,24 +30,6 @@ struct DosFindState {
         const Entry& e = entries[i];
         return name.size() == e.nameLen && names.compare(e.nameOff, e.nameLen, name) == 0;
     }
-    // The same name with its single-byte letters in any case (the trail
-    // bytes of double-byte characters compared as they are).
-    bool NameIsNoCase(size_t i, const std::string& name) const {
-        const Entry& e = entries[i];
-        if (name.size() != e.nameLen) return false;
-        for (size_t k = 0; k < e.nameLen; ++k) {
-            char a = names[e.nameOff + k], b = name[k];
-            if (IsDBCSLeadByte((BYTE)a) && k + 1 < e.nameLen) {
-                if (a != b || names[e.nameOff + k + 1] != name[k + 1]) return false;
-                ++k;
-                continue;
-            }
-            if (a >= 'A' && a <= 'Z') a = char(a + 32);
-            if (b >= 'A' && b <= 'Z') b = char(b + 32);
-            if (a != b) return false;
-        }
-        return true;
-    }
 };
 
 namespace {
@@ -360,10 +342,10 @@ bool DosFindNext(FIND_DATA& fd) {
     DosFindState& s = *fd.state;
     // The record's own name tells where it stands, so that a record saved
     // earlier and put back continues from its own entry even though copies
-    // share one listing. Usually it is the entry last handed out (perhaps
-    // with its case changed by the caller).
+    // share one listing. Usually it is the entry last handed out. Names
+    // that differ only in case are different entries.
     size_t at = s.next;
-    if (!(at > 0 && at <= s.entries.size() && (s.NameIs(at - 1, fd.name) || s.NameIsNoCase(at - 1, fd.name)))) {
+    if (!(at > 0 && at <= s.entries.size() && s.NameIs(at - 1, fd.name))) {
         for (size_t i = 0; i < s.entries.size(); ++i)
             if (s.NameIs(i, fd.name)) {
                 at = i + 1;

@@ -63,6 +63,14 @@ void LowerInPlace(CDString& s) {
     MbsLower(p);
 }
 
+// Status pane 0 shows a path in lower case; the path itself keeps its case.
+void ShowPathPane(const CDString& path) {
+    static thread_local std::string shown;
+    shown.assign(path.Data(), (size_t)path.GetLength());
+    MbsLower(shown.data());
+    SetPaneText(shown.c_str(), 0);
+}
+
 // The path is a work file that may be removed: it has a drive and lies at
 // least one directory below the root.
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
@@ -354,9 +362,11 @@ BOOL CFindFile::SearchOneFile() {
 
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     m_fNewPath = TRUE;
+    // Paths keep the true case of the host names, so that each host file
+    // and folder is searched under its own name (the names of a folder may
+    // differ only in case); the panes show them in lower case.
     CDFile dir(pszDir);
-    LowerInPlace(dir.m_strPath);
-    SetPaneText(dir.m_strPath, 0);
+    ShowPathPane(dir.m_strPath);
     // The directory part of every path built below, and one buffer for the
     // full paths, so that a file of the walk costs no allocation.
     const std::string dirText = dir.GetPath().Data();
@@ -372,8 +382,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
-            std::string& name = m_pScan->m_FindData.name;
-            MbsLower(name.data());
+            const std::string& name = m_pScan->m_FindData.name;
             full.assign(dirText).append(name);
             CDFile& walk = *m_pWalk;
             walk.m_strPath = full.c_str();
@@ -388,7 +397,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                     SetPaneText(shown, 0);
                     *m_pReadFile = m_TransData.m_file;
                 } else {
-                    SetPaneText(walk.m_strPath, 0);
+                    ShowPathPane(walk.m_strPath);
                     *m_pReadFile = walk;
                 }
                 if (vpFindList) {
@@ -440,21 +449,21 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
             // A path row: the directory of the file rows that follow.
             m_fNewPath = TRUE;
             dir = e.m_pFile->m_strPath;
-            LowerInPlace(dir.m_strPath);
-            SetPaneText(dir.m_strPath, 0);
+            ShowPathPane(dir.m_strPath);
             continue;
         }
         if (dir.m_strPath.IsEmpty()) continue; // a file row without its path
-        CDString name = e.m_pFile->m_strPath;
-        LowerInPlace(name);
+        // The stored name as it is: the exact host name first (rows of
+        // earlier versions, all in lower case, still find their file in
+        // another case).
         CDFile file(dir);
-        file.SetName(name);
+        file.SetName(e.m_pFile->m_strPath);
         // Still there and still passing the filter?
         if (!m_pScan->FFirst(file.m_strPath, TRUE)) continue;
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();
-        SetPaneText(file.m_strPath, 0);
+        ShowPathPane(file.m_strPath);
         *m_pReadFile = file;
         if (vpFindList) {
             ++vpFindList->m_nScanned;

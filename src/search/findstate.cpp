@@ -332,7 +332,7 @@ BOOL CFindDlg::FValidFindSpec() {
     if (FIsNarrowMarker(m_strPath))
         m_Path = "";
     else
-        m_Path = Lower(m_strPath.Data()).c_str();
+        m_Path = m_strPath.Data(); // its true case: folders may differ only in case
     return 1;
 }
 
@@ -345,7 +345,7 @@ void CFindDlg::SetAreaText(const char* psz) {
     if (FIsNarrowMarker(psz))
         m_strPath = psz;
     else
-        m_strPath = Lower(psz ? psz : "").c_str();
+        m_strPath = psz ? psz : "";
 }
 
 void CFindDlg::Serialize(CArchive& ar) {

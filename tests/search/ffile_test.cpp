@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 #include "archive/filetran.h"
+#include "document/tagfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
@@ -30,6 +31,12 @@ using testutil::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string LowerCopy(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
 
 class RunTest : public testing::Test {
 protected:
@@ -381,6 +388,67 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     SetPollHook({});
     EXPECT_TRUE(Run("needle", "*.txt", Dos("w/")));
     EXPECT_EQ(2, list->m_nFiles);
+}
+
+TEST_F(RunTest, NamesThatDifferOnlyInCaseAreEachSearchedUnderTheirOwnName) {
+    writeFile(root / "w/A.TXT", "upper needle");
+    writeFile(root / "w/a.txt", "lower needle");
+    writeFile(root / "w/Sub/x.txt", "needle in Sub");
+    writeFile(root / "w/sub/x.txt", "needle in sub");
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin(), rows.end());
+    // Each file once, under its own name, with its own text.
+    const std::vector<std::string> want = {"1: lower needle", "1: needle in Sub", "1: needle in sub",
+                                           "1: upper needle", "A.TXT",          "a.txt",
+                                           "c:\\w\\",          "c:\\w\\Sub\\",     "c:\\w\\sub\\",
+                                           "x.txt",           "x.txt"};
+    EXPECT_EQ(want, rows);
+    // Shown in lower case; opened and dragged as the file itself.
+    CListEntryArray* t = list->GetEntryArray();
+    CFixedPitchDC dc;
+    for (int i = 0; i < t->GetCount(); ++i) {
+        if (t->Entry(i).GetEntryType() == ENTRY_LINE) continue;
+        std::string shown = t->GetEntryString(i, &dc, nullptr).Data();
+        shown = shown.substr(0, shown.find('\t')); // the name, without size, time and attributes
+        EXPECT_EQ(shown, LowerCopy(shown));
+        if (t->Entry(i).GetEntryType() == ENTRY_PATH || i + 1 >= t->GetCount()) continue;
+        std::string host;
+        ASSERT_TRUE(DosToHost(t->GetFName(i, 0, LSTENT_TEXT).Data(), host));
+        EXPECT_EQ(std::string(t->Entry(i + 1).m_pLine->Data()), testutil::readFile(host)) << host;
+    }
+
+    // A tag file keeps the true names; a narrowing search over it finds the
+    // same files by their stored names.
+    CFindDlgTagPart find(*vpFindDlg);
+    const std::string tag = CTagFile::Store(*list, find);
+    EXPECT_NE(std::string::npos, tag.find("A.TXT"));
+    EXPECT_NE(std::string::npos, tag.find("\\Sub\\"));
+    ASSERT_TRUE(Run("needle", "*.*", CFindDlg::NarrowMarker()));
+    std::vector<std::string> narrowed = Rows();
+    std::sort(narrowed.begin(), narrowed.end());
+    EXPECT_EQ(want, narrowed);
+    EXPECT_EQ(4, list->m_nScanned);
+}
+
+TEST_F(RunTest, LowerCaseRowsOfEarlierVersionsStillFindTheirFiles) {
+    writeFile(root / "w/Docs/Memo.TXT", "needle");
+    CListEntryArray* t = list->GetEntryArray();
+    ASSERT_TRUE(t->FExpandEntry(2));
+    t->Entry(0).m_pFile->m_strPath = "c:\\w\\docs\\";
+    t->Entry(1).m_pFile->m_strPath = "memo.txt";
+    t->Entry(1).m_pFile->m_lAttr = 0x20;
+    for (int i = 0; i < 2; ++i) {
+        t->Entry(i).m_lLine = 1;
+        t->Entry(i).m_lPos = 0xFFFF;
+    }
+    t->SetCount(2);
+    std::string host;
+    ASSERT_TRUE(DosToHost(t->GetFName(1, 0, LSTENT_TEXT).Data(), host));
+    EXPECT_EQ(root / "w/Docs/Memo.TXT", host);
+    ASSERT_TRUE(Run("needle", "*.txt", CFindDlg::NarrowMarker()));
+    EXPECT_EQ(1, list->m_nFiles);
+    EXPECT_EQ(1, list->m_nLines);
 }
 
 TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {

@@ -153,7 +153,7 @@ TEST_F(FindStateTest, ValidationBuildsTheSearchDefinition) {
         const char* area;
     };
     const Case cases[] = {
-        {"", "", "C:\\Work\\", 1, "*.*", "c:\\work\\"},
+        {"", "", "C:\\Work\\", 1, "*.*", "C:\\Work\\"}, // the area keeps its case, patterns do not
         {"word", "*.TXT;*.H", "c:\\a\\", 0, "*.txt;*.h", "c:\\a\\"},
         {"x", "*.c", CFindDlg::NarrowMarker(), 0, "*.c", ""},
     };
@@ -186,7 +186,7 @@ TEST_F(FindStateTest, ChosenSearchMethodBecomesCurrent) {
 TEST_F(FindStateTest, AreaChoiceAndNarrowingState) {
     CFindDlg d;
     d.SetAreaText("C:\\Data\\");
-    EXPECT_STREQ("c:\\data\\", d.m_strPath.Data());
+    EXPECT_STREQ("C:\\Data\\", d.m_strPath.Data());
     EXPECT_EQ(-1, d.GetNarrowState(TRUE)) << "nothing to narrow yet";
     EXPECT_EQ(0, d.GetNarrowState(FALSE));
     d.SetAreaText(CFindDlg::NarrowMarker());
