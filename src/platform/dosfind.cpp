@@ -193,31 +193,43 @@ void fill(FIND_DATA& fd, const DosFindState& s, size_t i) {
 // one last, into `walk`. False when one is missing or is its own ancestor
 // (reached through a link loop): such a directory lists nothing. With
 // `listedFd` the listed directory's identity comes from that open handle.
-// The identities of the ancestors are remembered from the last call, since
-// a walk lists one directory after another below the same ones; the listed
-// directory itself is always looked at afresh.
+// The identities of the ancestors are remembered from the last call, by
+// component, since a walk lists one directory after another below the same
+// ones: a directory deep down costs a comparison per ancestor, not a status
+// call. The listed directory itself is always looked at afresh.
 bool walkTo(const HostResolution& dir, std::vector<DevIno>& walk, const int* listedFd) {
-    static thread_local std::vector<std::pair<std::string, DevIno>> known;
+    struct Known {
+        std::string comp; // the component ("" for the root)
+        DevIno id;
+    };
+    static thread_local std::string knownRoot;
+    static thread_local std::vector<Known> known; // the root, then one per component
+    if (knownRoot != dir.root) {
+        known.clear();
+        knownRoot = dir.root;
+    }
     walk.clear();
+    std::string host = dir.root == "/" ? std::string() : dir.root;
     for (size_t n = 0; n <= dir.comps.size(); ++n) {
+        if (n > 0) host.append("/").append(dir.comps[n - 1]);
+        const std::string& comp = n > 0 ? dir.comps[n - 1] : std::string();
         DevIno id;
         const bool listed = n == dir.comps.size();
-        std::string host = dir.Path((int)n);
-        if (!listed && n < known.size() && known[n].first == host) {
-            id = known[n].second;
+        if (!listed && n < known.size() && known[n].comp == comp) {
+            id = known[n].id; // checked against its own ancestors when it was first met
         } else {
             struct stat st;
-            int r = listed && listedFd ? fstat(*listedFd, &st) : stat(host.c_str(), &st);
+            int r = listed && listedFd ? fstat(*listedFd, &st) : stat(host.empty() ? "/" : host.c_str(), &st);
             if (r != 0 || !S_ISDIR(st.st_mode)) {
                 known.clear();
                 return false;
             }
             id = {st.st_dev, st.st_ino};
+            for (const DevIno& d : walk)
+                if (d.dev == id.dev && d.ino == id.ino) return false;
             if (n < known.size()) known.resize(n);
-            known.emplace_back(host, id);
+            known.push_back({comp, id});
         }
-        for (const DevIno& d : walk)
-            if (d.dev == id.dev && d.ino == id.ino) return false;
         walk.push_back(id);
     }
     return true;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -80,14 +81,13 @@ bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir
 // name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
 // place in the text shown as "?". Dot-names are passed over as the scan
 // passes them over.
-void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::vector<std::string>& seen) {
+void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen) {
     if (!fd.skipped) return;
     for (const std::string& host : *fd.skipped) {
         const size_t slash = host.rfind('/');
         const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
         if (name.empty() || name[0] == '.') continue;
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
-        seen.push_back(name);
+        if (!seen.insert(name).second) continue;
         std::string shown = dirText;
         for (unsigned char ch : name) shown += (ch >= 0x80 || ch == '\\' || ch < 0x20) ? '?' : (char)ch;
         LogString(shown.c_str(), 1);
@@ -371,7 +371,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     // full paths, so that a file of the walk costs no allocation.
     const std::string dirText = dir.GetPath().Data();
     std::string full;
-    std::vector<std::string> skippedSeen;
+    std::unordered_set<std::string> skippedSeen;
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
