@@ -1,6 +1,7 @@
 #include "platform/dosfind.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -236,17 +237,31 @@ bool walkTo(const HostResolution& dir, std::vector<DevIno>& walk, const int* lis
 }
 
 // Opens the directory a find-first names, with the identities along its
-// path; null when it cannot be listed.
-std::shared_ptr<SubdirListing> openListing(const std::string& dosDir) {
+// path; null when it cannot be listed, with `err` the reason when the
+// directory is there but cannot be read (ENAMETOOLONG for a path longer than
+// the system takes), ENOENT when it is missing, and 0 for a directory the
+// walk is already in (a link loop), which is passed over by design.
+std::shared_ptr<SubdirListing> openListing(const std::string& dosDir, int& err) {
     HostResolution dir;
-    if (!ResolveDosPath(dosDir, dir) || !dir.exists) return nullptr;
+    err = ENOENT;
+    if (!ResolveDosPath(dosDir, dir)) return nullptr;
     auto l = std::make_shared<SubdirListing>();
-    l->dosDir = dosDir;
     l->dirHost = dir.Path();
+    if (!dir.exists) {
+        // A name deeper than the system can look up reads as missing.
+        if (l->dirHost.size() >= PATH_MAX) err = ENAMETOOLONG;
+        return nullptr;
+    }
+    l->dosDir = dosDir;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     l->fd = OpenDosFileAt(dosDir, flags);
     if (l->fd == -2) l->fd = open(l->dirHost.c_str(), flags);
-    if (l->fd < 0 || !walkTo(dir, l->walk, &l->fd)) return nullptr;
+    if (l->fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    err = 0;
+    if (!walkTo(dir, l->walk, &l->fd)) return nullptr;
     return l;
 }
 
@@ -327,16 +342,26 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.type, &e);
         } else {
             lastListing().reset();
-            std::shared_ptr<SubdirListing> l = openListing(dirPart);
-            if (!l) return false;
+            int err;
+            std::shared_ptr<SubdirListing> l = openListing(dirPart, err);
+            if (!l) {
+                fd.error = err;
+                return false;
+            }
             const bool keep = listingScopes() > 0;
             const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
                 SubdirListing::Entry* slot = nullptr;
-                if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) return false;
+                if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) {
+                    errno = ENOMEM;
+                    return false;
+                }
                 consider(*l, name, type, slot);
                 return true;
             });
-            if (!ok) return false;
+            if (!ok) {
+                fd.error = errno ? errno : EIO;
+                return false;
+            }
             if (keep) lastListing() = std::move(l);
         }
     }

@@ -47,6 +47,11 @@ struct FIND_DATA {
     // Host names in this directory passed over (no CP932 form, a backslash);
     // host paths in UTF-8, filled at find-first for the caller to log.
     std::shared_ptr<const std::vector<std::string>> skipped;
+    // After a find-first with wildcards that found nothing: why the directory
+    // could not be listed (an errno value: EACCES, ENAMETOOLONG for a path
+    // longer than the system takes, ENOENT when it is missing, ...); 0 when
+    // it was listed, or is one the walk is already in.
+    int error = 0;
 };
 
 // Starts an enumeration of dosPattern (for example c:\work\*.*). As with

@@ -1,6 +1,7 @@
 #include "search/ffile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -93,6 +94,18 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
         LogString(shown.c_str(), 1);
         Log(Str(661).c_str(), 1);
     }
+}
+
+// Notes in the search log a directory of the walk that could not be listed,
+// as "<directory> ：ﾌｫﾙﾀﾞ読込み･ｴﾗｰ", or "：ﾊﾟｽが長すぎます" when its path is
+// longer than the system takes; true then, and the walk passes it over. A
+// directory gone since its parent was listed is passed over without a word,
+// as is one the walk is already in.
+bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText) {
+    if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
+    LogString(dirText.c_str(), 1);
+    Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
+    return true;
 }
 
 } // namespace
@@ -378,6 +391,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
         if (pat.IsEmpty()) break;
         dir.SetName(pat);
         BOOL fFound = m_pScan->FFirst(dir.m_strPath, TRUE);
+        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
         LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
@@ -419,6 +433,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
 
     dir.SetName("*.*");
     BOOL fFound = m_pScan->FFirst(dir.m_strPath, FALSE);
+    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
     LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {

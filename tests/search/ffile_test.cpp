@@ -7,6 +7,9 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <climits>
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +17,7 @@
 #include <vector>
 #include "archive/filetran.h"
 #include "document/tagfile.h"
+#include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
@@ -449,6 +453,78 @@ TEST_F(RunTest, LowerCaseRowsOfEarlierVersionsStillFindTheirFiles) {
     ASSERT_TRUE(Run("needle", "*.txt", CFindDlg::NarrowMarker()));
     EXPECT_EQ(1, list->m_nFiles);
     EXPECT_EQ(1, list->m_nLines);
+}
+
+TEST_F(RunTest, APathLongerThanTheSystemTakesIsNamedInTheLog) {
+    // Folders of 200 characters, deeper than the system can name: the walk
+    // lists what it can reach and names the first folder it cannot.
+    const std::string part(200, 'n');
+    writeFile(root / "w/top.txt", "x");
+    int dirFd = open((root / "w").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_EQ(0, mkdirat(dirFd, part.c_str(), 0755));
+        const int sub = openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dirFd);
+        ASSERT_GE(sub, 0);
+        dirFd = sub;
+        const int f = openat(dirFd, "f.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(f, 0);
+        close(f);
+    }
+    close(dirFd);
+    // The scratch folder's own removal cannot name what lies that deep.
+    struct Cleanup {
+        std::string dos;
+        ~Cleanup() { RemoveAllDir(dos.c_str(), FALSE); }
+    } cleanup{Dos("w")};
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    const std::string tooLong = LoadStringRes(672);
+    std::vector<std::string> named;
+    for (const std::string& line : LogLines())
+        if (line.size() > tooLong.size() && line.compare(line.size() - tooLong.size(), tooLong.size(), tooLong) == 0)
+            named.push_back(line);
+    ASSERT_EQ(1u, named.size()) << testing::PrintToString(LogLines());
+    // " <folder>\ ：ﾊﾟｽが長すぎます", the folder the walk could not list.
+    const std::string folder = named[0].substr(1, named[0].size() - tooLong.size() - 2);
+    EXPECT_EQ("c:\\w\\", folder.substr(0, 5));
+    EXPECT_EQ('\\', folder.back());
+    EXPECT_GE(root.path().size() + folder.size(), (size_t)PATH_MAX - 2);
+    EXPECT_GE(list->m_nFiles, 2);
+    EXPECT_LT(list->m_nFiles, 25);
+}
+
+TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
+    writeFile(root / "w/a.txt", "x");
+    writeFile(root / "w/closed/b.txt", "x");
+    writeFile(root / "w/open/c.txt", "x");
+    // The search runs in a child process, as an ordinary user when this is
+    // root (for whom no folder is unreadable).
+    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod((root / "w/closed").c_str(), 0300));
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        Run("", "*.txt", Dos("w/"));
+        std::string text = std::to_string(list->m_nFiles) + "\n";
+        for (const std::string& line : LogLines()) text += line + "\n";
+        if (write(out[1], text.data(), text.size()) != (ssize_t)text.size()) _exit(4);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod((root / "w/closed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(0u, text.find("2\n")) << text; // a.txt and c.txt
+    EXPECT_NE(std::string::npos, text.find(" c:\\w\\closed\\ " + std::string(LoadStringRes(671)) + "\n")) << text;
 }
 
 TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
