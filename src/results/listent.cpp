@@ -445,7 +445,7 @@ CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {
             int x = GetTabPostion(pDC, 0) + (12 - size.GetLength()) * m_cxDigit;
             if (!o.fDir) {
                 int p = ScanBeforeFileOrPath(row, 1);
-                if (p >= 0) x += MyGetTextExtentX(pDC, m_pEntries[p].m_pFile->m_strPath);
+                if (p >= 0) x += MyGetTextExtentX(pDC, LowerName(m_pEntries[p].m_pFile->m_strPath)); // as shown
             }
             *pTab = x;
         }
