@@ -433,6 +433,56 @@ TEST_F(RunTest, NamesThatDifferOnlyInCaseAreEachSearchedUnderTheirOwnName) {
     std::sort(narrowed.begin(), narrowed.end());
     EXPECT_EQ(want, narrowed);
     EXPECT_EQ(4, list->m_nScanned);
+    // Reopened from the tag file, each row still names its own file.
+    CFindList reopened;
+    ASSERT_EQ(CTagFile::TAG_OK,
+              CTagFile::Load(reinterpret_cast<const BYTE*>(tag.data()), tag.size(), reopened, find));
+    CListEntryArray* r = reopened.GetEntryArray();
+    int files = 0;
+    for (int i = 0; i + 1 < r->GetCount(); ++i) {
+        if (r->Entry(i).GetEntryType() == ENTRY_LINE || r->Entry(i).GetEntryType() == ENTRY_PATH) continue;
+        std::string host;
+        ASSERT_TRUE(DosToHost(r->GetFName(i, 0, LSTENT_DOC).Data(), host));
+        EXPECT_EQ(std::string(r->Entry(i + 1).m_pLine->Data()), testutil::readFile(host)) << host;
+        ++files;
+    }
+    EXPECT_EQ(4, files);
+    // An area named in its own case is walked as named.
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/Sub/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\Sub\\", "x.txt", "1: needle in Sub"}), Rows());
+}
+
+TEST_F(RunTest, DiskAndNarrowingSearchesTakeTheSameNames) {
+    for (const char* n : {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "b.doc", "d.", "report.2024.txt",
+                          "a.tar.gz", "readme"})
+        writeFile(root / ("w/" + std::string(n)), "x");
+    writeFile(root / "w/v1.2.3/in.txt", "x");
+    writeFile(root / "w/表.txt", "x");
+    writeFile(root / "w/表示.txt", "x");
+    auto files = [&] {
+        std::vector<std::string> v;
+        for (const std::string& r : Rows())
+            if (r.back() != '\\') v.push_back(r);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    struct Case { std::string patterns; V want; };
+    const std::vector<Case> cases = {
+        {"a*b.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt"}},
+        {"??.txt", {"ab.txt", "in.txt", testutil::sj("表示.txt")}},
+        {"*.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt", "in.txt", "report.2024.txt",
+                   testutil::sj("表.txt"), testutil::sj("表示.txt")}},
+        {"*.gz;;*", {"a.tar.gz", "readme"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run("", "*.*", Dos("w/")));
+        EXPECT_EQ(13, list->m_nFiles) << "the catch-all takes every name and enters v1.2.3";
+        ASSERT_TRUE(Run("", c.patterns.c_str(), CFindDlg::NarrowMarker()));
+        EXPECT_EQ(c.want, files()) << "narrowing " << c.patterns;
+        ASSERT_TRUE(Run("", c.patterns.c_str(), Dos("w/")));
+        EXPECT_EQ(c.want, files()) << "disk " << c.patterns;
+    }
 }
 
 TEST_F(RunTest, LowerCaseRowsOfEarlierVersionsStillFindTheirFiles) {
