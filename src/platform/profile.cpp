@@ -94,20 +94,35 @@ struct Line {
 // section (in the first of its sections when the section appears twice) is
 // the one that counts. A line that is not valid UTF-8 cannot be read or
 // found; it stays in the file as it is. Lookups go through a hash index of
-// those first occurrences, rebuilt after a change of the line order, so that
-// neither reading many keys nor listing a large section goes over the file
-// again and again. Files of 4 GiB and more are not profile files.
+// those first occurrences, so that neither reading many keys nor listing a
+// large section goes over the file again and again. Lines keep the number
+// they were made with (the index and the section references use it); the
+// file order is a separate list of those numbers, so a key added in the
+// middle of the file moves four bytes a line and nothing else. Files of
+// 4 GiB and more are not profile files.
 class ProfileDoc {
 public:
-    static constexpr size_t kMaxBytes = 0xFFFFFFF0u;
+    static constexpr size_t kMaxBytes = 0x7FFFFFF0u;
 
     bool Parse(std::string bytes) {
-        m_lines.clear();
+        m_store.clear();
+        m_order.clear();
         m_text.clear();
+        m_added.clear();
         m_indexDirty = true;
         m_eol = "\n";
         if (bytes.size() > kMaxBytes) return false;
         m_text = std::move(bytes);
+        // The lines counted first, so that the tables are made once at their size.
+        size_t lines = 1;
+        for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(m_text.data() + m_text.size() - p))));) {
+            ++lines;
+            ++p;
+        }
+        // Room for the keys a program writes, so that writing one does not
+        // copy the whole table.
+        m_store.reserve(lines + lines / 16 + 256);
+        m_order.reserve(lines + lines / 16 + 256);
         bool eolSeen = false;
         size_t pos = 0;
         while (pos < m_text.size()) {
@@ -122,7 +137,7 @@ public:
             line.off = (uint32_t)pos;
             line.len = (uint32_t)(end - pos);
             classify(line, pos == 0);
-            m_lines.push_back(line);
+            append(line);
             pos = end;
         }
         return true;
@@ -131,28 +146,28 @@ public:
     std::string Render() const {
         std::string out;
         size_t n = 0;
-        for (const Line& l : m_lines) n += l.len;
+        for (uint32_t id : m_order) n += m_store[id].len;
         out.reserve(n);
-        for (const Line& l : m_lines) out.append(raw(l));
+        for (uint32_t id : m_order) out.append(raw(m_store[id]));
         return out;
     }
 
     // The value of the key; false when it is missing.
     bool FindValue(const std::string& section, const std::string& key, std::string& value) const {
-        size_t i = findKeyIndex(section, key);
-        if (i == npos) return false;
-        value.assign(valueOf(m_lines[i]));
+        size_t id = findKey(section, key);
+        if (id == npos) return false;
+        value.assign(valueOf(m_store[id]));
         return true;
     }
 
     std::vector<std::string> Keys(const std::string& section) const {
         std::vector<std::string> keys;
         bool in = false;
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            const Line& l = m_lines[i];
+        for (uint32_t id : m_order) {
+            const Line& l = m_store[id];
             if (l.kind == Line::Section) in = l.named && sameName(nameOf(l), section);
             // A key is listed at its first place only.
-            else if (in && l.kind == Line::Key && findKeyIndex(section, std::string(nameOf(l))) == i)
+            else if (in && l.kind == Line::Key && findKey(section, std::string(nameOf(l))) == id)
                 keys.emplace_back(nameOf(l));
         }
         return keys;
@@ -162,9 +177,9 @@ public:
     // added at the end of its section, else the section is added at the end.
     // True when the file's text changed.
     bool Set(const std::string& section, const std::string& key, const std::string& value) {
-        size_t i = findKeyIndex(section, key);
-        if (i != npos) {
-            Line& l = m_lines[i];
+        size_t id = findKey(section, key);
+        if (id != npos) {
+            Line& l = m_store[id];
             if (valueOf(l) == value) return false;
             setRaw(l, key + "=" + value + std::string(terminatorOf(raw(l))));
             return true;
@@ -175,24 +190,36 @@ public:
         size_t s = findSection(section);
         if (s == npos) {
             endLastLine();
-            if (!m_lines.empty() && !trimView(contentOf(m_lines.back())).empty()) m_lines.push_back(blankLine());
+            if (!m_order.empty() && !trimView(contentOf(m_store[m_order.back()])).empty()) {
+                Line blank;
+                setRaw(blank, m_eol);
+                append(blank);
+            }
             Line head;
             head.kind = Line::Section;
             setRaw(head, "[" + section + "]" + m_eol);
-            m_lines.push_back(head);
-            nl.section = (uint32_t)(m_lines.size() - 1);
-            if (!m_indexDirty) m_sections.emplace(lowered(section), nl.section);
-            m_lines.push_back(nl);
-            indexNewKey(m_lines.size() - 1);
+            append(head);
+            if (!m_indexDirty) m_sections.emplace(lowered(section), (uint32_t)(m_order.size() - 1));
+            nl.section = m_order.back();
+            append(nl);
+            indexNewKey(m_order.back());
             return true;
         }
         // After the last line of the section that is not blank.
         size_t at = s + 1, last = s;
-        for (; at < m_lines.size() && m_lines[at].kind != Line::Section; ++at)
-            if (!trimView(contentOf(m_lines[at])).empty()) last = at;
-        if (terminatorOf(raw(m_lines[last])).empty()) setRaw(m_lines[last], std::string(raw(m_lines[last])) + m_eol);
-        nl.section = (uint32_t)s;
-        insertKeyLine(last + 1, nl);
+        for (; at < m_order.size() && m_store[m_order[at]].kind != Line::Section; ++at)
+            if (!trimView(contentOf(m_store[m_order[at]])).empty()) last = at;
+        Line& lastLine = m_store[m_order[last]];
+        if (terminatorOf(raw(lastLine)).empty()) setRaw(lastLine, std::string(raw(lastLine)) + m_eol);
+        nl.section = m_order[s];
+        m_store.push_back(nl);
+        const uint32_t nid = (uint32_t)(m_store.size() - 1);
+        m_order.insert(m_order.begin() + (std::ptrdiff_t)(last + 1), nid);
+        // The sections behind it begin one place further on.
+        if (!m_indexDirty)
+            for (auto& [name, pos] : m_sections)
+                if (pos > last) ++pos;
+        indexNewKey(nid);
         return true;
     }
 
@@ -218,9 +245,16 @@ private:
     static constexpr size_t npos = (size_t)-1;
     static constexpr uint32_t kNoLine = 0xFFFFFFFFu;
 
-    std::string_view raw(const Line& l) const { return std::string_view(m_text).substr(l.off, l.len); }
-    std::string_view nameOf(const Line& l) const { return std::string_view(m_text).substr(l.off + l.nameOff, l.nameLen); }
-    std::string_view valueOf(const Line& l) const { return std::string_view(m_text).substr(l.off + l.valOff, l.valLen); }
+    // The bytes of a line: in the file's text, or (kAdded set in its offset)
+    // among the bytes written since, kept apart so that the file's text is
+    // never copied to make room.
+    static constexpr uint32_t kAdded = 0x80000000u;
+    const char* bytesOf(const Line& l) const {
+        return (l.off & kAdded) ? m_added.data() + (l.off & ~kAdded) : m_text.data() + l.off;
+    }
+    std::string_view raw(const Line& l) const { return std::string_view(bytesOf(l), l.len); }
+    std::string_view nameOf(const Line& l) const { return std::string_view(bytesOf(l) + l.nameOff, l.nameLen); }
+    std::string_view valueOf(const Line& l) const { return std::string_view(bytesOf(l) + l.valOff, l.valLen); }
     // The line without its terminator (and without a byte order mark at the
     // start of the file).
     std::string_view contentOf(const Line& l, bool first = false) const {
@@ -230,18 +264,24 @@ private:
         return c;
     }
 
+    // A new line at the end of the file.
+    void append(const Line& l) {
+        m_store.push_back(l);
+        m_order.push_back((uint32_t)(m_store.size() - 1));
+    }
+
     // Gives a line new bytes (appended to the text) and classifies them.
     void setRaw(Line& l, const std::string& bytes) {
-        l.off = (uint32_t)m_text.size();
+        l.off = (uint32_t)m_added.size() | kAdded;
         l.len = (uint32_t)bytes.size();
-        m_text += bytes;
+        m_added += bytes;
         classify(l, false);
     }
 
     void classify(Line& line, bool first) const {
         const std::string_view content = contentOf(line, first);
         const std::string_view t = trimView(content);
-        const char* base = m_text.data() + line.off;
+        const char* base = bytesOf(line);
         auto rel = [&](std::string_view v, uint32_t& off, uint32_t& len) {
             off = (uint32_t)(v.data() - base);
             len = (uint32_t)v.size();
@@ -273,29 +313,24 @@ private:
         return "";
     }
 
-    Line blankLine() {
-        Line l;
-        setRaw(l, m_eol);
-        return l;
-    }
-
     void endLastLine() {
-        if (!m_lines.empty() && terminatorOf(raw(m_lines.back())).empty())
-            setRaw(m_lines.back(), std::string(raw(m_lines.back())) + m_eol);
+        if (m_order.empty()) return;
+        Line& l = m_store[m_order.back()];
+        if (terminatorOf(raw(l)).empty()) setRaw(l, std::string(raw(l)) + m_eol);
     }
 
     // Keeps the lines `keep` says yes to (asked in file order); true when one went.
     template <class Keep> bool keepLines(Keep keep) {
         size_t to = 0;
-        for (size_t i = 0; i < m_lines.size(); ++i)
-            if (keep(m_lines[i])) m_lines[to++] = m_lines[i];
-        if (to == m_lines.size()) return false;
-        m_lines.resize(to);
+        for (size_t i = 0; i < m_order.size(); ++i)
+            if (keep(m_store[m_order[i]])) m_order[to++] = m_order[i];
+        if (to == m_order.size()) return false;
+        m_order.resize(to);
         m_indexDirty = true;
         return true;
     }
 
-    // The first header of the section, through the index.
+    // The place in the file of the first header of the section.
     size_t findSection(const std::string& section) const {
         if (m_indexDirty) buildIndex();
         auto it = m_sections.find(lowered(section));
@@ -313,84 +348,73 @@ private:
     }
 
     // The index: the first occurrence of each (section, key), by hash, in
-    // an open-addressed table of line numbers + 1.
+    // an open-addressed table of line numbers + 1; the sections by name.
     void buildIndex() const {
         size_t keys = 0;
-        for (const Line& l : m_lines) keys += l.kind == Line::Key;
+        for (uint32_t id : m_order) keys += m_store[id].kind == Line::Key;
         size_t size = 16;
         while (size < (keys + keys / 2 + 16) * 2) size *= 2; // room to grow before the next rebuild
         m_keys = keys;
         m_index.assign(size, 0);
         m_sections.clear();
         uint32_t section = kNoLine;
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            Line& l = m_lines[i];
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            const uint32_t id = m_order[i];
+            Line& l = m_store[id];
             if (l.kind == Line::Section) {
-                section = l.named ? (uint32_t)i : kNoLine;
+                section = l.named ? id : kNoLine;
                 if (l.named) m_sections.emplace(lowered(nameOf(l)), (uint32_t)i); // the first one counts
             }
             if (l.kind != Line::Key) continue;
             l.section = section;
             if (section == kNoLine) continue;
-            const std::string_view sec = nameOf(m_lines[section]), key = nameOf(l);
+            const std::string_view sec = nameOf(m_store[section]), key = nameOf(l);
             for (size_t h = keyHash(sec, key) & (size - 1);; h = (h + 1) & (size - 1)) {
                 if (m_index[h] == 0) {
-                    m_index[h] = (uint32_t)i + 1;
+                    m_index[h] = id + 1;
                     break;
                 }
-                const Line& o = m_lines[m_index[h] - 1];
-                if (sameName(nameOf(o), key) && sameName(nameOf(m_lines[o.section]), sec)) break; // an earlier one counts
+                const Line& o = m_store[m_index[h] - 1];
+                if (sameName(nameOf(o), key) && sameName(nameOf(m_store[o.section]), sec)) break; // an earlier one counts
             }
         }
         m_indexDirty = false;
     }
 
-    // Puts a new key line (one the index does not know yet) at `at`: the
-    // line numbers behind it move up by one in the index and in the section
-    // references, which costs a pass over both but no rebuild.
-    void insertKeyLine(size_t at, const Line& line) {
-        m_lines.insert(m_lines.begin() + (std::ptrdiff_t)at, line);
-        if (m_indexDirty) return;
-        for (uint32_t& v : m_index)
-            if (v != 0 && v - 1 >= at) ++v;
-        for (Line& l : m_lines)
-            if (l.kind == Line::Key && l.section != kNoLine && l.section >= at) ++l.section;
-        for (auto& [name, line] : m_sections)
-            if (line >= at) ++line;
-        indexNewKey(at);
-    }
-
     // Enters a key line the index does not hold yet; the table grows (by a
     // rebuild) when it would be more than half full.
-    void indexNewKey(size_t i) {
+    void indexNewKey(uint32_t id) {
         if (m_indexDirty) return;
         if (++m_keys * 2 > m_index.size()) {
             m_indexDirty = true;
             return;
         }
-        const Line& l = m_lines[i];
+        const Line& l = m_store[id];
         const size_t mask = m_index.size() - 1;
-        size_t h = keyHash(nameOf(m_lines[l.section]), nameOf(l)) & mask;
+        size_t h = keyHash(nameOf(m_store[l.section]), nameOf(l)) & mask;
         while (m_index[h] != 0) h = (h + 1) & mask;
-        m_index[h] = (uint32_t)i + 1;
+        m_index[h] = id + 1;
     }
 
-    size_t findKeyIndex(const std::string& section, const std::string& key) const {
+    // The line number of the key's first occurrence, or npos.
+    size_t findKey(const std::string& section, const std::string& key) const {
         if (m_indexDirty) buildIndex();
         const size_t mask = m_index.size() - 1;
         for (size_t h = keyHash(section, key) & mask;; h = (h + 1) & mask) {
             if (m_index[h] == 0) return npos;
-            const Line& o = m_lines[m_index[h] - 1];
-            if (sameName(nameOf(o), key) && sameName(nameOf(m_lines[o.section]), section)) return m_index[h] - 1;
+            const Line& o = m_store[m_index[h] - 1];
+            if (sameName(nameOf(o), key) && sameName(nameOf(m_store[o.section]), section)) return m_index[h] - 1;
         }
     }
 
-    std::string m_text; // the bytes of every line, replaced lines appended
-    mutable std::vector<Line> m_lines;
+    std::string m_text;                 // the file as read
+    std::string m_added;                // the bytes of lines written since
+    mutable std::vector<Line> m_store;  // every line by its number
+    std::vector<uint32_t> m_order;      // the numbers of the file's lines, in file order
     mutable std::vector<uint32_t> m_index;
     mutable bool m_indexDirty = true;
     mutable size_t m_keys = 0; // key lines counted for the index
-    mutable std::unordered_map<std::string, uint32_t> m_sections; // lower-case name -> first header
+    mutable std::unordered_map<std::string, uint32_t> m_sections; // lower-case name -> place of its first header
     std::string m_eol = "\n";
 };
 
@@ -456,6 +480,7 @@ bool readWhole(const std::string& path, std::string& out, struct stat& st) {
         close(fd);
         return false;
     }
+    if (st.st_size > 0 && (uint64_t)st.st_size < ProfileDoc::kMaxBytes) out.reserve((size_t)st.st_size);
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
