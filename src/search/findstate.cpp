@@ -257,10 +257,11 @@ void CFindDlg::ReadWriteProfile(int fRead) {
         ReadHistory(HIST_FILE, "File", true);
         m_strFile = m_aHistory[HIST_FILE][0].IsEmpty() ? "*.txt" : m_aHistory[HIST_FILE][0].c_str();
 
-        ReadHistory(HIST_PATH, "Path", true);
+        // Areas keep their case: folders may differ only in case.
+        ReadHistory(HIST_PATH, "Path", false);
         if (m_aHistory[HIST_PATH][0].IsEmpty()) {
             CDString cur = GetCurrentPath((char)0xFF);
-            std::string s = Lower(cur.Data());
+            std::string s = cur.Data();
             if (!s.empty() && s.back() != '\\') s += '\\';
             m_aHistory[HIST_PATH][0] = s;
         }
