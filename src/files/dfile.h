@@ -3,7 +3,8 @@
 // matcher; the file filter of a search; one directory's filtered enumeration;
 // and the work-file services (unique names, temporary names, removal of a
 // whole directory tree). Paths are DOS paths in CP932 (drive letter, colon,
-// backslashes); the search keeps them in lower case.
+// backslashes); they keep the true case of the host names, and the search
+// shows them in lower case.
 #pragma once
 #include <functional>
 #include <memory>
