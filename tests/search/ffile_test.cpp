@@ -589,6 +589,16 @@ TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
 }
 
+TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
+    writeFile(root / "w/caf\xc3\xa9/inside.txt", "x"); // no Shift-JIS form
+    writeFile(root / "w/plain/b.txt", "x");
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\plain\\", "b.txt"}), Rows());
+    const std::vector<std::string> log = LogLines();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\caf?? " + std::string(LoadStringRes(661))))
+        << testing::PrintToString(log);
+}
+
 TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
     writeFile(root / "w/a.txt", "alpha here\r\nand beta there\r\n");
     writeFile(root / "w/b.txt", "alpha only\r\n");
