@@ -392,8 +392,14 @@ int CDString::ReverseFind(WORD wch) const {
     // The characters are counted once, up to the last occurrence: a path
     // holds many backslashes.
     const char* last = nullptr;
-    int nWidth;
-    for (const char* p = m_pchData; m_nDataLength > 0 && (p = FindCharFrom(p, wch, nWidth)); p += nWidth) last = p;
+    const char* const end = m_pchData + m_nDataLength;
+    for (const char* p = m_pchData; p < end;) {
+        int nWidth;
+        const char* q = FindCharFrom(p, wch, nWidth);
+        if (!q) break;
+        last = q;
+        p = q + nWidth; // may pass the end when the text ends in half a character
+    }
     return last ? int(MbsCountChars(m_pchData, size_t(last - m_pchData))) : -1;
 }
 
