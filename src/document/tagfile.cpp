@@ -134,8 +134,7 @@ CTagFile::Result CTagFile::SaveFile(const char* pszDosPath, CFindList& list, CTa
 void CTagFile::SetDefaultTagFile(CDFile& tagFile, const char* pszDefaultPath) {
     std::string s = pszDefaultPath ? pszDefaultPath : "";
     if (!s.empty() && !(s.back() == '\\' && CtOfDbcsPch(s.c_str(), s.c_str() + s.size() - 1) != CT_TRAIL)) s += '\\';
-    s += "_auto_.tax";
-    MbsLower(s.data());
+    s += "_auto_.tax"; // the folder keeps its true case
     tagFile = s.c_str();
 }
 

@@ -92,6 +92,6 @@ public:
     static BOOL FSaveNeedsNewName(const char* pszDocPath, const CDFile& autoTagFile);
 
     // The automatic tag file: "_auto_.tax" in the program's directory (a DOS
-    // directory), the whole path lower-cased.
+    // directory, taken in its own case).
     static void SetDefaultTagFile(CDFile& tagFile, const char* pszDefaultPath);
 };

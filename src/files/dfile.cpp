@@ -4,6 +4,7 @@
 #include <filesystem>
 #include "platform/archive.h"
 #include "platform/codepage.h"
+#include "platform/dosmatch.h"
 #include "platform/dostime.h"
 #include "platform/drivemap.h"
 
@@ -37,44 +38,6 @@ const char* ElementEnd(const char* p, char chSep) {
 
 bool IsCatchAll(const char* p, const char* e) {
     return (e - p == 3 && std::memcmp(p, "*.*", 3) == 0) || (e - p == 1 && *p == '*');
-}
-
-const char* FindDot(const char* p, const char* e) {
-    const void* d = std::memchr(p, '.', (size_t)(e - p));
-    return static_cast<const char*>(d);
-}
-
-// One pattern [pb, pe) against a name. "*" takes both cursors to the next "."
-// of their texts (or to "none" when there is no dot); "?" takes any byte but
-// the name's end; every other byte must equal the name's byte, whose
-// single-byte letters count as lower case. A name cursor never moves past
-// the name's terminator.
-bool MatchPattern(const char* pb, const char* pe, const char* name) {
-    const char* p = pb;     // nullptr: "none"
-    const char* n = name;   // nullptr: "none"
-    bool fTrail = false;    // the byte under n is the trail byte of a character
-    while (p && p != pe) {
-        char c = *p;
-        if (c == '*') {
-            p = FindDot(p, pe);
-            n = n ? std::strchr(n, '.') : nullptr;
-            fTrail = false;
-        } else if (c == '?') {
-            if (n && *n == '\0') return false;
-        } else {
-            if (!n || *n == '\0') return false;
-            BYTE b = (BYTE)*n;
-            if (!fTrail && b >= 'A' && b <= 'Z') b = (BYTE)(b + ('a' - 'A'));
-            if (b != (BYTE)c) return false;
-        }
-        if (p) ++p;
-        if (n) {
-            fTrail = !fTrail && IsDBCSLeadByte((BYTE)*n);
-            ++n;
-        }
-    }
-    if (p) return n && *n == '\0';
-    return n == nullptr;
 }
 
 } // namespace
@@ -338,16 +301,31 @@ void CDFileSpec::SetString(int nIndex, const char* psz) {
 
 void CDFileSpec::AddSpecString(const char* psz) {
     if (!psz) return;
-    const char* p = psz;
-    for (;;) {
+    // Empty elements are passed over wherever they stand.
+    for (const char* p = psz;;) {
         const char* e = ElementEnd(p, ';');
-        if (e == p) break;
-        CDString element;
-        element.SetByteLengthString(p, (int)(e - p));
-        AddString(element);
+        if (e != p) {
+            CDString element;
+            element.SetByteLengthString(p, (int)(e - p));
+            AddString(element);
+        }
         if (!*e) break;
         p = e + 1;
     }
+}
+
+void CDFileSpec::DropEmptyElements() {
+    std::string kept;
+    for (const char* p = Data();;) {
+        const char* e = ElementEnd(p, m_chSep);
+        if (e != p) {
+            if (!kept.empty()) kept += m_chSep;
+            kept.append(p, (size_t)(e - p));
+        }
+        if (!*e) break;
+        p = e + 1;
+    }
+    if (kept.size() != (size_t)GetLength()) CDString::operator=(kept.c_str());
 }
 
 void CDFileSpec::AddString(const char* pszPattern) {
@@ -369,8 +347,7 @@ int CDFileSpec::FMatchName(const char* pszName) const {
     const char* p = Data();
     for (;;) {
         const char* e = ElementEnd(p, m_chSep);
-        if (e == p) return 0;
-        if (MatchPattern(p, e, pszName)) return IsCatchAll(p, e) ? 2 : 1;
+        if (e != p && DosPatternMatch(p, e, pszName)) return IsCatchAll(p, e) ? 2 : 1;
         if (!*e) return 0;
         p = e + 1;
     }
@@ -387,23 +364,13 @@ BOOL CFileScan::FInitialize(WORD wClass, const char* pszSpec, TIME32 tmFrom, TIM
     m_Attrs.m_dwAttrExclude = 0;
 
     CDFileSpec& spec = m_Attrs.m_Spec;
+    spec.DropEmptyElements();
     if (!fNameOnly && spec.GetSize() >= 2) {
         const char* p = spec.Data();
         const char* e = ElementEnd(p, spec.m_chSep);
         if (IsCatchAll(p, e)) {
-            // The rest of the list up to its first empty element, then the
-            // catch-all pattern last.
-            const char* rb = e + 1;
-            const char* re = rb;
-            for (const char* q = rb;;) {
-                const char* ee = ElementEnd(q, spec.m_chSep);
-                if (ee == q) break;
-                re = ee;
-                if (!*ee) break;
-                q = ee + 1;
-            }
-            CDString rest;
-            rest.SetByteLengthString(rb, (int)(re - rb));
+            // The rest of the list, then the catch-all pattern last.
+            CDString rest(e + 1);
             spec = rest;
             spec.AddString("*.*");
         }

@@ -3,7 +3,8 @@
 // matcher; the file filter of a search; one directory's filtered enumeration;
 // and the work-file services (unique names, temporary names, removal of a
 // whole directory tree). Paths are DOS paths in CP932 (drive letter, colon,
-// backslashes); the search keeps them in lower case.
+// backslashes); they keep the true case of the host names, and the search
+// shows them in lower case.
 #pragma once
 #include <functional>
 #include <memory>
@@ -112,10 +113,11 @@ extern const char* const szEXT_TYPE[4];
 BOOL FIsArcExtention(const char* pszExt);
 
 // A list of file-name patterns held as one text with a separator between
-// them (";" everywhere in the program). An empty element ends every walk
-// over the list. The matcher compares bytes, lower-casing the name's
-// single-byte letters; patterns are taken as stored (the program stores them
-// in lower case).
+// them (";" everywhere in the program). Element i is the text between the
+// i-th and the i+1-th separator. The matcher and the lists a search uses
+// pass over empty elements wherever they stand (a walk with GetString ends
+// at the first one, so a search drops them first). Names are matched by the
+// DOS rule of platform/dosmatch.h.
 class CDFileSpec : public CDString {
 public:
     CDFileSpec() = default;
@@ -129,6 +131,8 @@ public:
     void SetString(int nIndex, const char* psz);
     void AddSpecString(const char* psz);
     void AddString(const char* pszPattern);
+    // Removes every empty element (leading, trailing, doubled separators).
+    void DropEmptyElements();
 
     // 0 no pattern matches the file's name, 1 an ordinary pattern matched
     // first, 2 the catch-all pattern "*.*" or "*" matched first.
@@ -211,6 +215,8 @@ void SetDelPromptFactory(DelPromptFactory fn); // empty restores the default
 
 // Removes every file and subdirectory below a directory, then the directory.
 // Never touches a root directory or a path without drive; a symbolic link
-// inside the tree is removed as a link and never followed. Failures to
-// delete are passed over.
+// inside the tree is removed as a link and never followed, and a root that
+// is itself a link is left alone. Works through directory handles, so a
+// directory swapped for a link while the removal runs cannot lead it out of
+// the tree. Failures to delete are passed over.
 void RemoveAllDir(const char* pszDir, BOOL fPrompt);

@@ -4,8 +4,11 @@
 // anything a symbolic link inside the tree points at.
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
+#include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include "files/dfile.h"
 #include "platform/codepage.h"
@@ -101,34 +104,6 @@ std::unique_ptr<CDelPrompt> MakePrompt() {
 
 // ---------------------------------------------------------------- removal
 
-// The scanner of a removal: every file or every directory of a listing but
-// "." and "..", whatever the name (names beginning with "." are files to
-// remove like any other here).
-class CRemovalScan : public CFileScan {
-public:
-    BOOL FFirst(const char* pszPath, BOOL fFiles) override {
-        m_fFiles = fFiles;
-        unsigned mask = fFiles ? (0x27u) : (unsigned)(DOSATTR_DIRECTORY | DOSATTR_HIDDEN);
-        if (!DosFindFirst(pszPath, mask, m_FindData)) return FALSE;
-        return Passes() ? TRUE : FNext();
-    }
-    BOOL FNext() override {
-        while (DosFindNext(m_FindData))
-            if (Passes()) return TRUE;
-        return FALSE;
-    }
-
-private:
-    bool Passes() const {
-        const std::string& name = m_FindData.name;
-        if (name.empty() || name == "." || name == "..") return false;
-        BYTE a = m_FindData.attrib;
-        if (m_fFiles) return (a & 0x27) && !(a & DOSATTR_DIRECTORY);
-        return (a & DOSATTR_DIRECTORY) != 0;
-    }
-    BOOL m_fFiles = TRUE;
-};
-
 // Splits a DOS directory path into drive and components, resolving "." and
 // ".." and repeated separators, so that the root guard looks at the
 // directory actually meant. False when there is no drive letter, when the
@@ -167,18 +142,6 @@ bool NormaliseDir(const char* psz, std::string& out) {
     return true;
 }
 
-void RemoveEntry(const std::string& path) {
-    if (DosIsLink(path)) {
-        DosRemoveLink(path);
-        return;
-    }
-    try {
-        CFile::Remove(path.c_str());
-    } catch (const CFileException&) {
-        // A file that cannot be deleted stays; so does its directory.
-    }
-}
-
 // Asks about one entry when a prompt is active; false keeps the entry. A
 // "delete all" answer ends the prompting for the rest of this directory.
 bool Confirm(std::unique_ptr<CDelPrompt>& prompt, const std::string& path) {
@@ -192,77 +155,73 @@ bool Confirm(std::unique_ptr<CDelPrompt>& prompt, const std::string& path) {
     return answer == CDelPrompt::DELPROMPT_OK;
 }
 
-// Entries the find service does not list would keep the directory alive:
-// symbolic links that dangle or lead to a directory the walk is in, and
-// special files (pipes, sockets, devices), which it never lists. Links go as
-// links, never followed; a link to a directory goes like a subdirectory,
-// without asking, the others are asked about like files. Host names that
-// cannot be named inside the program stay, as they do for the find service.
-void RemoveUnlistedEntries(const std::string& dir, std::unique_ptr<CDelPrompt>& prompt) {
-    namespace fs = std::filesystem;
-    std::string host;
-    if (!DosToHost(dir, host)) return;
-    struct Entry {
-        std::string name;
-        bool fLink;
-        bool fAsk;
-    };
-    std::vector<Entry> entries;
-    std::error_code ec;
-    for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ecEntry;
-        fs::file_status own = fs::symlink_status(it->path(), ecEntry);
-        if (ecEntry) continue;
-        if (fs::is_symlink(own)) {
-            fs::file_status target = fs::status(it->path(), ecEntry);
-            if (ecEntry || !fs::exists(target))
-                entries.push_back({it->path().filename().string(), true, true});
-            else if (fs::is_directory(target))
-                entries.push_back({it->path().filename().string(), true, false});
-        } else if (fs::is_fifo(own) || fs::is_socket(own) || fs::is_block_file(own) || fs::is_character_file(own)) {
-            entries.push_back({it->path().filename().string(), false, true});
-        }
+// Removal goes by directory handles: every entry is looked at and removed
+// relative to the handle of the directory it was listed in, and a directory
+// is entered only through a handle opened without following a link. So when
+// a directory of the tree is replaced meanwhile (by a link to somewhere
+// else, say), the removal goes on inside the directory it had opened and
+// never reaches what the link points at.
+
+// One entry of a directory, as its listing found it.
+struct TreeEntry {
+    std::string host;   // host name (UTF-8)
+    std::string dos;    // the full DOS path shown in a prompt
+    bool fDir;          // a directory itself, not a link to one
+    bool fLinkToDir;    // a link whose target is a directory
+};
+
+// The entries of the directory behind dirFd that the program can name
+// (names without a CP932 form, or with a backslash, stay as they are).
+std::vector<TreeEntry> ListTree(int dirFd, const std::string& dosDir) {
+    std::vector<TreeEntry> out;
+    const int fd = dup(dirFd);
+    if (fd < 0) return out;
+    DIR* d = fdopendir(fd);
+    if (!d) {
+        close(fd);
+        return out;
     }
-    const std::string prefix = dir + "\\";
-    for (const Entry& e : entries) {
+    while (const struct dirent* de = readdir(d)) {
+        const char* name = de->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
         std::string dosName;
-        if (e.name.find('\\') != std::string::npos || !Utf8ToCp932(e.name, dosName)) continue;
-        std::string f = prefix + dosName;
-        if (e.fAsk && !Confirm(prompt, f)) continue;
-        if (e.fLink)
-            DosRemoveLink(f);
-        else
-            RemoveEntry(f);
+        if (std::strchr(name, '\\') || !Utf8ToCp932(name, dosName)) continue;
+        struct stat st;
+        if (fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        TreeEntry e{name, dosDir + "\\" + dosName, S_ISDIR(st.st_mode), false};
+        struct stat target;
+        if (S_ISLNK(st.st_mode)) e.fLinkToDir = fstatat(dirFd, name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        out.push_back(std::move(e));
     }
+    closedir(d);
+    return out;
 }
 
-void RemoveTree(CFileScan& scan, const std::string& dir, BOOL fPrompt) {
+// Empties the directory behind dirFd: files, links and special files first
+// (a link goes as a link; one to a directory without asking, like a
+// subdirectory), then each subdirectory, entered by its own handle and
+// removed once emptied. A subdirectory that asks for prompting starts with a
+// new prompt.
+void RemoveTree(int dirFd, const std::string& dosDir, BOOL fPrompt) {
     std::unique_ptr<CDelPrompt> prompt;
     if (fPrompt) prompt = MakePrompt();
-
-    const std::string prefix = dir + "\\";
-    const std::string pattern = prefix + "*.*";
-
-    for (BOOL more = scan.FFirst(pattern.c_str(), TRUE); more; more = scan.FNext()) {
-        FIND_DATA saved = scan.m_FindData;
-        std::string f = prefix + saved.name;
-        CFileStatus status;
-        if ((DosIsLink(f) || CFile::GetStatus(f.c_str(), status)) && Confirm(prompt, f)) RemoveEntry(f);
-        scan.m_FindData = saved;
+    const std::vector<TreeEntry> entries = ListTree(dirFd, dosDir);
+    for (const TreeEntry& e : entries) {
+        if (e.fDir) continue;
+        if (!e.fLinkToDir && !Confirm(prompt, e.dos)) continue;
+        // Never a directory here: one that took the name meanwhile stays.
+        unlinkat(dirFd, e.host.c_str(), 0);
     }
-
-    for (BOOL more = scan.FFirst(pattern.c_str(), FALSE); more; more = scan.FNext()) {
-        FIND_DATA saved = scan.m_FindData;
-        std::string sub = prefix + saved.name;
-        if (DosIsLink(sub))
-            DosRemoveLink(sub); // never followed: what it points at stays
-        else
-            RemoveTree(scan, sub, fPrompt);
-        scan.m_FindData = saved;
+    for (const TreeEntry& e : entries) {
+        if (!e.fDir) continue;
+        const int sub = openat(dirFd, e.host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (sub < 0) continue; // gone, or no directory any more: left alone
+        RemoveTree(sub, e.dos, fPrompt);
+        close(sub);
+        // Fails, and leaves it, when something was kept inside or the name
+        // now holds something else.
+        unlinkat(dirFd, e.host.c_str(), AT_REMOVEDIR);
     }
-
-    RemoveUnlistedEntries(dir, prompt);
-    DosRemoveDir(dir);
 }
 
 } // namespace
@@ -271,8 +230,19 @@ void SetDelPromptFactory(DelPromptFactory fn) { Factory() = std::move(fn); }
 
 void RemoveAllDir(const char* pszDir, BOOL fPrompt) {
     if (!pszDir || !*pszDir) return;
-    std::string dir;
-    if (!NormaliseDir(pszDir, dir)) return;
-    CRemovalScan scan;
-    RemoveTree(scan, dir, fPrompt);
+    std::string dir, host;
+    if (!NormaliseDir(pszDir, dir) || !DosToHost(dir, host)) return;
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash + 1 >= host.size()) return;
+    const std::string parent = slash == 0 ? "/" : host.substr(0, slash), name = host.substr(slash + 1);
+    const int parentFd = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFd < 0) return;
+    // A root that is itself a link is not emptied through it.
+    const int rootFd = openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (rootFd >= 0) {
+        RemoveTree(rootFd, dir, fPrompt);
+        close(rootFd);
+        unlinkat(parentFd, name.c_str(), AT_REMOVEDIR);
+    }
+    close(parentFd);
 }

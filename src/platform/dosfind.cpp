@@ -1,6 +1,7 @@
 #include "platform/dosfind.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <dirent.h>
 #include <fcntl.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include "platform/codepage.h"
+#include "platform/dosmatch.h"
 #include "platform/dostime.h"
 #include "platform/hostpath.h"
 
@@ -29,80 +31,9 @@ struct DosFindState {
         const Entry& e = entries[i];
         return name.size() == e.nameLen && names.compare(e.nameOff, e.nameLen, name) == 0;
     }
-    // The same name with its single-byte letters in any case (the trail
-    // bytes of double-byte characters compared as they are).
-    bool NameIsNoCase(size_t i, const std::string& name) const {
-        const Entry& e = entries[i];
-        if (name.size() != e.nameLen) return false;
-        for (size_t k = 0; k < e.nameLen; ++k) {
-            char a = names[e.nameOff + k], b = name[k];
-            if (IsDBCSLeadByte((BYTE)a) && k + 1 < e.nameLen) {
-                if (a != b || names[e.nameOff + k + 1] != name[k + 1]) return false;
-                ++k;
-                continue;
-            }
-            if (a >= 'A' && a <= 'Z') a = char(a + 32);
-            if (b >= 'A' && b <= 'Z') b = char(b + 32);
-            if (a != b) return false;
-        }
-        return true;
-    }
 };
 
 namespace {
-
-char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
-
-// Bytes of the UTF-8 character starting at p (1 for a stray byte).
-size_t charLen(const char* p, const char* end) {
-    unsigned char c = (unsigned char)*p;
-    size_t n = c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    size_t i = 1;
-    while (i < n && p + i < end && ((unsigned char)p[i] & 0xC0) == 0x80) ++i;
-    return i;
-}
-
-// The DOS find service's match on UTF-8 text (one character of CP932 is one
-// character of UTF-8): "*" any run of characters, "?" any one character,
-// ASCII letters without regard to case.
-bool globMatch(const char* p, const char* pEnd, const char* n, const char* nEnd) {
-    const char* starP = nullptr;
-    const char* starN = nullptr;
-    while (n < nEnd) {
-        if (p < pEnd && *p == '*') {
-            starP = ++p;
-            starN = n;
-        } else if (p < pEnd && *p == '?') {
-            ++p;
-            n += charLen(n, nEnd);
-        } else if (p < pEnd && lowerAscii(*p) == lowerAscii(*n)) {
-            ++p;
-            ++n;
-        } else if (starP) {
-            p = starP;
-            starN += charLen(starN, nEnd);
-            n = starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pEnd && *p == '*') ++p;
-    return p == pEnd;
-}
-
-// As DOS reads a pattern, a closing ".*" also matches a name without any
-// extension, so "*.*" lists everything and "readme.*" finds readme.
-bool dosMatch(const std::string& pat, const char* name, size_t len) {
-    const char* p = pat.data();
-    const char* pEnd = p + pat.size();
-    if (globMatch(p, pEnd, name, name + len)) return true;
-    if (pat.size() >= 2 && pat.compare(pat.size() - 2, 2, ".*") == 0) {
-        for (size_t i = 0; i < len; ++i)
-            if (name[i] == '.') return false;
-        return globMatch(p, pEnd - 2, name, name + len);
-    }
-    return false;
-}
 
 bool hasWildcard(const std::string& pat) { return pat.find_first_of("*?") != std::string::npos; }
 
@@ -263,48 +194,74 @@ void fill(FIND_DATA& fd, const DosFindState& s, size_t i) {
 // one last, into `walk`. False when one is missing or is its own ancestor
 // (reached through a link loop): such a directory lists nothing. With
 // `listedFd` the listed directory's identity comes from that open handle.
-// The identities of the ancestors are remembered from the last call, since
-// a walk lists one directory after another below the same ones; the listed
-// directory itself is always looked at afresh.
+// The identities of the ancestors are remembered from the last call, by
+// component, since a walk lists one directory after another below the same
+// ones: a directory deep down costs a comparison per ancestor, not a status
+// call. The listed directory itself is always looked at afresh.
 bool walkTo(const HostResolution& dir, std::vector<DevIno>& walk, const int* listedFd) {
-    static thread_local std::vector<std::pair<std::string, DevIno>> known;
+    struct Known {
+        std::string comp; // the component ("" for the root)
+        DevIno id;
+    };
+    static thread_local std::string knownRoot;
+    static thread_local std::vector<Known> known; // the root, then one per component
+    if (knownRoot != dir.root) {
+        known.clear();
+        knownRoot = dir.root;
+    }
     walk.clear();
+    std::string host = dir.root == "/" ? std::string() : dir.root;
     for (size_t n = 0; n <= dir.comps.size(); ++n) {
+        if (n > 0) host.append("/").append(dir.comps[n - 1]);
+        const std::string& comp = n > 0 ? dir.comps[n - 1] : std::string();
         DevIno id;
         const bool listed = n == dir.comps.size();
-        std::string host = dir.Path((int)n);
-        if (!listed && n < known.size() && known[n].first == host) {
-            id = known[n].second;
+        if (!listed && n < known.size() && known[n].comp == comp) {
+            id = known[n].id; // checked against its own ancestors when it was first met
         } else {
             struct stat st;
-            int r = listed && listedFd ? fstat(*listedFd, &st) : stat(host.c_str(), &st);
+            int r = listed && listedFd ? fstat(*listedFd, &st) : stat(host.empty() ? "/" : host.c_str(), &st);
             if (r != 0 || !S_ISDIR(st.st_mode)) {
                 known.clear();
                 return false;
             }
             id = {st.st_dev, st.st_ino};
+            for (const DevIno& d : walk)
+                if (d.dev == id.dev && d.ino == id.ino) return false;
             if (n < known.size()) known.resize(n);
-            known.emplace_back(host, id);
+            known.push_back({comp, id});
         }
-        for (const DevIno& d : walk)
-            if (d.dev == id.dev && d.ino == id.ino) return false;
         walk.push_back(id);
     }
     return true;
 }
 
 // Opens the directory a find-first names, with the identities along its
-// path; null when it cannot be listed.
-std::shared_ptr<SubdirListing> openListing(const std::string& dosDir) {
+// path; null when it cannot be listed, with `err` the reason when the
+// directory is there but cannot be read (ENAMETOOLONG for a path longer than
+// the system takes), ENOENT when it is missing, and 0 for a directory the
+// walk is already in (a link loop), which is passed over by design.
+std::shared_ptr<SubdirListing> openListing(const std::string& dosDir, int& err) {
     HostResolution dir;
-    if (!ResolveDosPath(dosDir, dir) || !dir.exists) return nullptr;
+    err = ENOENT;
+    if (!ResolveDosPath(dosDir, dir)) return nullptr;
     auto l = std::make_shared<SubdirListing>();
-    l->dosDir = dosDir;
     l->dirHost = dir.Path();
+    if (!dir.exists) {
+        // A name deeper than the system can look up reads as missing.
+        if (l->dirHost.size() >= PATH_MAX) err = ENAMETOOLONG;
+        return nullptr;
+    }
+    l->dosDir = dosDir;
     const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
     l->fd = OpenDosFileAt(dosDir, flags);
     if (l->fd == -2) l->fd = open(l->dirHost.c_str(), flags);
-    if (l->fd < 0 || !walkTo(dir, l->walk, &l->fd)) return nullptr;
+    if (l->fd < 0) {
+        err = errno;
+        return nullptr;
+    }
+    err = 0;
+    if (!walkTo(dir, l->walk, &l->fd)) return nullptr;
     return l;
 }
 
@@ -348,13 +305,23 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             addEntry(*state, *skipped, codec, cp932, &st, dfd, name.c_str(), dirHost, attrMask, walk);
         close(dfd);
     } else {
+        // DOS takes a pattern without regard to case: its single-byte
+        // letters are lowered as the matcher lowers the names.
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            const BYTE b = (BYTE)pattern[i];
+            if (IsDBCSLeadByte(b))
+                ++i;
+            else if (b >= 'A' && b <= 'Z')
+                pattern[i] = char(b + ('a' - 'A'));
+        }
         std::string utf8Pattern;
         if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
         // One entry through the mask and the pattern; `slot` is its place in
         // a listing kept for the directories pass, where its status is kept.
-        auto consider = [&](SubdirListing& l, const char* name, size_t len, unsigned char type,
+        auto consider = [&](SubdirListing& l, const char* name, unsigned char type,
                             SubdirListing::Entry* slot) {
-            if (!dosMatch(utf8Pattern, name, len)) return;
+            if (!DosPatternMatch(utf8Pattern.data(), utf8Pattern.data() + utf8Pattern.size(), name, DosTextCode::Utf8))
+                return;
             // The entry type saves a status call where it already rules the
             // entry out (a link or an unknown type is looked at in full).
             if (type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) return;
@@ -372,19 +339,29 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         std::shared_ptr<SubdirListing> kept = lastListing();
         if (kept && listingScopes() > 0 && kept->dosDir == dirPart && (attrMask & DOSFIND_DIRS_ONLY)) {
             // The directories pass after a pass over the same directory.
-            for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.nameLen, e.type, &e);
+            for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.type, &e);
         } else {
             lastListing().reset();
-            std::shared_ptr<SubdirListing> l = openListing(dirPart);
-            if (!l) return false;
+            int err;
+            std::shared_ptr<SubdirListing> l = openListing(dirPart, err);
+            if (!l) {
+                fd.error = err;
+                return false;
+            }
             const bool keep = listingScopes() > 0;
             const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
                 SubdirListing::Entry* slot = nullptr;
-                if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) return false;
-                consider(*l, name, len, type, slot);
+                if (keep && SubdirListing::MayBeDir(type) && !(slot = l->Add(name, len, type))) {
+                    errno = ENOMEM;
+                    return false;
+                }
+                consider(*l, name, type, slot);
                 return true;
             });
-            if (!ok) return false;
+            if (!ok) {
+                fd.error = errno ? errno : EIO;
+                return false;
+            }
             if (keep) lastListing() = std::move(l);
         }
     }
@@ -402,10 +379,10 @@ bool DosFindNext(FIND_DATA& fd) {
     DosFindState& s = *fd.state;
     // The record's own name tells where it stands, so that a record saved
     // earlier and put back continues from its own entry even though copies
-    // share one listing. Usually it is the entry last handed out (perhaps
-    // with its case changed by the caller).
+    // share one listing. Usually it is the entry last handed out. Names
+    // that differ only in case are different entries.
     size_t at = s.next;
-    if (!(at > 0 && at <= s.entries.size() && (s.NameIs(at - 1, fd.name) || s.NameIsNoCase(at - 1, fd.name)))) {
+    if (!(at > 0 && at <= s.entries.size() && s.NameIs(at - 1, fd.name))) {
         for (size_t i = 0; i < s.entries.size(); ++i)
             if (s.NameIs(i, fd.name)) {
                 at = i + 1;

@@ -1,10 +1,12 @@
 // The find-first / find-next service over a host directory. The pattern of a
-// find-first (the name part of its DOS path) is matched as the DOS service
-// matches: "*" any run, "?" any one character, no regard to case, "*.*"
-// everything; a pattern without wildcards finds that one name. Only regular
-// files and directories are listed; a symbolic link counts as what it points
-// to. The listing is read whole at find-first, so the record can be copied,
-// saved and restored freely while other enumerations run.
+// find-first (the name part of its DOS path) is matched by the DOS rule of
+// platform/dosmatch.h, the scanner's own, so a walk over the disk and a walk
+// over a result agree; a pattern without wildcards finds that one name (its
+// exact host name, else the same name in other case). Two host names that
+// differ only in case are two entries. Only regular files and directories
+// are listed; a symbolic link counts as what it points to. The listing is
+// read whole at find-first, so the record can be copied, saved and restored
+// freely while other enumerations run.
 #pragma once
 #include <memory>
 #include <sys/stat.h>
@@ -45,6 +47,11 @@ struct FIND_DATA {
     // Host names in this directory passed over (no CP932 form, a backslash);
     // host paths in UTF-8, filled at find-first for the caller to log.
     std::shared_ptr<const std::vector<std::string>> skipped;
+    // After a find-first with wildcards that found nothing: why the directory
+    // could not be listed (an errno value: EACCES, ENAMETOOLONG for a path
+    // longer than the system takes, ENOENT when it is missing, ...); 0 when
+    // it was listed, or is one the walk is already in.
+    int error = 0;
 };
 
 // Starts an enumeration of dosPattern (for example c:\work\*.*). As with

@@ -3,8 +3,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <string_view>
+#include <unordered_map>
 #include <map>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -19,18 +23,20 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string trim(const std::string& s) {
+std::string_view trimView(std::string_view s) {
     size_t b = 0, e = s.size();
     while (b < e && isBlank(s[b])) ++b;
     while (e > b && (isBlank(s[e - 1]) || s[e - 1] == '\r')) --e;
     return s.substr(b, e - b);
 }
 
+std::string trim(const std::string& s) { return std::string(trimView(s)); }
+
 char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 // Names compare without regard to the case of ASCII letters; every other byte
 // (UTF-8 sequences of other characters) must be equal.
-bool sameName(const std::string& a, const std::string& b) {
+bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
         if (lowerAscii(a[i]) != lowerAscii(b[i])) return false;
@@ -39,7 +45,7 @@ bool sameName(const std::string& a, const std::string& b) {
 
 // Well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 // surrogates, nothing above U+10FFFF.
-bool validUtf8(const std::string& s) {
+bool validUtf8(std::string_view s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     const unsigned char* end = p + s.size();
     while (p < end) {
@@ -63,69 +69,107 @@ bool validUtf8(const std::string& s) {
     return true;
 }
 
-// One line of a profile file. `raw` holds the bytes exactly as read, line
-// terminator included, and is what gets written back.
+// A hash of a name without regard to the case of ASCII letters, as sameName
+// compares.
+size_t hashName(std::string_view s, size_t h = 14695981039346656037ull) {
+    for (char c : s) h = (h ^ (unsigned char)lowerAscii(c)) * 1099511628211ull;
+    return h;
+}
+
+// One line of a profile file, as ranges of the document's text: `raw` holds
+// the bytes exactly as read, line terminator included, and is what gets
+// written back; name and value lie inside it. Kept small, since a file may
+// hold millions of lines.
 struct Line {
-    enum Kind { Other, Section, Key };
-    std::string raw;
+    enum Kind : uint8_t { Other, Section, Key };
+    uint32_t off = 0, len = 0;         // raw: text[off, off + len)
+    uint32_t nameOff = 0, nameLen = 0; // section or key, trimmed; relative to off
+    uint32_t valOff = 0, valLen = 0;   // of a key line, trimmed; relative to off
+    uint32_t section = 0;              // the section line above a key (kNoLine before any)
     Kind kind = Other;
-    bool named = false;  // the section name is valid UTF-8 (can be asked for)
-    std::string name;    // section or key, trimmed
-    std::string value;   // of a key line, trimmed
+    bool named = false; // the section name is valid UTF-8 (can be asked for)
 };
 
-// A parsed profile file: its lines in order. Sections and keys are found
-// without regard to case; the first occurrence of a key in a section (in the
-// first of its sections when the section appears twice) is the one that
-// counts. A line that is not valid UTF-8 cannot be read or found; it stays in
-// the file as it is.
+// A parsed profile file: its text and its lines in order. Sections and keys
+// are found without regard to case; the first occurrence of a key in a
+// section (in the first of its sections when the section appears twice) is
+// the one that counts. A line that is not valid UTF-8 cannot be read or
+// found; it stays in the file as it is. Lookups go through a hash index of
+// those first occurrences, so that neither reading many keys nor listing a
+// large section goes over the file again and again. Lines keep the number
+// they were made with (the index and the section references use it); the
+// file order is a separate list of those numbers, so a key added in the
+// middle of the file moves four bytes a line and nothing else. Files of
+// 4 GiB and more are not profile files.
 class ProfileDoc {
 public:
-    void Parse(const std::string& bytes) {
-        m_lines.clear();
+    static constexpr size_t kMaxBytes = 0x7FFFFFF0u;
+
+    bool Parse(std::string bytes) {
+        m_store.clear();
+        m_order.clear();
+        m_text.clear();
+        m_added.clear();
+        m_indexDirty = true;
         m_eol = "\n";
+        if (bytes.size() > kMaxBytes) return false;
+        m_text = std::move(bytes);
+        // The lines counted first, so that the tables are made once at their size.
+        size_t lines = 1;
+        for (const char* p = m_text.data(); (p = static_cast<const char*>(std::memchr(p, '\n', size_t(m_text.data() + m_text.size() - p))));) {
+            ++lines;
+            ++p;
+        }
+        // Room for the keys a program writes, so that writing one does not
+        // copy the whole table.
+        m_store.reserve(lines + lines / 16 + 256);
+        m_order.reserve(lines + lines / 16 + 256);
         bool eolSeen = false;
         size_t pos = 0;
-        while (pos < bytes.size()) {
-            size_t nl = bytes.find('\n', pos);
-            size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
-            Line line;
-            line.raw = bytes.substr(pos, end - pos);
+        while (pos < m_text.size()) {
+            const char* nlp = static_cast<const char*>(std::memchr(m_text.data() + pos, '\n', m_text.size() - pos));
+            size_t nl = nlp ? size_t(nlp - m_text.data()) : std::string::npos;
+            size_t end = nl == std::string::npos ? m_text.size() : nl + 1;
             if (!eolSeen && nl != std::string::npos) {
                 eolSeen = true;
-                if (nl > pos && bytes[nl - 1] == '\r') m_eol = "\r\n";
+                if (nl > pos && m_text[nl - 1] == '\r') m_eol = "\r\n";
             }
-            std::string content = line.raw;
-            while (!content.empty() && (content.back() == '\n' || content.back() == '\r')) content.pop_back();
-            // A byte order mark some editors put at the start of the file.
-            if (pos == 0 && content.compare(0, 3, "\xEF\xBB\xBF") == 0) content.erase(0, 3);
-            classify(line, content);
-            m_lines.push_back(std::move(line));
+            Line line;
+            line.off = (uint32_t)pos;
+            line.len = (uint32_t)(end - pos);
+            classify(line, pos == 0);
+            append(line);
             pos = end;
         }
+        return true;
     }
 
     std::string Render() const {
         std::string out;
-        for (const Line& l : m_lines) out += l.raw;
+        size_t n = 0;
+        for (uint32_t id : m_order) n += m_store[id].len;
+        out.reserve(n);
+        for (uint32_t id : m_order) out.append(raw(m_store[id]));
         return out;
     }
 
-    const Line* FindKey(const std::string& section, const std::string& key) const {
-        size_t i = findKeyIndex(section, key);
-        return i == npos ? nullptr : &m_lines[i];
+    // The value of the key; false when it is missing.
+    bool FindValue(const std::string& section, const std::string& key, std::string& value) const {
+        size_t id = findKey(section, key);
+        if (id == npos) return false;
+        value.assign(valueOf(m_store[id]));
+        return true;
     }
 
     std::vector<std::string> Keys(const std::string& section) const {
         std::vector<std::string> keys;
         bool in = false;
-        for (const Line& l : m_lines) {
-            if (l.kind == Line::Section) in = l.named && sameName(l.name, section);
-            else if (in && l.kind == Line::Key) {
-                bool dup = false;
-                for (const std::string& k : keys) dup = dup || sameName(k, l.name);
-                if (!dup) keys.push_back(l.name);
-            }
+        for (uint32_t id : m_order) {
+            const Line& l = m_store[id];
+            if (l.kind == Line::Section) in = l.named && sameName(nameOf(l), section);
+            // A key is listed at its first place only.
+            else if (in && l.kind == Line::Key && findKey(section, std::string(nameOf(l))) == id)
+                keys.emplace_back(nameOf(l));
         }
         return keys;
     }
@@ -134,134 +178,244 @@ public:
     // added at the end of its section, else the section is added at the end.
     // True when the file's text changed.
     bool Set(const std::string& section, const std::string& key, const std::string& value) {
-        size_t i = findKeyIndex(section, key);
-        if (i != npos) {
-            Line& l = m_lines[i];
-            if (l.value == value) return false;
-            l.raw = key + "=" + value + terminatorOf(l.raw);
-            l.name = key;
-            l.value = value;
+        size_t id = findKey(section, key);
+        if (id != npos) {
+            Line& l = m_store[id];
+            if (valueOf(l) == value) return false;
+            setRaw(l, key + "=" + value + std::string(terminatorOf(raw(l))));
             return true;
         }
         Line nl;
         nl.kind = Line::Key;
-        nl.name = key;
-        nl.value = value;
-        nl.raw = key + "=" + value + m_eol;
+        setRaw(nl, key + "=" + value + m_eol);
         size_t s = findSection(section);
         if (s == npos) {
             endLastLine();
-            if (!m_lines.empty() && !trim(content(m_lines.back())).empty()) m_lines.push_back(blankLine());
+            if (!m_order.empty() && !trimView(contentOf(m_store[m_order.back()])).empty()) {
+                Line blank;
+                setRaw(blank, m_eol);
+                append(blank);
+            }
             Line head;
             head.kind = Line::Section;
-            head.named = true;
-            head.name = section;
-            head.raw = "[" + section + "]" + m_eol;
-            m_lines.push_back(std::move(head));
-            m_lines.push_back(std::move(nl));
+            setRaw(head, "[" + section + "]" + m_eol);
+            append(head);
+            if (!m_indexDirty) m_sections.emplace(lowered(section), (uint32_t)(m_order.size() - 1));
+            nl.section = m_order.back();
+            append(nl);
+            indexNewKey(m_order.back());
             return true;
         }
         // After the last line of the section that is not blank.
         size_t at = s + 1, last = s;
-        for (; at < m_lines.size() && m_lines[at].kind != Line::Section; ++at)
-            if (!trim(content(m_lines[at])).empty()) last = at;
-        size_t insertAt = last + 1;
-        if (terminatorOf(m_lines[last].raw).empty()) m_lines[last].raw += m_eol;
-        m_lines.insert(m_lines.begin() + (std::ptrdiff_t)insertAt, std::move(nl));
+        for (; at < m_order.size() && m_store[m_order[at]].kind != Line::Section; ++at)
+            if (!trimView(contentOf(m_store[m_order[at]])).empty()) last = at;
+        Line& lastLine = m_store[m_order[last]];
+        if (terminatorOf(raw(lastLine)).empty()) setRaw(lastLine, std::string(raw(lastLine)) + m_eol);
+        nl.section = m_order[s];
+        m_store.push_back(nl);
+        const uint32_t nid = (uint32_t)(m_store.size() - 1);
+        m_order.insert(m_order.begin() + (std::ptrdiff_t)(last + 1), nid);
+        // The sections behind it begin one place further on.
+        if (!m_indexDirty)
+            for (auto& [name, pos] : m_sections)
+                if (pos > last) ++pos;
+        indexNewKey(nid);
         return true;
     }
 
     // Removes every occurrence of a key of the section; true when one was there.
     bool RemoveKey(const std::string& section, const std::string& key) {
-        bool changed = false, in = false;
-        for (size_t i = 0; i < m_lines.size();) {
-            const Line& l = m_lines[i];
-            if (l.kind == Line::Section) in = l.named && sameName(l.name, section);
-            if (in && l.kind == Line::Key && sameName(l.name, key)) {
-                m_lines.erase(m_lines.begin() + (std::ptrdiff_t)i);
-                changed = true;
-            } else {
-                ++i;
-            }
-        }
-        return changed;
+        bool in = false;
+        return keepLines([&](const Line& l) {
+            if (l.kind == Line::Section) in = l.named && sameName(nameOf(l), section);
+            return !(in && l.kind == Line::Key && sameName(nameOf(l), key));
+        });
     }
 
     // Removes every occurrence of a section with all its lines.
     bool RemoveSection(const std::string& section) {
-        bool changed = false, in = false;
-        std::vector<Line> kept;
-        for (Line& l : m_lines) {
-            if (l.kind == Line::Section) in = l.named && sameName(l.name, section);
-            if (in) changed = true;
-            else kept.push_back(std::move(l));
-        }
-        m_lines.swap(kept);
-        return changed;
+        bool in = false;
+        return keepLines([&](const Line& l) {
+            if (l.kind == Line::Section) in = l.named && sameName(nameOf(l), section);
+            return !in;
+        });
     }
 
 private:
     static constexpr size_t npos = (size_t)-1;
+    static constexpr uint32_t kNoLine = 0xFFFFFFFFu;
 
-    static void classify(Line& line, const std::string& content) {
-        std::string t = trim(content);
-        if (!t.empty() && t[0] == '[') {
-            line.kind = Line::Section;
-            size_t close = t.find(']');
-            line.name = trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            line.named = validUtf8(line.name) && line.name.find('\0') == std::string::npos;
-            return;
-        }
-        // A NUL byte cannot be part of a name or value asked for by C string.
-        if (t.empty() || t[0] == ';' || !validUtf8(content) || content.find('\0') != std::string::npos) return;
-        size_t eq = t.find('=');
-        if (eq == std::string::npos) return;
-        std::string key = trim(t.substr(0, eq));
-        if (key.empty()) return;
-        line.kind = Line::Key;
-        line.name = key;
-        line.value = trim(t.substr(eq + 1));
+    // The bytes of a line: in the file's text, or (kAdded set in its offset)
+    // among the bytes written since, kept apart so that the file's text is
+    // never copied to make room.
+    static constexpr uint32_t kAdded = 0x80000000u;
+    const char* bytesOf(const Line& l) const {
+        return (l.off & kAdded) ? m_added.data() + (l.off & ~kAdded) : m_text.data() + l.off;
     }
-
-    static std::string content(const Line& l) {
-        std::string c = l.raw;
-        while (!c.empty() && (c.back() == '\n' || c.back() == '\r')) c.pop_back();
+    std::string_view raw(const Line& l) const { return std::string_view(bytesOf(l), l.len); }
+    std::string_view nameOf(const Line& l) const { return std::string_view(bytesOf(l) + l.nameOff, l.nameLen); }
+    std::string_view valueOf(const Line& l) const { return std::string_view(bytesOf(l) + l.valOff, l.valLen); }
+    // The line without its terminator (and without a byte order mark at the
+    // start of the file).
+    std::string_view contentOf(const Line& l, bool first = false) const {
+        std::string_view c = raw(l);
+        while (!c.empty() && (c.back() == '\n' || c.back() == '\r')) c.remove_suffix(1);
+        if (first && c.substr(0, 3) == "\xEF\xBB\xBF") c.remove_prefix(3);
         return c;
     }
 
-    static std::string terminatorOf(const std::string& raw) {
-        if (raw.size() >= 2 && raw.compare(raw.size() - 2, 2, "\r\n") == 0) return "\r\n";
+    // A new line at the end of the file.
+    void append(const Line& l) {
+        m_store.push_back(l);
+        m_order.push_back((uint32_t)(m_store.size() - 1));
+    }
+
+    // Gives a line new bytes (appended to the text) and classifies them.
+    void setRaw(Line& l, const std::string& bytes) {
+        l.off = (uint32_t)m_added.size() | kAdded;
+        l.len = (uint32_t)bytes.size();
+        m_added += bytes;
+        classify(l, false);
+    }
+
+    void classify(Line& line, bool first) const {
+        const std::string_view content = contentOf(line, first);
+        const std::string_view t = trimView(content);
+        const char* base = bytesOf(line);
+        auto rel = [&](std::string_view v, uint32_t& off, uint32_t& len) {
+            off = (uint32_t)(v.data() - base);
+            len = (uint32_t)v.size();
+        };
+        line.kind = Line::Other;
+        line.named = false;
+        if (!t.empty() && t[0] == '[') {
+            line.kind = Line::Section;
+            size_t close = t.find(']');
+            std::string_view name = trimView(t.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+            rel(name, line.nameOff, line.nameLen);
+            line.named = validUtf8(name) && name.find('\0') == std::string_view::npos;
+            return;
+        }
+        // A NUL byte cannot be part of a name or value asked for by C string.
+        if (t.empty() || t[0] == ';' || !validUtf8(content) || content.find('\0') != std::string_view::npos) return;
+        size_t eq = t.find('=');
+        if (eq == std::string_view::npos) return;
+        std::string_view key = trimView(t.substr(0, eq));
+        if (key.empty()) return;
+        line.kind = Line::Key;
+        rel(key, line.nameOff, line.nameLen);
+        rel(trimView(t.substr(eq + 1)), line.valOff, line.valLen);
+    }
+
+    static std::string_view terminatorOf(std::string_view raw) {
+        if (raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n") return "\r\n";
         if (!raw.empty() && raw.back() == '\n') return "\n";
         return "";
     }
 
-    Line blankLine() const {
-        Line l;
-        l.raw = m_eol;
-        return l;
-    }
-
     void endLastLine() {
-        if (!m_lines.empty() && terminatorOf(m_lines.back().raw).empty()) m_lines.back().raw += m_eol;
+        if (m_order.empty()) return;
+        Line& l = m_store[m_order.back()];
+        if (terminatorOf(raw(l)).empty()) setRaw(l, std::string(raw(l)) + m_eol);
     }
 
+    // Keeps the lines `keep` says yes to (asked in file order); true when one went.
+    template <class Keep> bool keepLines(Keep keep) {
+        size_t to = 0;
+        for (size_t i = 0; i < m_order.size(); ++i)
+            if (keep(m_store[m_order[i]])) m_order[to++] = m_order[i];
+        if (to == m_order.size()) return false;
+        m_order.resize(to);
+        m_indexDirty = true;
+        return true;
+    }
+
+    // The place in the file of the first header of the section.
     size_t findSection(const std::string& section) const {
-        for (size_t i = 0; i < m_lines.size(); ++i)
-            if (m_lines[i].kind == Line::Section && m_lines[i].named && sameName(m_lines[i].name, section)) return i;
-        return npos;
+        if (m_indexDirty) buildIndex();
+        auto it = m_sections.find(lowered(section));
+        return it == m_sections.end() ? npos : it->second;
     }
 
-    size_t findKeyIndex(const std::string& section, const std::string& key) const {
-        bool in = false;
-        for (size_t i = 0; i < m_lines.size(); ++i) {
-            const Line& l = m_lines[i];
-            if (l.kind == Line::Section) in = l.named && sameName(l.name, section);
-            else if (in && l.kind == Line::Key && sameName(l.name, key)) return i;
+    static std::string lowered(std::string_view s) {
+        std::string out(s);
+        for (char& c : out) c = lowerAscii(c);
+        return out;
+    }
+
+    size_t keyHash(std::string_view section, std::string_view key) const {
+        return hashName(key, hashName(section) * 31 + 7);
+    }
+
+    // The index: the first occurrence of each (section, key), by hash, in
+    // an open-addressed table of line numbers + 1; the sections by name.
+    void buildIndex() const {
+        size_t keys = 0;
+        for (uint32_t id : m_order) keys += m_store[id].kind == Line::Key;
+        size_t size = 16;
+        while (size < (keys + keys / 2 + 16) * 2) size *= 2; // room to grow before the next rebuild
+        m_keys = keys;
+        m_index.assign(size, 0);
+        m_sections.clear();
+        uint32_t section = kNoLine;
+        for (size_t i = 0; i < m_order.size(); ++i) {
+            const uint32_t id = m_order[i];
+            Line& l = m_store[id];
+            if (l.kind == Line::Section) {
+                section = l.named ? id : kNoLine;
+                if (l.named) m_sections.emplace(lowered(nameOf(l)), (uint32_t)i); // the first one counts
+            }
+            if (l.kind != Line::Key) continue;
+            l.section = section;
+            if (section == kNoLine) continue;
+            const std::string_view sec = nameOf(m_store[section]), key = nameOf(l);
+            for (size_t h = keyHash(sec, key) & (size - 1);; h = (h + 1) & (size - 1)) {
+                if (m_index[h] == 0) {
+                    m_index[h] = id + 1;
+                    break;
+                }
+                const Line& o = m_store[m_index[h] - 1];
+                if (sameName(nameOf(o), key) && sameName(nameOf(m_store[o.section]), sec)) break; // an earlier one counts
+            }
         }
-        return npos;
+        m_indexDirty = false;
     }
 
-    std::vector<Line> m_lines;
+    // Enters a key line the index does not hold yet; the table grows (by a
+    // rebuild) when it would be more than half full.
+    void indexNewKey(uint32_t id) {
+        if (m_indexDirty) return;
+        if (++m_keys * 2 > m_index.size()) {
+            m_indexDirty = true;
+            return;
+        }
+        const Line& l = m_store[id];
+        const size_t mask = m_index.size() - 1;
+        size_t h = keyHash(nameOf(m_store[l.section]), nameOf(l)) & mask;
+        while (m_index[h] != 0) h = (h + 1) & mask;
+        m_index[h] = id + 1;
+    }
+
+    // The line number of the key's first occurrence, or npos.
+    size_t findKey(const std::string& section, const std::string& key) const {
+        if (m_indexDirty) buildIndex();
+        const size_t mask = m_index.size() - 1;
+        for (size_t h = keyHash(section, key) & mask;; h = (h + 1) & mask) {
+            if (m_index[h] == 0) return npos;
+            const Line& o = m_store[m_index[h] - 1];
+            if (sameName(nameOf(o), key) && sameName(nameOf(m_store[o.section]), section)) return m_index[h] - 1;
+        }
+    }
+
+    std::string m_text;                 // the file as read
+    std::string m_added;                // the bytes of lines written since
+    mutable std::vector<Line> m_store;  // every line by its number
+    std::vector<uint32_t> m_order;      // the numbers of the file's lines, in file order
+    mutable std::vector<uint32_t> m_index;
+    mutable bool m_indexDirty = true;
+    mutable size_t m_keys = 0; // key lines counted for the index
+    mutable std::unordered_map<std::string, uint32_t> m_sections; // lower-case name -> place of its first header
     std::string m_eol = "\n";
 };
 
@@ -327,6 +481,7 @@ bool readWhole(const std::string& path, std::string& out, struct stat& st) {
         close(fd);
         return false;
     }
+    if (st.st_size > 0 && (uint64_t)st.st_size < ProfileDoc::kMaxBytes) out.reserve((size_t)st.st_size);
     char buf[8192];
     for (;;) {
         ssize_t n = read(fd, buf, sizeof buf);
@@ -357,7 +512,7 @@ bool& writesEnabled() {
     return on;
 }
 
-Load loadDoc(const std::string& path, const ProfileDoc*& doc) {
+Load loadDoc(const std::string& path, ProfileDoc*& doc) {
     auto mem = memoryWrites().find(path);
     if (mem != memoryWrites().end()) {
         doc = &mem->second;
@@ -380,7 +535,10 @@ Load loadDoc(const std::string& path, const ProfileDoc*& doc) {
         cache().erase(path);
         return Load::Unreadable;
     }
-    c.doc.Parse(bytes);
+    if (!c.doc.Parse(std::move(bytes))) {
+        cache().erase(path);
+        return Load::Unreadable;
+    }
     c.stamp = stampOf(st);
     c.exists = true;
     doc = &c.doc;
@@ -436,11 +594,10 @@ std::string GetProfileString(const char* file, const char* section, const char* 
     if (path.empty() || !toFile(section, sec) || !toFile(key, k)) return fallback;
     sec = trim(sec);
     k = trim(k);
-    const ProfileDoc* doc = nullptr;
+    ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return fallback;
-    const Line* l = doc->FindKey(sec, k);
-    std::string out;
-    if (!l || !Utf8ToCp932(l->value, out)) return fallback;
+    std::string value, out;
+    if (!doc->FindValue(sec, k, value) || !Utf8ToCp932(value, out)) return fallback;
     return out;
 }
 
@@ -469,31 +626,38 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     if (key && (!toFile(key, k) || !safeName(k, false))) return false;
     if (key && value && (!toFile(value, v) || v.find_first_of("\r\n") != std::string::npos)) return false;
 
-    const ProfileDoc* current = nullptr;
-    Load load = loadDoc(path, current);
+    ProfileDoc* doc = nullptr;
+    Load load = loadDoc(path, doc);
     if (load == Load::Unreadable) return false;
-    ProfileDoc doc = *current;
-    bool changed = !key ? doc.RemoveSection(sec) : !value ? doc.RemoveKey(sec, k) : doc.Set(sec, k, trim(v));
-    if (!changed) return true;
+    // The document is changed where it is kept, not copied for every write
+    // (a file may be large); when the file cannot be written, the kept copy
+    // is dropped so that the next read sees the file as it stayed.
     if (!writesEnabled()) {
-        memoryWrites()[path] = std::move(doc);
+        auto mem = memoryWrites().find(path);
+        if (mem == memoryWrites().end()) {
+            // Taken over from the cache, which later reads no longer ask.
+            mem = memoryWrites().emplace(path, std::move(*doc)).first;
+            cache().erase(path);
+        }
+        doc = &mem->second;
+        if (!key) doc->RemoveSection(sec);
+        else if (!value) doc->RemoveKey(sec, k);
+        else doc->Set(sec, k, trim(v));
         return true;
     }
+    bool changed = !key ? doc->RemoveSection(sec) : !value ? doc->RemoveKey(sec, k) : doc->Set(sec, k, trim(v));
+    if (!changed) return true;
 
     bool bare = file && std::string(file).find('/') == std::string::npos;
-    if (bare && !makeDirs(GetProgramDir())) return false;
-    if (ReplaceHostFile(path, doc.Render()) != REPLACE_OK) return false;
-
-    // Keep the new contents so that the next read needs no parse.
     struct stat st;
-    Cached& c = cache()[path];
-    if (stat(path.c_str(), &st) == 0) {
-        c.doc = std::move(doc);
-        c.stamp = stampOf(st);
-        c.exists = true;
-    } else {
+    if ((bare && !makeDirs(GetProgramDir())) || ReplaceHostFile(path, doc->Render()) != REPLACE_OK || stat(path.c_str(), &st) != 0) {
         cache().erase(path);
+        return false;
     }
+    // Kept with the new contents, so that the next read needs no parse.
+    Cached& c = cache()[path];
+    c.stamp = stampOf(st);
+    c.exists = true;
     return true;
 }
 
@@ -502,13 +666,13 @@ std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
     std::string path = hostPathOf(file), sec;
     if (path.empty() || !toFile(section, sec)) return out;
     sec = trim(sec);
-    const ProfileDoc* doc = nullptr;
+    ProfileDoc* doc = nullptr;
     if (loadDoc(path, doc) != Load::Ok) return out;
     for (const std::string& k : doc->Keys(sec)) {
-        std::string cp, value;
+        std::string cp, value, utf8;
         // A key with no CP932 form cannot be named inside the program, and
         // one whose value has none reads as missing: neither is listed.
-        if (Utf8ToCp932(k, cp) && Utf8ToCp932(doc->FindKey(sec, k)->value, value)) out.push_back(cp);
+        if (Utf8ToCp932(k, cp) && doc->FindValue(sec, k, utf8) && Utf8ToCp932(utf8, value)) out.push_back(cp);
     }
     return out;
 }

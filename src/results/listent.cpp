@@ -252,13 +252,22 @@ int CListEntryArray::GetFileIndexInPath(int p, int n) const {
     return -1;
 }
 
+namespace {
+// Names sort as they are shown, in lower case; names that differ only in
+// case keep a fixed order among themselves.
+int CompareNames(const char* a, const char* b) {
+    const int r = MbsICmp(a, b);
+    return r != 0 ? r : MbsCmp(a, b);
+}
+} // namespace
+
 int CListEntryArray::CompareFileEntry(int i, int j) const {
     const CDFileExp& a = *m_pEntries[i].m_pFile;
     const CDFileExp& b = *m_pEntries[j].m_pFile;
     int r = 0;
     switch (m_iSortType) {
     case SORT_EXT:
-        r = MbsCmp(ExtOf(a.m_strPath), ExtOf(b.m_strPath));
+        r = MbsICmp(ExtOf(a.m_strPath), ExtOf(b.m_strPath));
         break;
     case SORT_SIZE: {
         uint64_t sa = (uint64_t(a.m_lSizeHigh) << 32) | a.m_lSizeLow;
@@ -272,7 +281,7 @@ int CListEntryArray::CompareFileEntry(int i, int j) const {
         break;
     }
     if (r != 0) return r;
-    return MbsCmp(a.m_strPath.Data(), b.m_strPath.Data());
+    return CompareNames(a.m_strPath.Data(), b.m_strPath.Data());
 }
 
 BOOL CListEntryArray::FMakeSortIndexOfFile(uint16_t nPath) {
@@ -324,7 +333,8 @@ BOOL CListEntryArray::FMakeSortIndexOfPath(int fFiles) {
         int c = -1;
         for (int m = 0; m < m_nCount; ++m) {
             if (!FIsPathRow(m) || m_pEntries[m].GetSort() != -1) continue;
-            if (c < 0 || MbsCmp(m_pEntries[c].m_pFile->m_strPath.Data(), m_pEntries[m].m_pFile->m_strPath.Data()) > 0)
+            if (c < 0 ||
+                CompareNames(m_pEntries[c].m_pFile->m_strPath.Data(), m_pEntries[m].m_pFile->m_strPath.Data()) > 0)
                 c = m;
         }
         if (c < 0) break;
@@ -411,22 +421,31 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     return CDString();
 }
 
+namespace {
+CDString LowerName(const CDString& name) {
+    CDString low = name;
+    if (!low.IsEmpty()) MbsLower(low.GetBuffer(low.GetLength()));
+    return low;
+}
+} // namespace
+
 CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {
     LISTOPTS o = GetListOptions();
     const CListEntry& e = m_pEntries[row];
     int t = e.GetEntryType();
-    if (t == ENTRY_PATH) return e.m_pFile->m_strPath;
+    // Rows keep the true case of the names; they are shown in lower case.
+    if (t == ENTRY_PATH) return LowerName(e.m_pFile->m_strPath);
     std::string s;
     if (t != ENTRY_LINE) {
         CDString name = GetFName(row, o.fDir, LSTENT_DISP);
         CDString size = e.m_pFile->GetStrSize();
-        s = name.Data();
+        s = LowerName(name).Data();
         s += '\t';
         if (pTab) {
             int x = GetTabPostion(pDC, 0) + (12 - size.GetLength()) * m_cxDigit;
             if (!o.fDir) {
                 int p = ScanBeforeFileOrPath(row, 1);
-                if (p >= 0) x += MyGetTextExtentX(pDC, m_pEntries[p].m_pFile->m_strPath);
+                if (p >= 0) x += MyGetTextExtentX(pDC, LowerName(m_pEntries[p].m_pFile->m_strPath)); // as shown
             }
             *pTab = x;
         }
@@ -438,7 +457,7 @@ CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {
         return ToDString(s);
     }
     if (!o.fFile) {
-        s = GetFName(row, o.fDir, LSTENT_DISP).Data();
+        s = LowerName(GetFName(row, o.fDir, LSTENT_DISP)).Data();
         s += ' ';
     }
     char num[16];

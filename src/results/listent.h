@@ -91,7 +91,10 @@ bool FEscKeyDown();
 // ranked); the high halves carry no meaning.
 class CListEntry {
 public:
-    CDFileExp* m_pFile = nullptr; // path row: directory with "\"; file row: bare name; hit line: empty
+    // Path row: directory with "\"; file row: bare name; hit line: empty.
+    // Names keep their true case (host names may differ only in case); the
+    // row texts show them in lower case and sorting ignores their case.
+    CDFileExp* m_pFile = nullptr;
     CDString* m_pLine = nullptr;  // hit line: its text; otherwise empty (or a conversion chain)
     int32_t m_lLine = 0;          // hit line: 1-based line number (0 = not recorded)
     int32_t m_lPos = 0;           // hit line: byte offset of the hit

@@ -1,11 +1,13 @@
 #include "search/ffile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 #include <vector>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,6 +65,14 @@ void LowerInPlace(CDString& s) {
     MbsLower(p);
 }
 
+// Status pane 0 shows a path in lower case; the path itself keeps its case.
+void ShowPathPane(const CDString& path) {
+    static thread_local std::string shown;
+    shown.assign(path.Data(), (size_t)path.GetLength());
+    MbsLower(shown.data());
+    SetPaneText(shown.c_str(), 0);
+}
+
 // The path is a work file that may be removed: it has a drive and lies at
 // least one directory below the root.
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
@@ -72,19 +82,30 @@ bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir
 // name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
 // place in the text shown as "?". Dot-names are passed over as the scan
 // passes them over.
-void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::vector<std::string>& seen) {
+void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen) {
     if (!fd.skipped) return;
     for (const std::string& host : *fd.skipped) {
         const size_t slash = host.rfind('/');
         const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
         if (name.empty() || name[0] == '.') continue;
-        if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
-        seen.push_back(name);
+        if (!seen.insert(name).second) continue;
         std::string shown = dirText;
         for (unsigned char ch : name) shown += (ch >= 0x80 || ch == '\\' || ch < 0x20) ? '?' : (char)ch;
         LogString(shown.c_str(), 1);
         Log(Str(661).c_str(), 1);
     }
+}
+
+// Notes in the search log a directory of the walk that could not be listed,
+// as "<directory> ：ﾌｫﾙﾀﾞ読込み･ｴﾗｰ", or "：ﾊﾟｽが長すぎます" when its path is
+// longer than the system takes; true then, and the walk passes it over. A
+// directory gone since its parent was listed is passed over without a word,
+// as is one the walk is already in.
+bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText) {
+    if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
+    LogString(dirText.c_str(), 1);
+    Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
+    return true;
 }
 
 } // namespace
@@ -138,6 +159,8 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
     *m_pPath = path;
     m_pSpec->m_chSep = ';';
     *m_pSpec = static_cast<const CDString&>(spec);
+    // An empty element would end the walk over the patterns early.
+    m_pSpec->DropEmptyElements();
 
     if (vpFindList) vpFindList->List().InvalidateAll();
 
@@ -355,26 +378,28 @@ BOOL CFindFile::SearchOneFile() {
 
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     m_fNewPath = TRUE;
+    // Paths keep the true case of the host names, so that each host file
+    // and folder is searched under its own name (the names of a folder may
+    // differ only in case); the panes show them in lower case.
     CDFile dir(pszDir);
-    LowerInPlace(dir.m_strPath);
-    SetPaneText(dir.m_strPath, 0);
+    ShowPathPane(dir.m_strPath);
     // The directory part of every path built below, and one buffer for the
     // full paths, so that a file of the walk costs no allocation.
     const std::string dirText = dir.GetPath().Data();
     std::string full;
-    std::vector<std::string> skippedSeen;
+    std::unordered_set<std::string> skippedSeen;
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
         if (pat.IsEmpty()) break;
         dir.SetName(pat);
         BOOL fFound = m_pScan->FFirst(dir.m_strPath, TRUE);
+        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
         LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
-            std::string& name = m_pScan->m_FindData.name;
-            MbsLower(name.data());
+            const std::string& name = m_pScan->m_FindData.name;
             full.assign(dirText).append(name);
             CDFile& walk = *m_pWalk;
             walk.m_strPath = full.c_str();
@@ -389,7 +414,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                     SetPaneText(shown, 0);
                     *m_pReadFile = m_TransData.m_file;
                 } else {
-                    SetPaneText(walk.m_strPath, 0);
+                    ShowPathPane(walk.m_strPath);
                     *m_pReadFile = walk;
                 }
                 if (vpFindList) {
@@ -411,6 +436,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
 
     dir.SetName("*.*");
     BOOL fFound = m_pScan->FFirst(dir.m_strPath, FALSE);
+    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
     LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
@@ -441,21 +467,21 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
             // A path row: the directory of the file rows that follow.
             m_fNewPath = TRUE;
             dir = e.m_pFile->m_strPath;
-            LowerInPlace(dir.m_strPath);
-            SetPaneText(dir.m_strPath, 0);
+            ShowPathPane(dir.m_strPath);
             continue;
         }
         if (dir.m_strPath.IsEmpty()) continue; // a file row without its path
-        CDString name = e.m_pFile->m_strPath;
-        LowerInPlace(name);
+        // The stored name as it is: the exact host name first (rows of
+        // earlier versions, all in lower case, still find their file in
+        // another case).
         CDFile file(dir);
-        file.SetName(name);
+        file.SetName(e.m_pFile->m_strPath);
         // Still there and still passing the filter?
         if (!m_pScan->FFirst(file.m_strPath, TRUE)) continue;
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();
-        SetPaneText(file.m_strPath, 0);
+        ShowPathPane(file.m_strPath);
         *m_pReadFile = file;
         if (vpFindList) {
             ++vpFindList->m_nScanned;

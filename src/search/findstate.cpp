@@ -264,10 +264,11 @@ void CFindDlg::ReadWriteProfile(int fRead) {
         ReadHistory(HIST_FILE, "File", true);
         m_strFile = m_aHistory[HIST_FILE][0].IsEmpty() ? "*.txt" : m_aHistory[HIST_FILE][0].c_str();
 
-        ReadHistory(HIST_PATH, "Path", true);
+        // Areas keep their case: folders may differ only in case.
+        ReadHistory(HIST_PATH, "Path", false);
         if (m_aHistory[HIST_PATH][0].IsEmpty()) {
             CDString cur = GetCurrentPath((char)0xFF);
-            std::string s = Lower(cur.Data());
+            std::string s = cur.Data();
             if (!s.empty() && s.back() != '\\') s += '\\';
             m_aHistory[HIST_PATH][0] = s;
         }
@@ -346,7 +347,7 @@ BOOL CFindDlg::FValidFindSpec() {
     if (FIsNarrowMarker(m_strPath))
         m_Path = "";
     else
-        m_Path = Lower(m_strPath.Data()).c_str();
+        m_Path = m_strPath.Data(); // its true case: folders may differ only in case
     return 1;
 }
 
@@ -359,7 +360,7 @@ void CFindDlg::SetAreaText(const char* psz) {
     if (FIsNarrowMarker(psz))
         m_strPath = psz;
     else
-        m_strPath = Lower(psz ? psz : "").c_str();
+        m_strPath = psz ? psz : "";
 }
 
 void CFindDlg::Serialize(CArchive& ar) {

@@ -147,7 +147,8 @@ public:
     // else 0.
     int GetNarrowState(BOOL fResultsEmpty) const;
     // The area chosen in the area dialog (a directory with backslash, or the
-    // marker) becomes the current area text, lower case.
+    // marker) becomes the current area text, in its own case (folders may
+    // differ only in case).
     void SetAreaText(const char* psz);
 
     // The narrowing marker (string 637) and the test for it.

@@ -365,27 +365,42 @@ int CDString::Find(WORD wch) const {
     return p ? int(MbsCountChars(m_pchData, size_t(p - m_pchData))) : -1;
 }
 
+namespace {
+// The next occurrence of the character at or after p (a character start),
+// or null; its width in bytes in nWidth.
+const char* FindCharFrom(const char* p, WORD wch, int& nWidth) {
+    if (wch < 0x100) {
+        nWidth = 1;
+        return MbsChr(p, wch);
+    }
+    const char sub[3] = {char(wch >> 8), char(wch), 0};
+    nWidth = 2;
+    return MbsStr(p, sub);
+}
+} // namespace
+
 int CDString::ScanFind(int& nCursor, WORD wch) const {
     if (nCursor < 0 || nCursor >= m_nDataLength) return -1;
-    const char* p;
     int nWidth;
-    if (wch < 0x100) {
-        p = MbsChr(m_pchData + nCursor, wch);
-        nWidth = 1;
-    } else {
-        const char sub[3] = {char(wch >> 8), char(wch), 0};
-        p = MbsStr(m_pchData + nCursor, sub);
-        nWidth = 2;
-    }
+    const char* p = FindCharFrom(m_pchData + nCursor, wch, nWidth);
     if (!p) return -1;
     nCursor = int(p - m_pchData) + nWidth;
     return int(MbsCountChars(m_pchData, size_t(p - m_pchData)));
 }
 
 int CDString::ReverseFind(WORD wch) const {
-    int nCursor = 0, nLast = -1;
-    for (int i; (i = ScanFind(nCursor, wch)) >= 0;) nLast = i;
-    return nLast;
+    // The characters are counted once, up to the last occurrence: a path
+    // holds many backslashes.
+    const char* last = nullptr;
+    const char* const end = m_pchData + m_nDataLength;
+    for (const char* p = m_pchData; p < end;) {
+        int nWidth;
+        const char* q = FindCharFrom(p, wch, nWidth);
+        if (!q) break;
+        last = q;
+        p = q + nWidth; // may pass the end when the text ends in half a character
+    }
+    return last ? int(MbsCountChars(m_pchData, size_t(last - m_pchData))) : -1;
 }
 
 // ---- Scanning -------------------------------------------------------------------

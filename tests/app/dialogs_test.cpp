@@ -160,7 +160,7 @@ TEST_F(DialogTest, TheAreaButtonPutsTheChosenFolderFirst) {
     });
     std::filesystem::create_directories(*m_root / "tree/Docs");
     d->OnClickedFSetpath();
-    EXPECT_EQ(std::string(d->PathCombo()->GetStringSelection().utf8_str()), "c:\\tree\\docs\\");
+    EXPECT_EQ(std::string(d->PathCombo()->GetStringSelection().utf8_str()), "c:\\tree\\Docs\\");
     EXPECT_EQ(d->PathCombo()->GetSelection(), 0);
 }
 

@@ -57,8 +57,8 @@ protected:
             if (f % 3) dir += "/s" + std::to_string(f % 5);
             if (f % 7 == 0) dir += "/t";
             std::string name = "f" + std::to_string(f);
-            // Names with two dots are passed over by "*.*"; dot names are
-            // skipped by both programs.
+            // Names with two dots are searched too ("*.*" takes them); dot
+            // names are skipped by both programs.
             name += f % 17 == 0 ? ".v1.txt" : f % 29 == 0 ? "" : f % 2 ? ".txt" : ".doc";
             if (f % 41 == 0) name = "." + name;
             const bool crlf = f % 3 == 0;
@@ -79,10 +79,10 @@ protected:
         }
     }
 
-    // Files korvel-find searches with "*.*": no dot names, at most one dot.
+    // Files korvel-find searches with "*.*": every name but dot names.
     static bool SearchedByStarDotStar(const std::string& path) {
         std::string name = path.substr(path.rfind('/') + 1);
-        return std::count(name.begin(), name.end(), '.') <= 1;
+        return !name.empty() && name[0] != '.';
     }
 
     static std::string HostOf(const std::string& dos) {
@@ -138,7 +138,7 @@ protected:
             // The program lower-cases the paths it stores (the generated
             // names are lower case; the scratch folder may not be).
             std::string path = Lower(line.substr(0, c1));
-            if (!SearchedByStarDotStar(path)) continue; // documented: "*.*" passes over two dots
+            if (!SearchedByStarDotStar(path)) continue;
             hits.insert({path, std::atoi(line.substr(c1 + 1, c2 - c1 - 1).c_str())});
         }
         return hits;

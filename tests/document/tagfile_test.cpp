@@ -245,11 +245,12 @@ TEST_F(TagFileTest, SaveAndLoadThroughFiles) {
     SetDriveMap({{2, "/"}});
 }
 
-TEST_F(TagFileTest, DefaultTagFileIsLowerCasedInTheProgramDirectory) {
+TEST_F(TagFileTest, DefaultTagFileLiesInTheProgramDirectoryAsNamed) {
+    // The folder keeps its case: another folder may differ from it only in case.
     CDFile f;
     struct { const char* dir; const char* path; } cases[] = {
-        {"C:\\KORVEL\\", "c:\\korvel\\_auto_.tax"},
-        {"C:\\KORVEL", "c:\\korvel\\_auto_.tax"},
+        {"C:\\KORVEL\\", "C:\\KORVEL\\_auto_.tax"},
+        {"C:\\KORVEL", "C:\\KORVEL\\_auto_.tax"},
         {"", "_auto_.tax"},
     };
     for (auto& c : cases) {
@@ -257,10 +258,12 @@ TEST_F(TagFileTest, DefaultTagFileIsLowerCasedInTheProgramDirectory) {
         EXPECT_STREQ(f.m_strPath.Data(), c.path);
     }
     // A directory ending in a double-byte character whose second byte is
-    // 0x5C still gets its backslash; letters inside double-byte characters stay.
+    // 0x5C still gets its backslash.
     std::string dir = "C:\\" + testutil::sj("表");
     CTagFile::SetDefaultTagFile(f, dir.c_str());
-    EXPECT_EQ(std::string(f.m_strPath.Data()), "c:\\" + testutil::sj("表") + "\\_auto_.tax");
+    EXPECT_EQ(std::string(f.m_strPath.Data()), "C:\\" + testutil::sj("表") + "\\_auto_.tax");
+    // The automatic tag file is still recognised in any case.
+    EXPECT_TRUE(CTagFile::FSaveNeedsNewName("c:\\korvel\\_AUTO_.TAX", CDFile("C:\\KORVEL\\_auto_.tax")));
 }
 
 } // namespace

@@ -90,7 +90,7 @@ TEST_F(ScanFilter, NamesAttributesAndDirectories) {
         {"a.txt", 0, true, "*.*", false},                       // not even the archive bit
         {".profile", DOSATTR_ARCHIVE | DOSATTR_HIDDEN, true, "*.*", false},
         {"sub", DOSATTR_DIRECTORY, true, "*.*", false},         // files only
-        {"a.b.c", DOSATTR_ARCHIVE, true, "*.*", false},
+        {"a.b.c", DOSATTR_ARCHIVE, true, "*.*", true},           // only the last dot counts
         {"a.c", DOSATTR_ARCHIVE, true, "*.txt", false},
         // Directories: no pattern, date or class rule.
         {"sub", DOSATTR_DIRECTORY, false, "*.txt", true},
@@ -185,7 +185,7 @@ TEST_F(ScanTree, ListsFilesAndDirectoriesThatPass) {
     CFileScan scan;
     scan.FInitialize(0, "*.*", 0, 0, FALSE);
     using V = std::vector<std::string>;
-    V files = {"a.txt", "alink.txt", "b.doc", "readme", "setup.exe", sj("表.txt")};
+    V files = {"a.txt", "alink.txt", "b.doc", "readme", "setup.exe", "x.y.z", sj("表.txt")};
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, List(scan, R"(c:\*.*)", TRUE));
     EXPECT_EQ((V{"empty", "sub"}), List(scan, R"(c:\*.*)", FALSE));
@@ -198,13 +198,77 @@ TEST_F(ScanTree, ListsFilesAndDirectoriesThatPass) {
     EXPECT_EQ(0x10u, scan.m_Attrs.m_dwAttrExclude);
 }
 
+// The find service and the scanner's matcher take the same names, so a walk
+// over the disk and a narrowing walk over a result agree.
+TEST(FindServiceAndScanner, AgreeOnEveryNameAndPattern) {
+    testutil::TempDir dir;
+    SetDriveMap({{2, dir.path()}});
+    const std::vector<std::string> names = {
+        "ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "b.doc", "d.", "readme", "a.tar.gz", "jquery.min.js",
+        "report.2024.txt", "v1.2.3", "A.TXT2", sj("表.txt"), sj("表示.txt"), sj("ｶﾅ.doc"), sj("ソ.txt")};
+    for (const std::string& n : names) {
+        std::string host;
+        ASSERT_TRUE(DosToHost("c:\\" + n, host)) << n;
+        testutil::writeFile(host, "x");
+    }
+    using V = std::vector<std::string>;
+    struct Case { std::string pattern; V want; };
+    const std::vector<Case> cases = {
+        // "*" passes over the rest of its part up to the dot.
+        {"a*b.txt", {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt"}},
+        {"*.*t", names},  // the second "*" has no dot behind it: the "t" is never reached
+        // "?" is one character, a double-byte one too.
+        {"?.txt", {"a.txt", sj("表.txt"), sj("ソ.txt")}},
+        {"??.txt", {"ab.txt", sj("表示.txt")}},
+        {sj("表?.txt"), {sj("表示.txt")}},
+        // Only the last dot counts as a dot.
+        {"*.*", names},
+        {"*.txt", {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "report.2024.txt", sj("表.txt"),
+                   sj("表示.txt"), sj("ソ.txt")}},
+        {"*.gz", {"a.tar.gz"}},
+        {"*.tar.gz", {"a.tar.gz"}},
+        {"jquery*.js", {"jquery.min.js"}},
+        {"jquery.*", {}},  // the name part is "jquery.min"
+        {"v1.2.?", {"v1.2.3"}},
+        {"*", {"readme"}},
+        {"*.TXT?", {"A.TXT2"}},
+        {"readme", {"readme"}},
+    };
+    for (const Case& c : cases) {
+        V listed;
+        FIND_DATA fd;
+        for (bool ok = DosFindFirst("c:\\" + c.pattern, 0x37, fd); ok; ok = DosFindNext(fd)) listed.push_back(fd.name);
+        std::sort(listed.begin(), listed.end());
+        V want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(want, listed) << c.pattern;
+        // The scanner's matcher on the same names (it takes the lower-case
+        // pattern the program stores).
+        std::string low = c.pattern;
+        for (char& ch : low)
+            if (ch >= 'A' && ch <= 'Z') ch = char(ch + 32);
+        CDFileSpec spec(low.c_str());
+        V matched;
+        for (const std::string& n : names)
+            if (spec.FMatchName(n.c_str())) matched.push_back(n);
+        std::sort(matched.begin(), matched.end());
+        EXPECT_EQ(listed, matched) << c.pattern;
+    }
+    // The directories pass enters folders whose names have several dots.
+    std::filesystem::create_directory(dir / "v2.0.1");
+    FIND_DATA fd;
+    ASSERT_TRUE(DosFindFirst(R"(c:\*.*)", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY, fd));
+    EXPECT_EQ("v2.0.1", fd.name);
+    SetDriveMap({{2, "/"}});
+}
+
 TEST_F(ScanTree, ClassesAndPatternsFilterTheListing) {
     using V = std::vector<std::string>;
     struct Case { WORD classes; const char* patterns; V want; };
     const Case cases[] = {
         {CFindAttrs::CLASS_PROGRAM, "*.*", {"setup.exe"}},
         {CFindAttrs::CLASS_DOCUMENT, "*.*", {"b.doc"}},
-        {CFindAttrs::CLASS_OTHER, "*.*", {"a.txt", "alink.txt", "readme", sj("表.txt")}},
+        {CFindAttrs::CLASS_OTHER, "*.*", {"a.txt", "alink.txt", "readme", "x.y.z", sj("表.txt")}},
         {CFindAttrs::CLASS_PROGRAM, "*.*;*.txt", {"a.txt", "alink.txt", "setup.exe", sj("表.txt")}},
         {CFindAttrs::CLASS_PROGRAM, "*.doc;*.txt", {"a.txt", "alink.txt", "b.doc", sj("表.txt")}},
     };

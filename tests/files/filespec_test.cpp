@@ -25,7 +25,7 @@ TEST(CDFileSpec, MatchesNamesAgainstPatterns) {
         {"*.*", "readme", 2},
         {"*.*", "a.txt", 2},
         {"*.*", ".txt", 2},
-        {"*.*", "a.b.c", 0},            // at most one dot
+        {"*.*", "a.b.c", 2},            // only the last dot counts as a dot
         {"*", "readme", 2},
         {"*", "a.txt", 0},              // dotless names only
         {"a?c.txt", "abc.txt", 1},
@@ -44,8 +44,9 @@ TEST(CDFileSpec, MatchesNamesAgainstPatterns) {
         {"*.*;*.txt", "a.txt", 2},
         {"*.c;*.h", "a.h", 1},
         {"*.c;*.h", "a.txt", 0},
-        {"*.c;;*.txt", "a.txt", 0},     // an empty element ends the walk
-        {";*.txt", "a.txt", 0},
+        {"*.c;;*.txt", "a.txt", 1},     // empty elements are passed over
+        {";*.txt", "a.txt", 1},
+        {"*.c;", "a.txt", 0},
         {"", "a", 0},
         // A trail byte that looks like a capital letter is compared as it is.
         {sj("ア*.txt"), sj("アイ.txt"), 1},
@@ -94,9 +95,9 @@ TEST(CDFileSpec, AddingSkipsCoveredPatterns) {
         {"*.txt", ADD, "*.*", "*.txt;*.*"},
         {"*", ADD, "*.*", "*;*.*"},
         {"*.txt", ADD, "", "*.txt"},           // an empty element would end every walk
-        {"", ADD_SPEC, "*.c;*.h;;*.txt", "*.c;*.h"},
+        {"", ADD_SPEC, "*.c;*.h;;*.txt", "*.c;*.h;*.txt"}, // empty elements are passed over
         {"*.c", ADD_SPEC, "a.c;*.h;*.c", "*.c;*.h"},
-        {"*.c", ADD_SPEC, ";*.h", "*.c"},
+        {"*.c", ADD_SPEC, ";*.h;", "*.c;*.h"},
         {"", ADD_SPEC, "", ""},
     };
     for (const Case& c : cases) {
@@ -159,8 +160,12 @@ TEST(CFileScan, InitializeMovesTheCatchAllPatternLast) {
         {"*.txt;*.*", false, "*.txt;*.*"},
         {"*.txt;*", false, "*.txt;*"},
         {"*.*;*.*", false, "*.*"},
-        {"*.*;;*.txt", false, "*.*"},          // nothing behind an empty element takes part
-        {"*.*;*.c;;*.h", false, "*.c;*.*"},
+        // Empty elements are dropped wherever they stand.
+        {"*.*;;*.txt", false, "*.txt;*.*"},
+        {"*.*;*.c;;*.h", false, "*.c;*.h;*.*"},
+        {";*.*;*.txt;", false, "*.txt;*.*"},
+        {";;*.c;;", true, "*.c"},
+        {";", false, ""},
     };
     for (const Case& c : cases) {
         CFileScan scan;

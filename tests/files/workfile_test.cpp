@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -257,4 +258,47 @@ TEST_F(RemoveDir, UndeletableFilesStayWithTheirDirectory) {
     EXPECT_TRUE(Exists("p/locked/b.txt"));
     EXPECT_FALSE(Exists("p/a.txt"));
     EXPECT_FALSE(Exists("p/free"));
+}
+
+TEST_F(RemoveDir, ADirectorySwappedForALinkMidwayKeepsItsTargetWhole) {
+    // While the removal asks about the first file of p/s, p/s is moved away
+    // and a link to a folder outside the tree takes its name.
+    for (const char* rel : {"p/s/a.txt", "p/s/b.txt", "p/s/t/c.txt", "outside/a.txt", "outside/b.txt",
+                            "outside/t/c.txt"})
+        Touch(rel);
+    bool swapped = false;
+    struct SwapPrompt : CDelPrompt {
+        std::function<void(const std::string&)> onAsk;
+        int DoModal() override {
+            onAsk(m_strFileName.str());
+            return DELPROMPT_OK;
+        }
+    };
+    SetDelPromptFactory([&] {
+        auto prompt = std::make_unique<SwapPrompt>();
+        prompt->onAsk = [&](const std::string& asked) {
+            if (swapped || asked.find(R"(c:\p\s\)") != 0) return;
+            swapped = true;
+            fs::rename(m_dir / "p/s", m_dir / "p/moved");
+            fs::create_directory_symlink(m_dir / "outside", m_dir / "p/s");
+        };
+        return prompt;
+    });
+
+    RemoveAllDir(R"(c:\p)", TRUE);
+
+    ASSERT_TRUE(swapped);
+    for (const char* rel : {"outside/a.txt", "outside/b.txt", "outside/t/c.txt"}) EXPECT_TRUE(Exists(rel)) << rel;
+    // The directory it had entered was emptied all the same.
+    EXPECT_FALSE(Exists("p/moved/a.txt"));
+    EXPECT_FALSE(Exists("p/moved/t"));
+}
+
+TEST_F(RemoveDir, ARootThatIsALinkIsNotEmptiedThroughIt) {
+    for (const char* rel : {"outside/a.txt", "outside/sub/b.txt"}) Touch(rel);
+    fs::create_directory(m_dir / "work");
+    fs::create_directory_symlink(m_dir / "outside", m_dir / "work/tmp");
+    RemoveAllDir(R"(c:\work\tmp)", FALSE);
+    RemoveAllDir(R"(c:\work\tmp\)", FALSE);
+    for (const char* rel : {"outside/a.txt", "outside/sub/b.txt"}) EXPECT_TRUE(Exists(rel)) << rel;
 }

@@ -3,7 +3,8 @@
 // resolved path must stay below its drive's root, and a DOS path made from a
 // host path must lead back to it. Inside a walk's scope (a listing kept for
 // the directories pass, files listed without their status) the find service
-// must list the same names as outside it.
+// must list the same names as outside it, and every name listed for a
+// pattern with wildcards must match it by the scanner's rule.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,8 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/codepage.h"
 #include "platform/dosfind.h"
+#include "platform/dosmatch.h"
 #include "platform/drivemap.h"
+#include "platform/hostpath.h"
 
 namespace {
 
@@ -63,6 +67,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         DosFindListingScope scope;
         if (listed(text, 0x37 | DOSFIND_LAZY_FILES) != files) std::abort();
         if (listed(text, dirsOnly) != dirs) std::abort();
+    }
+    std::string dirPart, pattern;
+    SplitDosName(text, dirPart, pattern);
+    if (pattern.find_first_of("*?") != std::string::npos) {
+        // The scanner takes the pattern in lower case, as the program keeps it.
+        for (size_t i = 0; i < pattern.size(); ++i) {
+            if (IsDBCSLeadByte((BYTE)pattern[i])) ++i;
+            else if (pattern[i] >= 'A' && pattern[i] <= 'Z') pattern[i] = char(pattern[i] + 32);
+        }
+        for (const std::vector<std::string>* v : {&files, &dirs})
+            for (const std::string& name : *v)
+                if (!DosPatternMatch(pattern.data(), pattern.data() + pattern.size(), name.c_str())) std::abort();
     }
     if (HostToDos(text, dos) && !DosToHost(dos, back)) std::abort();
     return 0;

@@ -56,7 +56,7 @@ using Names = std::set<std::string>;
 
 } // namespace
 
-TEST_F(DosFind, PatternsMatchAsTheDosServiceDoes) {
+TEST_F(DosFind, PatternsMatchByTheScannersRule) {
     for (const char* n : {"Alpha.TXT", "beta.txt", "a.txts", "abc.txt", "ac.txt", "readme", "read.me.txt", "x.y",
                           "表.txt", "ｶﾅ.doc"})
         writeFile(m_dir / n, "");
@@ -64,16 +64,16 @@ TEST_F(DosFind, PatternsMatchAsTheDosServiceDoes) {
     const std::vector<Case> cases = {
         {"*.*", {"Alpha.TXT", "beta.txt", "a.txts", "abc.txt", "ac.txt", "readme", "read.me.txt", "x.y",
                  sj("表.txt"), sj("ｶﾅ.doc")}},
-        {"*", {"Alpha.TXT", "beta.txt", "a.txts", "abc.txt", "ac.txt", "readme", "read.me.txt", "x.y",
-               sj("表.txt"), sj("ｶﾅ.doc")}},
+        {"*", {"readme"}},                   // "*" with no dot behind it: dotless names only
         {"*.txt", {"Alpha.TXT", "beta.txt", "abc.txt", "ac.txt", "read.me.txt", sj("表.txt")}},
         {"*.TXT", {"Alpha.TXT", "beta.txt", "abc.txt", "ac.txt", "read.me.txt", sj("表.txt")}},
         {"a?c.txt", {"abc.txt"}},
         {"a*.txt", {"Alpha.TXT", "abc.txt", "ac.txt"}},
         {"?.txt", {sj("表.txt")}},          // a double-byte character is one character
+        {"??.txt", {"ac.txt"}},
         {sj("?ﾅ.*"), {sj("ｶﾅ.doc")}},
-        {"readme.*", {"readme"}},            // ".*" also matches no extension
-        {"read*", {"readme", "read.me.txt"}},
+        {"readme.*", {}},                    // the dot must be there
+        {"read*", {"readme"}},               // "*" stops at the name's last dot
         {"*.t?t", {"Alpha.TXT", "beta.txt", "abc.txt", "ac.txt", "read.me.txt", sj("表.txt")}},
         {"*.tx", {}},
         {"??", {}},

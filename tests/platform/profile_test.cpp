@@ -238,3 +238,52 @@ TEST_F(Profile, WritesSwitchedOffStayInMemory) {
     EXPECT_EQ("abc", get("FindDlg", "Str0"));
     EXPECT_EQ("<none>", get("StrSpec", "Name0"));
 }
+
+// Many keys, sections met twice and writes that insert, replace and remove,
+// checked against a plain model of the rules: the first occurrence of a key
+// counts, keys list once in file order, a new key goes to the end of the
+// first section of its name.
+TEST_F(Profile, LargeFilesFollowTheRulesThroughManyWrites) {
+    std::string text = "[Big]\n";
+    for (int i = 0; i < 5000; ++i) text += "k" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+    text += "[Other]\nk1=other\n[BIG]\nk1=second\nextra=x\n";
+    writeFile(ini(), text);
+    EXPECT_EQ("v1", get("big", "K1"));
+    EXPECT_EQ("x", get("Big", "extra"));
+    EXPECT_EQ("other", get("other", "k1"));
+    std::vector<std::string> keys = GetProfileKeys("KORVEL.INI", "Big");
+    ASSERT_EQ(5001u, keys.size());
+    EXPECT_EQ("k0", keys.front());
+    EXPECT_EQ("extra", keys.back());
+
+    // New keys go behind k4999 of the first [Big]; each write sees the ones before.
+    for (int i = 0; i < 40; ++i) {
+        const std::string key = "new" + std::to_string(i), value = std::to_string(i);
+        ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Big", key.c_str(), value.c_str()));
+        ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Other", key.c_str(), "o"));
+        ASSERT_EQ(value, get("BIG", key.c_str())) << key;
+        if (i % 10 == 0) {
+            ASSERT_EQ("v1", get("Big", "k1"));
+        }
+    }
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Big", "k1", "changed"));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Big", "k2", nullptr));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "Fresh", "a", "1"));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "fresh", "b", "2"));
+
+    std::string want = "[Big]\n";
+    for (int i = 0; i < 5000; ++i)
+        if (i != 2) want += "k" + std::to_string(i) + "=" + (i == 1 ? std::string("changed") : "v" + std::to_string(i)) + "\n";
+    for (int i = 0; i < 40; ++i) want += "new" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+    want += "[Other]\nk1=other\n";
+    for (int i = 0; i < 40; ++i) want += "new" + std::to_string(i) + "=o\n";
+    want += "[BIG]\nk1=second\nextra=x\n\n[Fresh]\na=1\nb=2\n";
+    EXPECT_EQ(want, readFile(ini()));
+    FlushProfileCache();
+    EXPECT_EQ("changed", get("big", "k1"));
+    EXPECT_EQ("<none>", get("big", "k2"));
+    EXPECT_EQ(5000u + 40u, GetProfileKeys("KORVEL.INI", "big").size());
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "big", nullptr, nullptr));
+    EXPECT_EQ("[Other]\n", readFile(ini()).substr(0, 8));
+    EXPECT_EQ("<none>", get("big", "k1"));
+}

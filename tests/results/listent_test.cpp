@@ -84,6 +84,10 @@ TEST_F(ListEntryTest, RanksFilesByEachKey) {
         // Newest first; equal times come out in reverse storage order.
         {SORT_DATE, {F("old", 0, 100), F("new", 0, 300), F("same1", 0, 200), F("same2", 0, 200)}, {1, 3, 2, 0}},
         {SORT_NONE, {F("b"), F("a")}, {1, 0}},
+        // Names keep their case and sort as they are shown, in lower case;
+        // names that differ only in case keep a fixed order.
+        {SORT_NAME, {F("b.txt"), F("C.txt"), F("A.TXT"), F("a.txt")}, {2, 3, 0, 1}},
+        {SORT_EXT, {F("a.TXT"), F("b.doc"), F("c.Txt")}, {1, 0, 2}},
     };
     for (const SortCase& c : cases) {
         CListEntryArray t;
@@ -128,6 +132,16 @@ TEST_F(ListEntryTest, PathsRankByTheirTextAndKeepTheirRanksOnResort) {
     EXPECT_EQ(t.GetPathIndex(2), 0);
     EXPECT_EQ(t.GetPathIndex(3), -1);
     EXPECT_EQ(t.GetFileIndexInPath(0, 0), 2);
+    // Paths sort without regard to case.
+    {
+        CListEntryArray u;
+        Fill(u, {P("c:\\b\\"), F("1"), P("c:\\A\\"), F("2"), P("c:\\a\\"), F("3")});
+        u.SetSortType(SORT_NAME);
+        ASSERT_TRUE(u.FMakeSortIndexOfPath(1));
+        EXPECT_EQ(u.GetPathIndex(0), 2);
+        EXPECT_EQ(u.GetPathIndex(1), 4);
+        EXPECT_EQ(u.GetPathIndex(2), 0);
+    }
     // A new key re-ranks the files only; changed path texts keep their ranks.
     t.Entry(0).m_pFile->m_strPath = "c:\\0\\";
     t.SetSortType(SORT_DATE);

@@ -7,12 +7,17 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <climits>
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "archive/filetran.h"
+#include "document/tagfile.h"
+#include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
@@ -30,6 +35,12 @@ using testutil::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
+
+std::string LowerCopy(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c + 32);
+    return s;
+}
 
 class RunTest : public testing::Test {
 protected:
@@ -383,6 +394,189 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     EXPECT_EQ(2, list->m_nFiles);
 }
 
+TEST_F(RunTest, NamesThatDifferOnlyInCaseAreEachSearchedUnderTheirOwnName) {
+    writeFile(root / "w/A.TXT", "upper needle");
+    writeFile(root / "w/a.txt", "lower needle");
+    writeFile(root / "w/Sub/x.txt", "needle in Sub");
+    writeFile(root / "w/sub/x.txt", "needle in sub");
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin(), rows.end());
+    // Each file once, under its own name, with its own text.
+    const std::vector<std::string> want = {"1: lower needle", "1: needle in Sub", "1: needle in sub",
+                                           "1: upper needle", "A.TXT",          "a.txt",
+                                           "c:\\w\\",          "c:\\w\\Sub\\",     "c:\\w\\sub\\",
+                                           "x.txt",           "x.txt"};
+    EXPECT_EQ(want, rows);
+    // Shown in lower case; opened and dragged as the file itself.
+    CListEntryArray* t = list->GetEntryArray();
+    CFixedPitchDC dc;
+    for (int i = 0; i < t->GetCount(); ++i) {
+        if (t->Entry(i).GetEntryType() == ENTRY_LINE) continue;
+        std::string shown = t->GetEntryString(i, &dc, nullptr).Data();
+        shown = shown.substr(0, shown.find('\t')); // the name, without size, time and attributes
+        EXPECT_EQ(shown, LowerCopy(shown));
+        if (t->Entry(i).GetEntryType() == ENTRY_PATH || i + 1 >= t->GetCount()) continue;
+        std::string host;
+        ASSERT_TRUE(DosToHost(t->GetFName(i, 0, LSTENT_TEXT).Data(), host));
+        EXPECT_EQ(std::string(t->Entry(i + 1).m_pLine->Data()), testutil::readFile(host)) << host;
+    }
+
+    // A tag file keeps the true names; a narrowing search over it finds the
+    // same files by their stored names.
+    CFindDlgTagPart find(*vpFindDlg);
+    const std::string tag = CTagFile::Store(*list, find);
+    EXPECT_NE(std::string::npos, tag.find("A.TXT"));
+    EXPECT_NE(std::string::npos, tag.find("\\Sub\\"));
+    ASSERT_TRUE(Run("needle", "*.*", CFindDlg::NarrowMarker()));
+    std::vector<std::string> narrowed = Rows();
+    std::sort(narrowed.begin(), narrowed.end());
+    EXPECT_EQ(want, narrowed);
+    EXPECT_EQ(4, list->m_nScanned);
+    // Reopened from the tag file, each row still names its own file.
+    CFindList reopened;
+    ASSERT_EQ(CTagFile::TAG_OK,
+              CTagFile::Load(reinterpret_cast<const BYTE*>(tag.data()), tag.size(), reopened, find));
+    CListEntryArray* r = reopened.GetEntryArray();
+    int files = 0;
+    for (int i = 0; i + 1 < r->GetCount(); ++i) {
+        if (r->Entry(i).GetEntryType() == ENTRY_LINE || r->Entry(i).GetEntryType() == ENTRY_PATH) continue;
+        std::string host;
+        ASSERT_TRUE(DosToHost(r->GetFName(i, 0, LSTENT_DOC).Data(), host));
+        EXPECT_EQ(std::string(r->Entry(i + 1).m_pLine->Data()), testutil::readFile(host)) << host;
+        ++files;
+    }
+    EXPECT_EQ(4, files);
+    // An area named in its own case is walked as named.
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/Sub/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\Sub\\", "x.txt", "1: needle in Sub"}), Rows());
+}
+
+TEST_F(RunTest, DiskAndNarrowingSearchesTakeTheSameNames) {
+    for (const char* n : {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "b.doc", "d.", "report.2024.txt",
+                          "a.tar.gz", "readme"})
+        writeFile(root / ("w/" + std::string(n)), "x");
+    writeFile(root / "w/v1.2.3/in.txt", "x");
+    writeFile(root / "w/表.txt", "x");
+    writeFile(root / "w/表示.txt", "x");
+    auto files = [&] {
+        std::vector<std::string> v;
+        for (const std::string& r : Rows())
+            if (r.back() != '\\') v.push_back(r);
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    using V = std::vector<std::string>;
+    struct Case { std::string patterns; V want; };
+    const std::vector<Case> cases = {
+        {"a*b.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt"}},
+        {"??.txt", {"ab.txt", "in.txt", testutil::sj("表示.txt")}},
+        {"*.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt", "in.txt", "report.2024.txt",
+                   testutil::sj("表.txt"), testutil::sj("表示.txt")}},
+        {"*.gz;;*", {"a.tar.gz", "readme"}},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run("", "*.*", Dos("w/")));
+        EXPECT_EQ(13, list->m_nFiles) << "the catch-all takes every name and enters v1.2.3";
+        ASSERT_TRUE(Run("", c.patterns.c_str(), CFindDlg::NarrowMarker()));
+        EXPECT_EQ(c.want, files()) << "narrowing " << c.patterns;
+        ASSERT_TRUE(Run("", c.patterns.c_str(), Dos("w/")));
+        EXPECT_EQ(c.want, files()) << "disk " << c.patterns;
+    }
+}
+
+TEST_F(RunTest, LowerCaseRowsOfEarlierVersionsStillFindTheirFiles) {
+    writeFile(root / "w/Docs/Memo.TXT", "needle");
+    CListEntryArray* t = list->GetEntryArray();
+    ASSERT_TRUE(t->FExpandEntry(2));
+    t->Entry(0).m_pFile->m_strPath = "c:\\w\\docs\\";
+    t->Entry(1).m_pFile->m_strPath = "memo.txt";
+    t->Entry(1).m_pFile->m_lAttr = 0x20;
+    for (int i = 0; i < 2; ++i) {
+        t->Entry(i).m_lLine = 1;
+        t->Entry(i).m_lPos = 0xFFFF;
+    }
+    t->SetCount(2);
+    std::string host;
+    ASSERT_TRUE(DosToHost(t->GetFName(1, 0, LSTENT_TEXT).Data(), host));
+    EXPECT_EQ(root / "w/Docs/Memo.TXT", host);
+    ASSERT_TRUE(Run("needle", "*.txt", CFindDlg::NarrowMarker()));
+    EXPECT_EQ(1, list->m_nFiles);
+    EXPECT_EQ(1, list->m_nLines);
+}
+
+TEST_F(RunTest, APathLongerThanTheSystemTakesIsNamedInTheLog) {
+    // Folders of 200 characters, deeper than the system can name: the walk
+    // lists what it can reach and names the first folder it cannot.
+    const std::string part(200, 'n');
+    writeFile(root / "w/top.txt", "x");
+    int dirFd = open((root / "w").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dirFd, 0);
+    for (int i = 0; i < 24; ++i) {
+        ASSERT_EQ(0, mkdirat(dirFd, part.c_str(), 0755));
+        const int sub = openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY);
+        close(dirFd);
+        ASSERT_GE(sub, 0);
+        dirFd = sub;
+        const int f = openat(dirFd, "f.txt", O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(f, 0);
+        close(f);
+    }
+    close(dirFd);
+    // The scratch folder's own removal cannot name what lies that deep.
+    struct Cleanup {
+        std::string dos;
+        ~Cleanup() { RemoveAllDir(dos.c_str(), FALSE); }
+    } cleanup{Dos("w")};
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    const std::string tooLong = LoadStringRes(672);
+    std::vector<std::string> named;
+    for (const std::string& line : LogLines())
+        if (line.size() > tooLong.size() && line.compare(line.size() - tooLong.size(), tooLong.size(), tooLong) == 0)
+            named.push_back(line);
+    ASSERT_EQ(1u, named.size()) << testing::PrintToString(LogLines());
+    // " <folder>\ ：ﾊﾟｽが長すぎます", the folder the walk could not list.
+    const std::string folder = named[0].substr(1, named[0].size() - tooLong.size() - 2);
+    EXPECT_EQ("c:\\w\\", folder.substr(0, 5));
+    EXPECT_EQ('\\', folder.back());
+    EXPECT_GE(root.path().size() + folder.size(), (size_t)PATH_MAX - 2);
+    EXPECT_GE(list->m_nFiles, 2);
+    EXPECT_LT(list->m_nFiles, 25);
+}
+
+TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
+    writeFile(root / "w/a.txt", "x");
+    writeFile(root / "w/closed/b.txt", "x");
+    writeFile(root / "w/open/c.txt", "x");
+    // The search runs in a child process, as an ordinary user when this is
+    // root (for whom no folder is unreadable).
+    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod((root / "w/closed").c_str(), 0300));
+    int out[2];
+    ASSERT_EQ(0, pipe(out));
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(out[0]);
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        Run("", "*.txt", Dos("w/"));
+        std::string text = std::to_string(list->m_nFiles) + "\n";
+        for (const std::string& line : LogLines()) text += line + "\n";
+        if (write(out[1], text.data(), text.size()) != (ssize_t)text.size()) _exit(4);
+        _exit(0);
+    }
+    close(out[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, (size_t)n);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod((root / "w/closed").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(0u, text.find("2\n")) << text; // a.txt and c.txt
+    EXPECT_NE(std::string::npos, text.find(" c:\\w\\closed\\ " + std::string(LoadStringRes(671)) + "\n")) << text;
+}
+
 TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form
     writeFile(root / "w/plain.txt", "needle");
@@ -393,6 +587,16 @@ TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     const std::vector<std::string> log = LogLines();
     ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
     EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
+}
+
+TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
+    writeFile(root / "w/caf\xc3\xa9/inside.txt", "x"); // no Shift-JIS form
+    writeFile(root / "w/plain/b.txt", "x");
+    ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\plain\\", "b.txt"}), Rows());
+    const std::vector<std::string> log = LogLines();
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\caf?? " + std::string(LoadStringRes(661))))
+        << testing::PrintToString(log);
 }
 
 TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {

@@ -112,8 +112,9 @@ TEST_F(FindStateTest, ProfileSectionRoundTrip) {
         EXPECT_STREQ("second", d.m_strKeyword.Data());
         EXPECT_EQ((std::vector<std::string>{"*.txt;*.doc"}), Slots(d, CFindDlg::HIST_FILE));
         EXPECT_STREQ("*.txt;*.doc", d.m_strFile.Data());
-        EXPECT_EQ((std::vector<std::string>{"c:\\work\\", "c:\\other\\"}), Slots(d, CFindDlg::HIST_PATH));
-        EXPECT_STREQ("c:\\work\\", d.m_strPath.Data());
+        // Patterns are lower-cased, areas keep their case.
+        EXPECT_EQ((std::vector<std::string>{"C:\\Work\\", "c:\\other\\"}), Slots(d, CFindDlg::HIST_PATH));
+        EXPECT_STREQ("C:\\Work\\", d.m_strPath.Data());
         d.AddFindStrSpec(testutil::sj("日本語").c_str());
         d.m_fSubDir = 1;
     } // written here
@@ -125,7 +126,7 @@ TEST_F(FindStateTest, ProfileSectionRoundTrip) {
     CFindDlg again;
     EXPECT_EQ(1, again.m_fSubDir);
     EXPECT_EQ((std::vector<std::string>{testutil::sj("日本語"), "second", "third"}), Slots(again, CFindDlg::HIST_STR));
-    EXPECT_EQ((std::vector<std::string>{"c:\\work\\", "c:\\other\\"}), Slots(again, CFindDlg::HIST_PATH));
+    EXPECT_EQ((std::vector<std::string>{"C:\\Work\\", "c:\\other\\"}), Slots(again, CFindDlg::HIST_PATH));
 }
 
 TEST_F(FindStateTest, FileConditionKindsPersist) {
@@ -153,7 +154,7 @@ TEST_F(FindStateTest, ValidationBuildsTheSearchDefinition) {
         const char* area;
     };
     const Case cases[] = {
-        {"", "", "C:\\Work\\", 1, "*.*", "c:\\work\\"},
+        {"", "", "C:\\Work\\", 1, "*.*", "C:\\Work\\"}, // the area keeps its case, patterns do not
         {"word", "*.TXT;*.H", "c:\\a\\", 0, "*.txt;*.h", "c:\\a\\"},
         {"x", "*.c", CFindDlg::NarrowMarker(), 0, "*.c", ""},
     };
@@ -186,7 +187,7 @@ TEST_F(FindStateTest, ChosenSearchMethodBecomesCurrent) {
 TEST_F(FindStateTest, AreaChoiceAndNarrowingState) {
     CFindDlg d;
     d.SetAreaText("C:\\Data\\");
-    EXPECT_STREQ("c:\\data\\", d.m_strPath.Data());
+    EXPECT_STREQ("C:\\Data\\", d.m_strPath.Data());
     EXPECT_EQ(-1, d.GetNarrowState(TRUE)) << "nothing to narrow yet";
     EXPECT_EQ(0, d.GetNarrowState(FALSE));
     d.SetAreaText(CFindDlg::NarrowMarker());

@@ -352,6 +352,12 @@ TEST(CDString, FindNeverStartsOnATrailByte) {
     EXPECT_EQ(0, s.Find(""));
     EXPECT_EQ(3, s.ReverseFind('\\'));
     EXPECT_EQ(0, s.ReverseFind(0x955C));
+    // A wide character whose low byte is 0 matches its high byte at the end.
+    EXPECT_EQ(0, CDString("\x02").ReverseFind(0x0200));
+    // The last of many: a path 2,000 directories deep.
+    std::string deep = "c:";
+    for (int i = 0; i < 2000; ++i) deep += "\\" + sj("表");
+    EXPECT_EQ(2000 * 2 + 1 - 1, CDString(deep.c_str()).ReverseFind('\\'));
     // ScanFind enumerates every occurrence with the cursor behind each one.
     std::vector<std::pair<int, int>> found;
     cursor = 0;
