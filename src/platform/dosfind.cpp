@@ -316,12 +316,21 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         }
         std::string utf8Pattern;
         if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
+        // The pattern meets a name's CP932 form, whose bytes are what "?"
+        // counts; a name without one is matched in UTF-8 so that it still
+        // reaches the list of names passed over.
+        std::string nameCp;
+        auto matches = [&](const char* name) {
+            if (codec.ToCp932(name, std::char_traits<char>::length(name), nameCp))
+                return DosPatternMatch(pattern.data(), pattern.data() + pattern.size(), nameCp.c_str());
+            return DosPatternMatch(utf8Pattern.data(), utf8Pattern.data() + utf8Pattern.size(), name,
+                                   DosTextCode::Utf8);
+        };
         // One entry through the mask and the pattern; `slot` is its place in
         // a listing kept for the directories pass, where its status is kept.
         auto consider = [&](SubdirListing& l, const char* name, unsigned char type,
                             SubdirListing::Entry* slot) {
-            if (!DosPatternMatch(utf8Pattern.data(), utf8Pattern.data() + utf8Pattern.size(), name, DosTextCode::Utf8))
-                return;
+            if (!matches(name)) return;
             // The entry type saves a status call where it already rules the
             // entry out (a link or an unknown type is looked at in full).
             if (type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) return;

@@ -33,6 +33,7 @@ bool DosPatternMatch(const char* pat, const char* patEnd, const char* name, DosT
     const char* p = pat;  // null: "none", past a "*" with no dot behind it
     const char* n = name; // null: "none", past a "*" in a name with no dot left
     bool fTrail = false;  // the pattern byte under p is the trail byte of a character
+    bool fHalf = false;   // a "?" took the lead byte of the name's character under n
     while (p && p != patEnd) {
         const char c = *p;
         if (c == '*' && !fTrail) {
@@ -40,15 +41,29 @@ bool DosPatternMatch(const char* pat, const char* patEnd, const char* name, DosT
             n = n && nameDot && nameDot >= n ? nameDot : nullptr;
             if (p) ++p;
             if (n) ++n;
+            fHalf = false;
             continue;
         }
         if (c == '?' && !fTrail) {
             if (n && *n == '\0') return false;
             ++p;
-            if (n) n += CharLen(n, code);
+            if (!n) continue;
+            // One byte, as DOS takes it: "??" takes a double-byte character.
+            // A UTF-8 name has no such bytes to count, so there "?" takes a
+            // character.
+            if (code == DosTextCode::Utf8) {
+                n += CharLen(n, code);
+            } else {
+                fHalf = !fHalf && CharLen(n, code) == 2;
+                ++n;
+            }
             continue;
         }
         if (!n || *n == '\0') return false;
+        // A character of the pattern never meets the second half of one of
+        // the name (a letter is no kanji's trail byte).
+        if (fHalf && !fTrail) return false;
+        fHalf = false;
         // Bytes of a character in the pattern meet the bytes of one in the
         // name (the cursors move in step), so a trail byte is never lowered.
         const bool fLead = !fTrail && code == DosTextCode::Cp932 && IsDBCSLeadByte((unsigned char)c);

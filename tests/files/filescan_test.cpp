@@ -205,7 +205,8 @@ TEST(FindServiceAndScanner, AgreeOnEveryNameAndPattern) {
     SetDriveMap({{2, dir.path()}});
     const std::vector<std::string> names = {
         "ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "b.doc", "d.", "readme", "a.tar.gz", "jquery.min.js",
-        "report.2024.txt", "v1.2.3", "A.TXT2", sj("表.txt"), sj("表示.txt"), sj("ｶﾅ.doc"), sj("ソ.txt")};
+        "report.2024.txt", "v1.2.3", "A.TXT2", sj("表.txt"), sj("表示.txt"), sj("ｶﾅ.doc"), sj("ソ.txt"),
+        sj("ヂ.txt")};
     for (const std::string& n : names) {
         std::string host;
         ASSERT_TRUE(DosToHost("c:\\" + n, host)) << n;
@@ -217,14 +218,17 @@ TEST(FindServiceAndScanner, AgreeOnEveryNameAndPattern) {
         // "*" passes over the rest of its part up to the dot.
         {"a*b.txt", {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt"}},
         {"*.*t", names},  // the second "*" has no dot behind it: the "t" is never reached
-        // "?" is one character, a double-byte one too.
-        {"?.txt", {"a.txt", sj("表.txt"), sj("ソ.txt")}},
-        {"??.txt", {"ab.txt", sj("表示.txt")}},
-        {sj("表?.txt"), {sj("表示.txt")}},
+        // "?" is one byte, so "??" takes a double-byte character; a letter
+        // never matches the trail byte of one (ヂ is 0x83 0x61).
+        {"?.txt", {"a.txt"}},
+        {"??.txt", {"ab.txt", sj("表.txt"), sj("ソ.txt"), sj("ヂ.txt")}},
+        {"?a.txt", {}},
+        {sj("表??.txt"), {sj("表示.txt")}},
+        {sj("表?.txt"), {}},
         // Only the last dot counts as a dot.
         {"*.*", names},
         {"*.txt", {"ab.txt", "axb.txt", "a.txt", "abc.txt", "acc.txt", "report.2024.txt", sj("表.txt"),
-                   sj("表示.txt"), sj("ソ.txt")}},
+                   sj("表示.txt"), sj("ソ.txt"), sj("ヂ.txt")}},
         {"*.gz", {"a.tar.gz"}},
         {"*.tar.gz", {"a.tar.gz"}},
         {"jquery*.js", {"jquery.min.js"}},

@@ -69,8 +69,8 @@ TEST_F(DosFind, PatternsMatchByTheScannersRule) {
         {"*.TXT", {"Alpha.TXT", "beta.txt", "abc.txt", "ac.txt", "read.me.txt", sj("表.txt")}},
         {"a?c.txt", {"abc.txt"}},
         {"a*.txt", {"Alpha.TXT", "abc.txt", "ac.txt"}},
-        {"?.txt", {sj("表.txt")}},          // a double-byte character is one character
-        {"??.txt", {"ac.txt"}},
+        {"?.txt", {}},                       // "?" is one byte
+        {"??.txt", {"ac.txt", sj("表.txt")}}, // ... so "??" takes a double-byte character
         {sj("?ﾅ.*"), {sj("ｶﾅ.doc")}},
         {"readme.*", {}},                    // the dot must be there
         {"read*", {"readme"}},               // "*" stops at the name's last dot

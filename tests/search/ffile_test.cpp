@@ -470,7 +470,7 @@ TEST_F(RunTest, DiskAndNarrowingSearchesTakeTheSameNames) {
     struct Case { std::string patterns; V want; };
     const std::vector<Case> cases = {
         {"a*b.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt"}},
-        {"??.txt", {"ab.txt", "in.txt", testutil::sj("表示.txt")}},
+        {"??.txt", {"ab.txt", "in.txt", testutil::sj("表.txt")}},
         {"*.txt", {"a.txt", "ab.txt", "abc.txt", "acc.txt", "axb.txt", "in.txt", "report.2024.txt",
                    testutil::sj("表.txt"), testutil::sj("表示.txt")}},
         {"*.gz;;*", {"a.tar.gz", "readme"}},
