@@ -47,6 +47,22 @@ std::string sj(const std::string& utf8) {
     return out;
 }
 
+bool iconvText(const char* to, const char* from, const std::string& in, std::string& out) {
+    out.clear();
+    iconv_t cd = iconv_open(to, from);
+    if (cd == (iconv_t)-1) std::abort();
+    std::string buf(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* o = buf.data();
+    size_t room = buf.size();
+    bool ok = iconv(cd, &src, &left, &o, &room) != (size_t)-1 && left == 0;
+    ok = ok && iconv(cd, nullptr, nullptr, &o, &room) != (size_t)-1;
+    iconv_close(cd);
+    if (ok) out.assign(buf.data(), buf.size() - room);
+    return ok;
+}
+
 void writeFile(const std::string& hostPath, const std::string& bytes) {
     fs::create_directories(fs::path(hostPath).parent_path());
     std::ofstream f(hostPath, std::ios::binary | std::ios::trunc);

@@ -1,0 +1,730 @@
+#include "platform/jcode.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include "platform/jtables.h"
+
+// ================================================================ names
+
+namespace {
+struct NamedCode {
+    const char* name;
+    JCode code;
+};
+constexpr NamedCode kNames[] = {
+    {"auto", JCode::Auto},       {"sjis", JCode::Sjis},       {"utf8", JCode::Utf8},
+    {"eucjp", JCode::EucJp},     {"utf16le", JCode::Utf16LE}, {"utf16be", JCode::Utf16BE},
+    {"jis", JCode::Jis},
+};
+} // namespace
+
+const char* JCodeName(JCode code) {
+    for (const NamedCode& n : kNames)
+        if (n.code == code) return n.name;
+    return "auto";
+}
+
+bool JCodeOfName(const char* name, JCode& code) {
+    if (!name) return false;
+    for (const NamedCode& n : kNames) {
+        if (std::strcmp(n.name, name) == 0) {
+            code = n.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+// ================================================================ byte tests
+
+namespace {
+
+// The length of the run of ASCII bytes at s, eight bytes at a time: most text
+// has long runs of them, and a test per byte would cost more than the copy.
+inline size_t AsciiRun(const BYTE* s, size_t n) {
+    size_t i = 0;
+    while (n - i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, s + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+    }
+    while (i < n && s[i] < 0x80) ++i;
+    return i;
+}
+
+// The UTF-8 sequence at p (p[0] >= 0x80, avail bytes there): 1 valid (len
+// set), 0 invalid, -1 a valid beginning cut by the end of the bytes.
+int Utf8Check(const BYTE* p, size_t avail, size_t& len) {
+    const BYTE b = p[0];
+    BYTE lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) len = 2;
+    else if (b >= 0xE0 && b <= 0xEF) {
+        len = 3;
+        if (b == 0xE0) lo = 0xA0;      // overlong
+        else if (b == 0xED) hi = 0x9F; // surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+        len = 4;
+        if (b == 0xF0) lo = 0x90;      // overlong
+        else if (b == 0xF4) hi = 0x8F; // above U+10FFFF
+    } else return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if (k >= avail) return -1;
+        const BYTE lim0 = k == 1 ? lo : 0x80, lim1 = k == 1 ? hi : 0xBF;
+        if (p[k] < lim0 || p[k] > lim1) return 0;
+    }
+    return 1;
+}
+
+char32_t Utf8Decode(const BYTE* p, size_t len) {
+    switch (len) {
+    case 2: return (char32_t)(p[0] & 0x1F) << 6 | (p[1] & 0x3F);
+    case 3: return (char32_t)(p[0] & 0x0F) << 12 | (char32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+    default:
+        return (char32_t)(p[0] & 0x07) << 18 | (char32_t)(p[1] & 0x3F) << 12 | (char32_t)(p[2] & 0x3F) << 6 |
+               (p[3] & 0x3F);
+    }
+}
+
+inline bool InEucRange(BYTE b) { return b >= 0xA1 && b <= 0xFE; }
+inline bool IsSjisLead(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+enum : uint8_t { kSetAscii, kSetKana, kSetX0208, kSetX0212, kSetKeep };
+
+// An ISO-2022-JP escape sequence at p (p[0] is ESC): 1 a designation (its
+// length in len, its set in set; kSetKeep for an announcer that changes
+// nothing), 0 none we know, -1 more bytes are needed to tell.
+int ParseEscape(const BYTE* p, size_t n, uint8_t& set, size_t& len) {
+    if (n < 3) {
+        if (n == 2 && p[1] != '(' && p[1] != '$' && p[1] != '&') return 0;
+        return -1;
+    }
+    len = 3;
+    switch (p[1]) {
+    case '(':
+        if (p[2] == 'B' || p[2] == 'J' || p[2] == 'H') set = kSetAscii;
+        else if (p[2] == 'I') set = kSetKana;
+        else return 0;
+        return 1;
+    case '$':
+        if (p[2] == '@' || p[2] == 'B') {
+            set = kSetX0208;
+            return 1;
+        }
+        if (p[2] != '(') return 0;
+        if (n < 4) return -1;
+        len = 4;
+        if (p[3] == '@' || p[3] == 'B' || p[3] == 'O' || p[3] == 'Q') set = kSetX0208;
+        else if (p[3] == 'D') set = kSetX0212;
+        else return 0;
+        return 1;
+    case '&':
+        if (p[2] != '@') return 0;
+        set = kSetKeep;
+        return 1;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+size_t JUtf8Decode(const BYTE* p, size_t n, char32_t& ch) {
+    if (n == 0) return 0;
+    if (p[0] < 0x80) {
+        ch = p[0];
+        return 1;
+    }
+    size_t len = 1;
+    if (Utf8Check(p, n, len) <= 0) return 0;
+    ch = Utf8Decode(p, len);
+    return len;
+}
+
+void JUtf8Append(std::string& s, char32_t ch) {
+    if (ch < 0x80) s += (char)ch;
+    else if (ch < 0x800) {
+        s += (char)(0xC0 | ch >> 6);
+        s += (char)(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        s += (char)(0xE0 | ch >> 12);
+        s += (char)(0x80 | (ch >> 6 & 0x3F));
+        s += (char)(0x80 | (ch & 0x3F));
+    } else {
+        s += (char)(0xF0 | ch >> 18);
+        s += (char)(0x80 | (ch >> 12 & 0x3F));
+        s += (char)(0x80 | (ch >> 6 & 0x3F));
+        s += (char)(0x80 | (ch & 0x3F));
+    }
+}
+
+int JDesignation(const BYTE* p, size_t n) {
+    uint8_t set;
+    size_t len;
+    return ParseEscape(p, n, set, len);
+}
+
+// ================================================================ detection
+
+namespace {
+
+template <bool BE>
+inline unsigned Unit16(const BYTE* p) {
+    return BE ? (unsigned)p[0] << 8 | p[1] : (unsigned)p[1] << 8 | p[0];
+}
+
+// Whether m bytes (even) read as UTF-16 look like text: surrogates paired,
+// few NUL characters and few control characters other than the usual ones.
+template <bool BE>
+bool Utf16Plausible(const BYTE* p, size_t m) {
+    const size_t units = m / 2;
+    size_t odd = 0;
+    for (size_t k = 0; k < units; ++k) {
+        const unsigned u = Unit16<BE>(p + 2 * k);
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (k + 1 == units) break; // cut by the window
+            const unsigned v = Unit16<BE>(p + 2 * k + 2);
+            if (v < 0xDC00 || v > 0xDFFF) return false;
+            ++k;
+        } else if (u >= 0xDC00 && u <= 0xDFFF) {
+            return false;
+        } else if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1B) {
+            ++odd;
+        }
+    }
+    return odd * 16 <= units;
+}
+
+} // namespace
+
+JCode JDetectStart(const BYTE* p, size_t n, bool /*fEnd*/, size_t& markLen) {
+    markLen = 0;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
+        markLen = 3;
+        return JCode::Utf8;
+    }
+    if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) {
+        markLen = 2;
+        return JCode::Utf16LE;
+    }
+    if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) {
+        markLen = 2;
+        return JCode::Utf16BE;
+    }
+    // Without a mark: ASCII characters (line feeds at least) put NUL bytes
+    // on one side of each pair. The window must show them plainly, on one
+    // side only, and read as text that way.
+    const size_t m = std::min(n, kJDetectWindow) & ~(size_t)1;
+    const size_t units = m / 2;
+    if (units < 2) return JCode::Auto;
+    size_t zeroEven = 0, zeroOdd = 0;
+    for (size_t k = 0; k < m; k += 2) {
+        zeroEven += p[k] == 0;
+        zeroOdd += p[k + 1] == 0;
+    }
+    if (zeroOdd >= 2 && zeroOdd >= 8 * zeroEven && zeroOdd * 32 >= units && Utf16Plausible<false>(p, m))
+        return JCode::Utf16LE;
+    if (zeroEven >= 2 && zeroEven >= 8 * zeroOdd && zeroEven * 32 >= units && Utf16Plausible<true>(p, m))
+        return JCode::Utf16BE;
+    return JCode::Auto;
+}
+
+JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
+    if (n == 0) return JCode::Sjis;
+    if (p[0] == 0x1B) return JCode::Jis;
+    n = std::min(n, kJDetectWindow);
+    const bool cutOk = !fEnd || n == kJDetectWindow; // the window, not the file, ends
+
+    // Valid UTF-8 that is not plain ASCII (p[0] is not).
+    bool utf8 = true;
+    for (size_t i = 0; i < n && utf8;) {
+        i += AsciiRun(p + i, n - i);
+        if (i >= n) break;
+        size_t len = 1;
+        const int r = Utf8Check(p + i, n - i, len);
+        if (r == 0) utf8 = false;
+        else if (r < 0) {
+            utf8 = cutOk;
+            break;
+        }
+        i += len;
+    }
+    if (utf8) return JCode::Utf8;
+
+    // Shift-JIS versus EUC-JP: first by which of them the bytes break.
+    size_t sjisErr = 0;
+    for (size_t i = 0; i < n;) {
+        const BYTE b = p[i];
+        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ++i;
+        else if (IsSjisLead(b)) {
+            if (i + 1 >= n) break;
+            const BYTE t = p[i + 1];
+            if (t >= 0x40 && t <= 0xFC && t != 0x7F) i += 2;
+            else ++sjisErr, ++i;
+        } else ++sjisErr, ++i;
+    }
+    size_t eucErr = 0, eucChars = 0, eucKana = 0, eucHigh = 0;
+    for (size_t i = 0; i < n;) {
+        const BYTE b = p[i];
+        const size_t need = b == 0x8F ? 3 : 2;
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        if (i + need > n) break;
+        if (InEucRange(b) && InEucRange(p[i + 1])) {
+            ++eucChars;
+            eucKana += b == 0xA4 || b == 0xA5;
+            eucHigh += b >= 0xE0 || p[i + 1] >= 0xE0;
+            i += 2;
+        } else if (b == 0x8E && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
+            ++eucChars;
+            i += 2;
+        } else if (b == 0x8F && InEucRange(p[i + 1]) && InEucRange(p[i + 2])) {
+            ++eucChars;
+            i += 3;
+        } else ++eucErr, ++i;
+    }
+    if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
+    if (sjisErr == 0) {
+        // Valid both ways. Japanese in EUC-JP is full of kana (rows 0xA4 and
+        // 0xA5) and has bytes from 0xE0 on, which a Shift-JIS text of half-
+        // width katakana (the other reading) never has.
+        return eucKana * 4 >= eucChars || eucHigh > 0 ? JCode::EucJp : JCode::Sjis;
+    }
+    return eucErr < sjisErr ? JCode::EucJp : JCode::Sjis;
+}
+
+// ================================================================ position map
+
+void CJPosMap::Clear() {
+    m_runs.clear();
+    m_head = 0;
+}
+
+void CJPosMap::Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su) {
+    assert(cu > 0 && su > 0);
+    assert(m_runs.empty() || conv >= m_runs.back().conv);
+    if (m_runs.size() > m_head && m_runs.back().conv == conv) m_runs.pop_back(); // an empty run
+    m_runs.push_back(Run{conv, src, cu, su});
+}
+
+int64_t CJPosMap::SourceOf(int64_t conv) const {
+    if (m_head >= m_runs.size()) return 0;
+    auto first = m_runs.begin() + (ptrdiff_t)m_head;
+    auto it = std::upper_bound(first, m_runs.end(), conv, [](int64_t c, const Run& r) { return c < r.conv; });
+    if (it == first) return first->src;
+    --it;
+    return it->src + (conv - it->conv) / it->cu * it->su;
+}
+
+void CJPosMap::ForgetBefore(int64_t conv) {
+    while (m_head + 1 < m_runs.size() && m_runs[m_head + 1].conv <= conv) ++m_head;
+    // Compact now and then, so the vector keeps its storage from file to file.
+    if (m_head >= 1024 && m_head * 2 >= m_runs.size()) {
+        m_runs.erase(m_runs.begin(), m_runs.begin() + (ptrdiff_t)m_head);
+        m_head = 0;
+    }
+}
+
+// ================================================================ converter
+
+void CJConverter::Start(JCode code, const IJStandin* pStandin) {
+    m_pStandin = pStandin;
+    m_map.Clear();
+    m_src = m_conv = 0;
+    m_fInvalid = m_fUnmapped = false;
+    Switch(code);
+}
+
+void CJConverter::Switch(JCode code) {
+    m_code = code;
+    m_cls = 0;
+    m_jis = kAscii;
+    m_fShiftOut = false;
+    m_fDecide = false;
+}
+
+void CJConverter::Skip(size_t n) {
+    m_src += (int64_t)n;
+    m_cls = 0;
+}
+
+uint16_t CJConverter::OfUnicode(char32_t ch) {
+    if (ch < 0x10000) {
+        const uint16_t c = kJUniToCp932[ch];
+        if (c) return c;
+    }
+    if (m_pStandin) {
+        const uint16_t c = m_pStandin->StandinOf(ch);
+        if (c) return c;
+    }
+    m_fUnmapped = true;
+    return kJGeta;
+}
+
+size_t CJConverter::Convert(const BYTE* src, size_t n, BYTE* dst, size_t cap, bool fEnd, size_t& consumed) {
+    m_fDecide = false;
+    size_t i = 0, o = 0;
+    switch (m_code) {
+    case JCode::Auto: o = PassAscii(src, n, dst, cap, fEnd, i); break;
+    case JCode::Sjis: o = Identity(src, n, dst, cap, i); break;
+    case JCode::Utf8: o = FromUtf8(src, n, dst, cap, fEnd, i); break;
+    case JCode::Utf16LE: o = FromUtf16<false>(src, n, dst, cap, fEnd, i); break;
+    case JCode::Utf16BE: o = FromUtf16<true>(src, n, dst, cap, fEnd, i); break;
+    case JCode::EucJp: o = FromEuc(src, n, dst, cap, fEnd, i); break;
+    case JCode::Jis: o = FromJis(src, n, dst, cap, fEnd, i); break;
+    }
+    assert(i <= n && o <= cap);
+    consumed = i;
+    m_src += (int64_t)i;
+    m_conv += (int64_t)o;
+    return o;
+}
+
+size_t CJConverter::PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+    size_t o = 0;
+    while (i < n && o < cap) {
+        size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
+        if (const void* esc = std::memchr(s + i, 0x1B, run)) run = (size_t)((const BYTE*)esc - (s + i));
+        if (run) {
+            Mark(o, i, 1, 1);
+            std::memcpy(d + o, s + i, run);
+            o += run;
+            i += run;
+            continue;
+        }
+        if (s[i] >= 0x80) {
+            m_fDecide = true;
+            break;
+        }
+        // An ESC: a designation decides, an unknown sequence passes.
+        const int r = JDesignation(s + i, n - i);
+        if (r > 0) {
+            m_fDecide = true;
+            break;
+        }
+        if (r < 0 && !fEnd) break;
+        Mark(o, i, 1, 1);
+        d[o++] = s[i++];
+    }
+    return o;
+}
+
+size_t CJConverter::Identity(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i) {
+    const size_t k = std::min(n, cap);
+    if (k) {
+        Mark(0, 0, 1, 1);
+        std::memcpy(d, s, k);
+    }
+    i = k;
+    return k;
+}
+
+size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+    size_t o = 0;
+    while (i < n) {
+        const BYTE b = s[i];
+        if (b < 0x80) {
+            const size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
+            if (!run) break; // no room
+            Mark(o, i, 1, 1);
+            std::memcpy(d + o, s + i, run);
+            o += run;
+            i += run;
+            continue;
+        }
+        if (cap - o < 2) break;
+        // Japanese text is nearly all three-byte sequences: test them first.
+        if ((b & 0xF0) == 0xE0 && n - i >= 3) {
+            const BYTE b1 = s[i + 1], b2 = s[i + 2];
+            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
+                const char32_t ch = (char32_t)(b & 0x0F) << 12 | (char32_t)(b1 & 0x3F) << 6 | (b2 & 0x3F);
+                if (ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF)) {
+                    uint16_t code = kJUniToCp932[ch];
+                    if (!code) code = OfUnicode(ch);
+                    Mark(o, i, code < 0x100 ? 1 : 2, 3);
+                    o += Put(d + o, code);
+                    i += 3;
+                    continue;
+                }
+            }
+        }
+        size_t len = 1;
+        const int r = Utf8Check(s + i, n - i, len);
+        if (r < 0 && !fEnd) break; // the rest comes with the next bytes
+        if (r > 0) {
+            const uint16_t code = OfUnicode(Utf8Decode(s + i, len));
+            Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
+            o += Put(d + o, code);
+            i += len;
+            continue;
+        }
+        Mark(o, i, 2, 1);
+        o += Put(d + o, kJGeta);
+        ++i;
+        m_fInvalid = true;
+    }
+    return o;
+}
+
+template <bool BE>
+size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+    size_t o = 0;
+    while (i < n) {
+        if (n - i < 2) {
+            if (!fEnd || cap - o < 2) break;
+            Mark(o, i, 2, 1); // an odd byte at the end
+            o += Put(d + o, kJGeta);
+            ++i;
+            m_fInvalid = true;
+            continue;
+        }
+        const unsigned u = Unit16<BE>(s + i);
+        if (u < 0x80) {
+            if (o >= cap) break;
+            Mark(o, i, 1, 2);
+            d[o++] = (BYTE)u;
+            i += 2;
+            continue;
+        }
+        if (cap - o < 2) break;
+        if (u >= 0xD800 && u <= 0xDBFF) {
+            if (n - i < 4 && !fEnd) break;
+            const unsigned v = n - i >= 4 ? Unit16<BE>(s + i + 2) : 0;
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                const uint16_t code = OfUnicode(0x10000 + ((char32_t)(u - 0xD800) << 10 | (v - 0xDC00)));
+                Mark(o, i, 2, 4);
+                o += Put(d + o, code);
+                i += 4;
+                continue;
+            }
+        }
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            Mark(o, i, 2, 2); // a surrogate without its partner
+            o += Put(d + o, kJGeta);
+            i += 2;
+            m_fInvalid = true;
+            continue;
+        }
+        const uint16_t code = OfUnicode(u);
+        Mark(o, i, code < 0x100 ? 1 : 2, 2);
+        o += Put(d + o, code);
+        i += 2;
+    }
+    return o;
+}
+
+template size_t CJConverter::FromUtf16<false>(const BYTE*, size_t, BYTE*, size_t, bool, size_t&);
+template size_t CJConverter::FromUtf16<true>(const BYTE*, size_t, BYTE*, size_t, bool, size_t&);
+
+size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+    size_t o = 0;
+    while (i < n) {
+        const BYTE b = s[i];
+        if (b < 0x80) {
+            const size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
+            if (!run) break;
+            Mark(o, i, 1, 1);
+            std::memcpy(d + o, s + i, run);
+            o += run;
+            i += run;
+            continue;
+        }
+        if (cap - o < 2) break;
+        const size_t need = b == 0x8F ? 3 : 2;
+        if (n - i < need && !fEnd) {
+            // Wait for the rest only when what is there can begin a character.
+            const bool prefix = (InEucRange(b) || b == 0x8E || b == 0x8F) &&
+                                (n - i < 2 || (b == 0x8E ? s[i + 1] >= 0xA1 && s[i + 1] <= 0xDF : InEucRange(s[i + 1])));
+            if (prefix) break;
+        }
+        uint16_t code = 0;
+        size_t len = 0;
+        if (n - i >= need) {
+            const BYTE b1 = s[i + 1];
+            if (InEucRange(b) && InEucRange(b1)) {
+                const size_t k = (size_t)(b - 0xA1) * 94 + (b1 - 0xA1);
+                code = kJEucToCp932[k];
+                if (!code && kJEucToUni[k]) code = OfUnicode(kJEucToUni[k]);
+                len = 2;
+            } else if (b == 0x8E && b1 >= 0xA1 && b1 <= 0xDF) {
+                code = b1; // half-width katakana
+                len = 2;
+            } else if (b == 0x8F && InEucRange(b1) && InEucRange(s[i + 2])) {
+                const size_t k = (size_t)(b1 - 0xA1) * 94 + (s[i + 2] - 0xA1);
+                code = kJ0212ToCp932[k];
+                if (!code && kJ0212ToUni[k]) code = OfUnicode(kJ0212ToUni[k]);
+                len = 3;
+            }
+        }
+        if (!len) len = 1; // not a character: this byte alone is 〓
+        if (!code) {
+            code = kJGeta; // a well-formed position that holds no character
+            m_fInvalid = true;
+        }
+        Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
+        o += Put(d + o, code);
+        i += len;
+    }
+    return o;
+}
+
+size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+    size_t o = 0;
+    while (i < n) {
+        const BYTE b = s[i];
+        if (b == 0x1B) {
+            uint8_t set = kSetAscii;
+            size_t len = 0;
+            const int r = ParseEscape(s + i, n - i, set, len);
+            if (r < 0 && !fEnd) break;
+            if (r > 0) {
+                if (set != kSetKeep) m_jis = (JisSet)set;
+                i += len;
+                m_cls = 0; // the escape maps to nothing
+                continue;
+            }
+            // not a designation: the ESC is an ordinary byte
+        } else if (b == 0x0E || b == 0x0F) {
+            m_fShiftOut = b == 0x0E; // SO / SI: the kana set in and out
+            ++i;
+            m_cls = 0;
+            continue;
+        }
+        const JisSet set = m_fShiftOut ? kKana : m_jis;
+        if (b < 0x80 && (set == kAscii || b <= 0x20 || b == 0x7F)) {
+            if (o >= cap) break;
+            Mark(o, i, 1, 1);
+            d[o++] = b;
+            ++i;
+            continue;
+        }
+        if (cap - o < 2) break;
+        uint16_t code = 0;
+        size_t len = 1;
+        if (b < 0x80 && set == kKana) {
+            if (b <= 0x5F) code = (uint16_t)(b + 0x80);
+        } else if (b < 0x80) {
+            if (n - i < 2 && !fEnd) break;
+            if (n - i >= 2 && s[i + 1] >= 0x21 && s[i + 1] <= 0x7E) {
+                const size_t k = (size_t)(b - 0x21) * 94 + (s[i + 1] - 0x21);
+                if (set == kX0208) {
+                    code = kJEucToCp932[k];
+                    if (!code && kJEucToUni[k]) code = OfUnicode(kJEucToUni[k]);
+                } else {
+                    code = kJ0212ToCp932[k];
+                    if (!code && kJ0212ToUni[k]) code = OfUnicode(kJ0212ToUni[k]);
+                }
+                len = 2;
+            }
+        }
+        if (!code) {
+            code = kJGeta;
+            m_fInvalid = true;
+        }
+        Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
+        o += Put(d + o, code);
+        i += len;
+    }
+    return o;
+}
+
+// ================================================================ reader
+
+CJReader::CJReader(size_t inputSize) : m_in(std::max(inputSize, 4 * kJDetectWindow)) {}
+
+void CJReader::Start(JCode code, const IJStandin* pStandin, Source source) {
+    m_source = std::move(source);
+    m_inPos = m_inLen = 0;
+    m_fEof = false;
+    m_fStarted = false;
+    m_request = code;
+    m_delivered = 0;
+    m_pendLen = 0;
+    m_conv.Start(JCode::Auto, pStandin);
+}
+
+void CJReader::Refill() {
+    if (m_inPos > 0) {
+        std::memmove(m_in.data(), m_in.data() + m_inPos, m_inLen - m_inPos);
+        m_inLen -= m_inPos;
+        m_inPos = 0;
+    }
+    if (m_fEof || m_inLen == m_in.size()) return;
+    const size_t want = m_in.size() - m_inLen;
+    const size_t got = m_source ? m_source(m_in.data() + m_inLen, want) : 0;
+    m_inLen += std::min(got, want);
+    if (got < want) m_fEof = true;
+}
+
+void CJReader::Decide() {
+    if (!m_fEof && m_inLen - m_inPos < kJDetectWindow) Refill();
+    const size_t avail = m_inLen - m_inPos;
+    const BYTE* p = m_in.data() + m_inPos;
+    const size_t n = std::min(avail, kJDetectWindow);
+    m_conv.Switch(JDetectWindow(p, n, m_fEof && n == avail));
+}
+
+size_t CJReader::Read(char* dst, size_t n) {
+    BYTE* out = reinterpret_cast<BYTE*>(dst);
+    if (!m_fStarted) {
+        m_fStarted = true;
+        Refill();
+        size_t mark = 0;
+        const JCode found = JDetectStart(m_in.data(), m_inLen, m_fEof, mark);
+        const JCode use = m_request == JCode::Auto ? found : m_request;
+        if (found == use && mark) {
+            m_conv.Skip(mark);
+            m_inPos = mark;
+        }
+        if (use != JCode::Auto) m_conv.Switch(use);
+    }
+    size_t got = 0;
+    while (got < n) {
+        if (m_pendLen) {
+            out[got++] = m_pend;
+            m_pendLen = 0;
+            continue;
+        }
+        const size_t avail = m_inLen - m_inPos;
+        if (avail == 0) {
+            if (m_fEof) break;
+            Refill();
+            continue;
+        }
+        size_t used = 0;
+        const BYTE* in = m_in.data() + m_inPos;
+        got += m_conv.Convert(in, avail, out + got, n - got, m_fEof, used);
+        m_inPos += used;
+        if (m_conv.NeedsDecision()) {
+            Decide();
+            continue;
+        }
+        if (used == avail || got == n) continue;
+        if (n - got == 1) {
+            // Room for one byte: a double-byte character is delivered half
+            // now and half with the next read.
+            BYTE two[2];
+            const size_t w = m_conv.Convert(in + used, avail - used, two, 2, m_fEof, used);
+            m_inPos += used;
+            if (w) {
+                out[got++] = two[0];
+                if (w == 2) {
+                    m_pend = two[1];
+                    m_pendLen = 1;
+                }
+                continue;
+            }
+            if (m_conv.NeedsDecision()) {
+                Decide();
+                continue;
+            }
+        }
+        // A character cut by the end of the input: read on behind it.
+        if (m_fEof) break; // cannot happen: at the end every byte is taken
+        Refill();
+    }
+    m_delivered += (int64_t)got;
+    return got;
+}
