@@ -54,6 +54,24 @@ inline size_t AsciiRun(const BYTE* s, size_t n) {
     return i;
 }
 
+// Copies the ASCII bytes at s (up to lim of them) to d; returns how many.
+// Between Japanese characters the runs are a byte or two (a space, a line
+// feed), for which a library copy costs more than the bytes: those go byte
+// by byte, longer runs in bulk.
+inline size_t CopyAscii(const BYTE* s, BYTE* d, size_t lim) {
+    size_t k = 0;
+    while (k < lim && k < 16 && s[k] < 0x80) {
+        d[k] = s[k];
+        ++k;
+    }
+    if (k == 16) {
+        const size_t more = AsciiRun(s + k, lim - k);
+        std::memcpy(d + k, s + k, more);
+        k += more;
+    }
+    return k;
+}
+
 // The UTF-8 sequence at p (p[0] >= 0x80, avail bytes there): 1 valid (len
 // set), 0 invalid, -1 a valid beginning cut by the end of the bytes.
 int Utf8Check(const BYTE* p, size_t avail, size_t& len) {
@@ -87,7 +105,7 @@ char32_t Utf8Decode(const BYTE* p, size_t len) {
     }
 }
 
-inline bool InEucRange(BYTE b) { return b >= 0xA1 && b <= 0xFE; }
+inline bool InEucRange(BYTE b) { return (BYTE)(b - 0xA1) <= 0xFE - 0xA1; }
 inline bool IsSjisLead(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 enum : uint8_t { kSetAscii, kSetKana, kSetX0208, kSetX0212, kSetKeep };
@@ -235,9 +253,12 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
     n = std::min(n, kJDetectWindow);
     const bool cutOk = !fEnd || n == kJDetectWindow; // the window, not the file, ends
 
-    // Valid UTF-8 that is not plain ASCII (p[0] is not).
+    // Valid UTF-8 that is not plain ASCII (p[0] is not). Other encodings
+    // break it within a few characters, so a good stretch of valid
+    // sequences settles it without reading the whole window.
     bool utf8 = true;
-    for (size_t i = 0; i < n && utf8;) {
+    size_t seqs = 0;
+    for (size_t i = 0; i < n && utf8 && seqs < 64;) {
         i += AsciiRun(p + i, n - i);
         if (i >= n) break;
         size_t len = 1;
@@ -248,29 +269,37 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
             break;
         }
         i += len;
+        ++seqs;
     }
     if (utf8) return JCode::Utf8;
 
     // Shift-JIS versus EUC-JP: first by which of them the bytes break.
-    size_t sjisErr = 0;
-    for (size_t i = 0; i < n;) {
-        const BYTE b = p[i];
-        if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ++i;
-        else if (IsSjisLead(b)) {
-            if (i + 1 >= n) break;
-            const BYTE t = p[i + 1];
-            if (t >= 0x40 && t <= 0xFC && t != 0x7F) i += 2;
-            else ++sjisErr, ++i;
-        } else ++sjisErr, ++i;
-    }
+    // Shift-JIS kana and most kanji have lead bytes EUC-JP does not allow,
+    // so EUC-JP usually breaks at once; Shift-JIS valid as far as that
+    // settles it. Only a text valid as EUC-JP for long is read to the end
+    // of the window both ways.
+    const auto sjisErrors = [p](size_t end) {
+        size_t err = 0;
+        for (size_t i = 0; i < end;) {
+            const BYTE b = p[i];
+            if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ++i;
+            else if (IsSjisLead(b)) {
+                if (i + 1 >= end) break;
+                const BYTE t = p[i + 1];
+                if (t >= 0x40 && t <= 0xFC && t != 0x7F) i += 2;
+                else ++err, ++i;
+            } else ++err, ++i;
+        }
+        return err;
+    };
     size_t eucErr = 0, eucChars = 0, eucKana = 0, eucHigh = 0;
     for (size_t i = 0; i < n;) {
         const BYTE b = p[i];
-        const size_t need = b == 0x8F ? 3 : 2;
         if (b < 0x80) {
             ++i;
             continue;
         }
+        const size_t need = b == 0x8F ? 3 : 2;
         if (i + need > n) break;
         if (InEucRange(b) && InEucRange(p[i + 1])) {
             ++eucChars;
@@ -283,8 +312,13 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         } else if (b == 0x8F && InEucRange(p[i + 1]) && InEucRange(p[i + 2])) {
             ++eucChars;
             i += 3;
-        } else ++eucErr, ++i;
+        } else {
+            if (!eucErr && sjisErrors(std::min(n, i + 2)) == 0) return JCode::Sjis;
+            ++eucErr;
+            ++i;
+        }
     }
+    const size_t sjisErr = sjisErrors(n);
     if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
     if (sjisErr == 0) {
         // Valid both ways. Japanese in EUC-JP is full of kana (rows 0xA4 and
@@ -426,28 +460,33 @@ size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool 
     while (i < n) {
         const BYTE b = s[i];
         if (b < 0x80) {
-            const size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
-            if (!run) break; // no room
+            if (o == cap) break;
             Mark(o, i, 1, 1);
-            std::memcpy(d + o, s + i, run);
+            const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
             o += run;
             i += run;
             continue;
         }
         if (cap - o < 2) break;
-        // Japanese text is nearly all three-byte sequences: test them first.
-        if ((b & 0xF0) == 0xE0 && n - i >= 3) {
-            const BYTE b1 = s[i + 1], b2 = s[i + 2];
-            if ((b1 & 0xC0) == 0x80 && (b2 & 0xC0) == 0x80) {
-                const char32_t ch = (char32_t)(b & 0x0F) << 12 | (char32_t)(b1 & 0x3F) << 6 | (b2 & 0x3F);
-                if (ch >= 0x800 && (ch < 0xD800 || ch > 0xDFFF)) {
-                    uint16_t code = kJUniToCp932[ch];
-                    if (!code) code = OfUnicode(ch);
-                    Mark(o, i, code < 0x100 ? 1 : 2, 3);
-                    o += Put(d + o, code);
-                    i += 3;
-                    continue;
-                }
+        // Japanese text is nearly all three-byte sequences of characters with
+        // double-byte codes: a run of them goes through one tight loop, and
+        // anything else (surrogates have no code) through the general path.
+        if ((b & 0xF0) == 0xE0) {
+            const size_t i0 = i, o0 = o;
+            while (n - i >= 3 && cap - o >= 2) {
+                const BYTE c0 = s[i], c1 = s[i + 1], c2 = s[i + 2];
+                if ((c0 & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) break;
+                const char32_t ch = (char32_t)(c0 & 0x0F) << 12 | (char32_t)(c1 & 0x3F) << 6 | (c2 & 0x3F);
+                const uint16_t code = kJUniToCp932[ch];
+                if (code < 0x100 || ch < 0x800) break;
+                d[o] = (BYTE)(code >> 8);
+                d[o + 1] = (BYTE)code;
+                o += 2;
+                i += 3;
+            }
+            if (o != o0) {
+                Mark(o0, i0, 2, 3);
+                continue;
             }
         }
         size_t len = 1;
@@ -484,11 +523,30 @@ size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
         if (u < 0x80) {
             if (o >= cap) break;
             Mark(o, i, 1, 2);
-            d[o++] = (BYTE)u;
-            i += 2;
+            do {
+                d[o++] = (BYTE)Unit16<BE>(s + i);
+                i += 2;
+            } while (n - i >= 2 && o < cap && Unit16<BE>(s + i) < 0x80);
             continue;
         }
         if (cap - o < 2) break;
+        {
+            // A run of characters with double-byte codes in one tight loop
+            // (surrogates and ASCII have none, so they end it).
+            const size_t i0 = i, o0 = o;
+            while (n - i >= 2 && cap - o >= 2) {
+                const uint16_t code = kJUniToCp932[Unit16<BE>(s + i)];
+                if (code < 0x100) break;
+                d[o] = (BYTE)(code >> 8);
+                d[o + 1] = (BYTE)code;
+                o += 2;
+                i += 2;
+            }
+            if (o != o0) {
+                Mark(o0, i0, 2, 2);
+                continue;
+            }
+        }
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (n - i < 4 && !fEnd) break;
             const unsigned v = n - i >= 4 ? Unit16<BE>(s + i + 2) : 0;
@@ -523,15 +581,32 @@ size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
     while (i < n) {
         const BYTE b = s[i];
         if (b < 0x80) {
-            const size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
-            if (!run) break;
+            if (o == cap) break;
             Mark(o, i, 1, 1);
-            std::memcpy(d + o, s + i, run);
+            const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
             o += run;
             i += run;
             continue;
         }
         if (cap - o < 2) break;
+        {
+            // A run of two-byte characters in one tight loop.
+            const size_t i0 = i, o0 = o;
+            while (n - i >= 2 && cap - o >= 2) {
+                const BYTE c0 = s[i], c1 = s[i + 1];
+                if (!InEucRange(c0) || !InEucRange(c1)) break;
+                const uint16_t code = kJEucToCp932[(size_t)(c0 - 0xA1) * 94 + (c1 - 0xA1)];
+                if (code < 0x100) break;
+                d[o] = (BYTE)(code >> 8);
+                d[o + 1] = (BYTE)code;
+                o += 2;
+                i += 2;
+            }
+            if (o != o0) {
+                Mark(o0, i0, 2, 2);
+                continue;
+            }
+        }
         const size_t need = b == 0x8F ? 3 : 2;
         if (n - i < need && !fEnd) {
             // Wait for the rest only when what is there can begin a character.
@@ -593,6 +668,37 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             continue;
         }
         const JisSet set = m_fShiftOut ? kKana : m_jis;
+        if (set == kAscii && b < 0x80 && b != 0x1B) {
+            // A run of ASCII up to the next escape or shift (the whole text
+            // is seven-bit, so the run ends at them, not at a high byte).
+            const size_t lim = std::min(n - i, cap - o);
+            if (!lim) break;
+            size_t k = 1;
+            while (k < lim && s[i + k] < 0x80 && s[i + k] != 0x1B && (s[i + k] | 1) != 0x0F) ++k;
+            Mark(o, i, 1, 1);
+            std::memcpy(d + o, s + i, k);
+            o += k;
+            i += k;
+            continue;
+        }
+        if (set == kX0208 && b > 0x20 && b < 0x7F) {
+            // A run of double-byte characters in one tight loop.
+            const size_t i0 = i, o0 = o;
+            while (n - i >= 2 && cap - o >= 2) {
+                const BYTE c0 = s[i], c1 = s[i + 1];
+                if ((BYTE)(c0 - 0x21) > 0x5D || (BYTE)(c1 - 0x21) > 0x5D) break;
+                const uint16_t code = kJEucToCp932[(size_t)(c0 - 0x21) * 94 + (c1 - 0x21)];
+                if (code < 0x100) break;
+                d[o] = (BYTE)(code >> 8);
+                d[o + 1] = (BYTE)code;
+                o += 2;
+                i += 2;
+            }
+            if (o != o0) {
+                Mark(o0, i0, 2, 2);
+                continue;
+            }
+        }
         if (b < 0x80 && (set == kAscii || b <= 0x20 || b == 0x7F)) {
             if (o >= cap) break;
             Mark(o, i, 1, 1);
