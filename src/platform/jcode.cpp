@@ -336,13 +336,6 @@ void CJPosMap::Clear() {
     m_head = 0;
 }
 
-void CJPosMap::Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su) {
-    assert(cu > 0 && su > 0);
-    assert(m_runs.empty() || conv >= m_runs.back().conv);
-    if (m_runs.size() > m_head && m_runs.back().conv == conv) m_runs.pop_back(); // an empty run
-    m_runs.push_back(Run{conv, src, cu, su});
-}
-
 int64_t CJPosMap::SourceOf(int64_t conv) const {
     if (m_head >= m_runs.size()) return 0;
     auto first = m_runs.begin() + (ptrdiff_t)m_head;
@@ -384,6 +377,11 @@ void CJConverter::Skip(size_t n) {
     m_cls = 0;
 }
 
+void CJConverter::NewRun(size_t o, size_t i, uint8_t cu, uint8_t su) {
+    m_cls = (uint8_t)(cu << 4 | su);
+    m_map.Push(m_conv + (int64_t)o, m_src + (int64_t)i, cu, su);
+}
+
 uint16_t CJConverter::OfUnicode(char32_t ch) {
     if (ch < 0x10000) {
         const uint16_t c = kJUniToCp932[ch];
@@ -416,7 +414,8 @@ size_t CJConverter::Convert(const BYTE* src, size_t n, BYTE* dst, size_t cap, bo
     return o;
 }
 
-size_t CJConverter::PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+size_t CJConverter::PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
+    size_t i = 0;
     size_t o = 0;
     while (i < n && o < cap) {
         size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
@@ -442,6 +441,7 @@ size_t CJConverter::PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
         Mark(o, i, 1, 1);
         d[o++] = s[i++];
     }
+    iOut = i;
     return o;
 }
 
@@ -455,7 +455,8 @@ size_t CJConverter::Identity(const BYTE* s, size_t n, BYTE* d, size_t cap, size_
     return k;
 }
 
-size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
+    size_t i = 0;
     size_t o = 0;
     while (i < n) {
         const BYTE b = s[i];
@@ -473,9 +474,12 @@ size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool 
         // anything else (surrogates have no code) through the general path.
         if ((b & 0xF0) == 0xE0) {
             const size_t i0 = i, o0 = o;
-            while (n - i >= 3 && cap - o >= 2) {
+            // As many characters as both ends have room for, counted once.
+            for (size_t left = std::min((n - i) / 3, (cap - o) / 2); left > 0; --left) {
                 const BYTE c0 = s[i], c1 = s[i + 1], c2 = s[i + 2];
-                if ((c0 & 0xF0) != 0xE0 || (c1 & 0xC0) != 0x80 || (c2 & 0xC0) != 0x80) break;
+                // Lead 1110xxxx and two continuation bytes 10xxxxxx, in one test.
+                const unsigned bits = (unsigned)c0 | (unsigned)c1 << 8 | (unsigned)c2 << 16;
+                if ((bits & 0xC0C0F0) != 0x8080E0) break;
                 const char32_t ch = (char32_t)(c0 & 0x0F) << 12 | (char32_t)(c1 & 0x3F) << 6 | (c2 & 0x3F);
                 const uint16_t code = kJUniToCp932[ch];
                 if (code < 0x100 || ch < 0x800) break;
@@ -504,11 +508,13 @@ size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool 
         ++i;
         m_fInvalid = true;
     }
+    iOut = i;
     return o;
 }
 
 template <bool BE>
-size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
+    size_t i = 0;
     size_t o = 0;
     while (i < n) {
         if (n - i < 2) {
@@ -570,13 +576,15 @@ size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
         o += Put(d + o, code);
         i += 2;
     }
+    iOut = i;
     return o;
 }
 
 template size_t CJConverter::FromUtf16<false>(const BYTE*, size_t, BYTE*, size_t, bool, size_t&);
 template size_t CJConverter::FromUtf16<true>(const BYTE*, size_t, BYTE*, size_t, bool, size_t&);
 
-size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
+    size_t i = 0;
     size_t o = 0;
     while (i < n) {
         const BYTE b = s[i];
@@ -642,10 +650,12 @@ size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
         o += Put(d + o, code);
         i += len;
     }
+    iOut = i;
     return o;
 }
 
-size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i) {
+size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
+    size_t i = 0;
     size_t o = 0;
     while (i < n) {
         const BYTE b = s[i];
@@ -733,6 +743,7 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
         o += Put(d + o, code);
         i += len;
     }
+    iOut = i;
     return o;
 }
 

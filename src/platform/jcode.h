@@ -9,6 +9,7 @@
 // table-driven (platform/jtables.h, generated from iconv at build time) and
 // hold no more than one block of text; none of them allocates per character.
 #pragma once
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -85,7 +86,12 @@ class CJPosMap {
 public:
     void Clear();
     // A run starting at converted position conv and source position src.
-    void Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su);
+    void Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su) {
+        assert(cu > 0 && su > 0);
+        assert(m_runs.empty() || conv >= m_runs.back().conv);
+        if (m_runs.size() > m_head && m_runs.back().conv == conv) m_runs.pop_back(); // an empty run
+        m_runs.push_back(Run{conv, src, cu, su});
+    }
     // The source position of converted position conv (0 when nothing was
     // converted yet). Positions before the oldest kept run map to its start.
     // A position inside a character maps to the character's first byte.
@@ -144,23 +150,23 @@ public:
 
 private:
     // One loop per encoding; each returns the bytes written and sets the
-    // source bytes taken in i.
-    size_t PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i);
+    // source bytes taken in iOut. They count in a local position, since the
+    // compiler cannot keep a reference in a register while bytes are written
+    // through d.
+    size_t PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut);
     size_t Identity(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i);
-    size_t FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i);
+    size_t FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut);
     template <bool BE>
-    size_t FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i);
-    size_t FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i);
-    size_t FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& i);
+    size_t FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut);
+    size_t FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut);
+    size_t FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut);
 
     // A character of cu output bytes from su source bytes begins at output
     // offset o and source offset i of the current call.
     void Mark(size_t o, size_t i, uint8_t cu, uint8_t su) {
-        const uint8_t cls = (uint8_t)(cu << 4 | su);
-        if (cls == m_cls) return;
-        m_cls = cls;
-        m_map.Push(m_conv + (int64_t)o, m_src + (int64_t)i, cu, su);
+        if ((uint8_t)(cu << 4 | su) != m_cls) NewRun(o, i, cu, su);
     }
+    void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su);
     // The CP932 code of a Unicode character (kJGeta when it has none).
     uint16_t OfUnicode(char32_t ch);
     // Writes a code of one or two bytes; returns the bytes written.
