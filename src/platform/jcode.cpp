@@ -54,6 +54,13 @@ inline size_t AsciiRun(const BYTE* s, size_t n) {
     return i;
 }
 
+// The ASCII run at s up to its first ESC: what passes while undecided.
+inline size_t AsciiBeforeEsc(const BYTE* s, size_t n) {
+    const size_t run = AsciiRun(s, n);
+    const void* esc = std::memchr(s, 0x1B, run);
+    return esc ? (size_t)(static_cast<const BYTE*>(esc) - s) : run;
+}
+
 // Copies the ASCII bytes at s (up to lim of them) to d; returns how many.
 // Between Japanese characters the runs are a byte or two (a space, a line
 // feed), for which a library copy costs more than the bytes: those go byte
@@ -180,6 +187,15 @@ int JDesignation(const BYTE* p, size_t n) {
     uint8_t set;
     size_t len;
     return ParseEscape(p, n, set, len);
+}
+
+size_t JAsciiPrefix(const BYTE* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        i += AsciiBeforeEsc(p + i, n - i);
+        if (i == n || p[i] >= 0x80 || JDesignation(p + i, n - i) > 0) return i;
+        ++i; // an ESC that designates nothing
+    }
+    return n;
 }
 
 // ================================================================ detection
@@ -356,10 +372,12 @@ void CJPosMap::ForgetBefore(int64_t conv) {
 
 // ================================================================ converter
 
-void CJConverter::Start(JCode code, const IJStandin* pStandin) {
+void CJConverter::Start(JCode code, const IJStandin* pStandin, int64_t srcStart, int64_t convStart) {
     m_pStandin = pStandin;
     m_map.Clear();
-    m_src = m_conv = 0;
+    m_src = srcStart;
+    m_conv = convStart;
+    if (convStart > 0) m_map.Push(0, srcStart - convStart, 1, 1); // what the caller passed itself
     m_fInvalid = m_fUnmapped = false;
     Switch(code);
 }
@@ -418,8 +436,7 @@ size_t CJConverter::PassAscii(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
     size_t i = 0;
     size_t o = 0;
     while (i < n && o < cap) {
-        size_t run = AsciiRun(s + i, std::min(n - i, cap - o));
-        if (const void* esc = std::memchr(s + i, 0x1B, run)) run = (size_t)((const BYTE*)esc - (s + i));
+        const size_t run = AsciiBeforeEsc(s + i, std::min(n - i, cap - o));
         if (run) {
             Mark(o, i, 1, 1);
             std::memcpy(d + o, s + i, run);
@@ -751,15 +768,16 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
 
 CJReader::CJReader(size_t inputSize) : m_in(std::max(inputSize, 4 * kJDetectWindow)) {}
 
-void CJReader::Start(JCode code, const IJStandin* pStandin, Source source) {
+void CJReader::Start(JCode code, const IJStandin* pStandin, Source source, int64_t srcStart, int64_t convStart) {
     m_source = std::move(source);
     m_inPos = m_inLen = 0;
     m_fEof = false;
     m_fStarted = false;
     m_request = code;
-    m_delivered = 0;
+    m_fAtFileStart = srcStart == 0;
+    m_delivered = convStart;
     m_pendLen = 0;
-    m_conv.Start(JCode::Auto, pStandin);
+    m_conv.Start(JCode::Auto, pStandin, srcStart, convStart);
 }
 
 void CJReader::Refill() {
@@ -789,7 +807,7 @@ size_t CJReader::Read(char* dst, size_t n) {
         m_fStarted = true;
         Refill();
         size_t mark = 0;
-        const JCode found = JDetectStart(m_in.data(), m_inLen, m_fEof, mark);
+        const JCode found = m_fAtFileStart ? JDetectStart(m_in.data(), m_inLen, m_fEof, mark) : JCode::Auto;
         const JCode use = m_request == JCode::Auto ? found : m_request;
         if (found == use && mark) {
             m_conv.Skip(mark);

@@ -75,6 +75,13 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd);
 // 0 no, -1 it could, but more bytes are needed to tell.
 int JDesignation(const BYTE* p, size_t n);
 
+// The bytes at p that pass unchanged while the encoding is undecided: the
+// offset of the first byte from 0x80 on or of the first complete ISO-2022-JP
+// designation, n when there is none. An escape cut by the end of the bytes
+// counts as ASCII here. For a caller that reads a file's first blocks raw and
+// starts a reader only where a decision is due (CJReader::Start's srcStart).
+size_t JAsciiPrefix(const BYTE* p, size_t n);
+
 // ---------------------------------------------------------- position map
 //
 // Where each converted byte came from. A run is a stretch of characters that
@@ -126,8 +133,11 @@ private:
 // encoding (JDetectWindow) and calls Switch. Sjis is the identity.
 class CJConverter {
 public:
-    // Starts a new text at source position 0 with the code given.
-    void Start(JCode code, const IJStandin* pStandin);
+    // Starts a new text with the code given, its first byte at source
+    // position srcStart and its first output at converted position
+    // convStart. Converted positions before convStart map to source
+    // positions at the same distance before srcStart.
+    void Start(JCode code, const IJStandin* pStandin, int64_t srcStart = 0, int64_t convStart = 0);
     // Goes on with another encoding from the current position (after Auto).
     void Switch(JCode code);
     // Passes n source bytes that produce nothing (a byte-order mark).
@@ -211,8 +221,13 @@ public:
     explicit CJReader(size_t inputSize = 65536);
 
     // A new file. code Auto detects; any other forces that encoding (a byte-
-    // order mark of that encoding is still skipped).
-    void Start(JCode code, const IJStandin* pStandin, Source source);
+    // order mark of that encoding is still skipped). With srcStart > 0 the
+    // source begins at that file offset and its first converted byte is
+    // converted position convStart: a caller that passed the file's ASCII
+    // beginning itself (JAsciiPrefix) starts the reader at the first byte
+    // that needs a decision, with srcStart = convStart = its offset; no mark
+    // is looked for then.
+    void Start(JCode code, const IJStandin* pStandin, Source source, int64_t srcStart = 0, int64_t convStart = 0);
     // Up to n converted bytes into dst; fewer only at the end of the text.
     size_t Read(char* dst, size_t n);
 
@@ -220,7 +235,7 @@ public:
     JCode Code() const { return m_conv.Code(); }
     bool Invalid() const { return m_conv.Invalid(); }
     bool Unmapped() const { return m_conv.Unmapped(); }
-    // Converted bytes delivered so far.
+    // The converted position behind the last byte delivered.
     int64_t ConvPos() const { return m_delivered; }
     // The position in the file of converted position conv; conv must not lie
     // before the last ForgetBefore.
@@ -240,6 +255,7 @@ private:
     bool m_fEof = true;
     bool m_fStarted = false;
     JCode m_request = JCode::Auto;
+    bool m_fAtFileStart = true; // a byte-order mark may come first
     int64_t m_delivered = 0;
     BYTE m_pend = 0;       // the second byte of a character cut by a read's end
     size_t m_pendLen = 0;

@@ -66,7 +66,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char c : one) lfOut += c == '\n';
         Require(lf == lfOut);
     }
-    if (code == JCode::Auto) return 0;
+    size_t mark = 0;
+    const JCode found = JDetectStart(reinterpret_cast<const BYTE*>(text.data()), text.size(), true, mark);
+    if (code == JCode::Auto) {
+        // A reader started behind an ASCII beginning the caller passed itself.
+        if (found != JCode::Auto) return 0;
+        const size_t k = JAsciiPrefix(reinterpret_cast<const BYTE*>(text.data()), text.size());
+        CJReader later(4096);
+        const std::string rest = testutil::readAll(later, code, &standins, text.substr(k), sizes, (int64_t)k);
+        Require(one == text.substr(0, k) + rest);
+        for (int64_t p = 0; p <= (int64_t)one.size(); ++p) Require(whole.FileOffset(p) == later.FileOffset(p));
+        return 0;
+    }
 
     // The converter with the source cut at places taken from the input.
     std::vector<size_t> cuts;
@@ -77,8 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(a.Invalid() == b.Invalid() && a.Unmapped() == b.Unmapped());
     // The reader forced to this encoding gives the converter's text, less a
     // leading byte-order mark of the encoding.
-    size_t mark = 0;
-    const JCode found = JDetectStart(reinterpret_cast<const BYTE*>(text.data()), text.size(), true, mark);
     if (found != code || mark == 0) Require(one == once);
 
     // iconv's reading where it decodes cleanly both ways.

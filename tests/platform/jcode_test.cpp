@@ -240,6 +240,29 @@ TEST(JCode, PositionsAfterMarksEscapesAndBadBytes) {
     }
 }
 
+// A caller that read the ASCII beginning of a file itself starts the reader
+// where the decision is due, and gets the same text and positions.
+TEST(JCode, AReaderStartedWhereTheDecisionIsDue) {
+    const std::string text = std::string(3000, 'a') + "\n" + kMixed + "\n";
+    CJReader fromStart;
+    const std::string whole = readAll(fromStart, JCode::Auto, nullptr, text, {4096});
+    const size_t k = JAsciiPrefix(reinterpret_cast<const BYTE*>(text.data()), text.size());
+    ASSERT_EQ(3001u, k);
+    CJReader later;
+    const std::string rest = readAll(later, JCode::Auto, nullptr, text.substr(k), {4096}, (int64_t)k);
+    EXPECT_EQ(whole, text.substr(0, k) + rest);
+    EXPECT_EQ(JCode::Utf8, later.Code());
+    EXPECT_EQ((int64_t)whole.size(), later.ConvPos());
+    for (int64_t p = 0; p <= (int64_t)whole.size(); p += 7) EXPECT_EQ(fromStart.FileOffset(p), later.FileOffset(p)) << p;
+
+    struct Case {
+        const char* text;
+        size_t want;
+    } cases[] = {{"ab\x1B$Bxx", 2}, {"ab\x1B[0m\xE3\x81", 6}, {"abc", 3}, {"ab\x1B$", 4}, {"\xFF", 0}, {"", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.want, JAsciiPrefix(reinterpret_cast<const BYTE*>(c.text), std::strlen(c.text))) << c.text;
+}
+
 TEST(JCode, DetectionFromTheFirstBytes) {
     const std::string jp = "日本語のテキストです。検索の対象になります。\n";
     const std::string sjis = Iconv("CP932", "UTF-8", jp);

@@ -42,18 +42,21 @@ inline std::string convertInPieces(CJConverter& conv, JCode code, const IJStandi
     return out;
 }
 
-// Reads a whole text through a CJReader whose source hands over src; reads
-// ask for the sizes in sizes in turn (cycled), and each position map query
-// is checked against fileOffsets when it is given.
+// Reads a whole text through a CJReader whose source hands over src (the file
+// from offset start on, converted from the same position); reads ask for the
+// sizes in sizes in turn (cycled).
 inline std::string readAll(CJReader& reader, JCode code, const IJStandin* standin, const std::string& src,
-                           const std::vector<size_t>& sizes) {
+                           const std::vector<size_t>& sizes, int64_t start = 0) {
     size_t at = 0;
-    reader.Start(code, standin, [&src, &at](void* p, size_t n) {
-        const size_t k = std::min(n, src.size() - at);
-        std::copy(src.data() + at, src.data() + at + k, static_cast<char*>(p));
-        at += k;
-        return k;
-    });
+    reader.Start(
+        code, standin,
+        [&src, &at](void* p, size_t n) {
+            const size_t k = std::min(n, src.size() - at);
+            std::copy(src.data() + at, src.data() + at + k, static_cast<char*>(p));
+            at += k;
+            return k;
+        },
+        start, start);
     std::string out;
     std::vector<char> buf;
     for (size_t turn = 0;; ++turn) {
