@@ -472,58 +472,76 @@ size_t CJConverter::Identity(const BYTE* s, size_t n, BYTE* d, size_t cap, size_
     return k;
 }
 
+bool CJConverter::AsciiStep(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o) {
+    if (o == cap) return false;
+    Mark(o, i, 1, 1);
+    const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
+    o += run;
+    i += run;
+    return true;
+}
+
+// Most Japanese text is runs of characters of one width with double-byte
+// codes: a run goes through one tight loop, counted once for both ends, and
+// whatever ends it (decode answers below 0x100: no code, a single byte, not
+// a character) through the general path.
+template <uint8_t SU, typename Decode>
+bool CJConverter::DoubleRun(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o, Decode decode) {
+    const size_t i0 = i, o0 = o;
+    for (size_t left = std::min((n - i) / SU, (cap - o) / 2); left > 0; --left) {
+        const uint16_t code = decode(s + i);
+        if (code < 0x100) break;
+        d[o] = (BYTE)(code >> 8);
+        d[o + 1] = (BYTE)code;
+        o += 2;
+        i += SU;
+    }
+    if (o == o0) return false;
+    Mark(o0, i0, 2, SU);
+    return true;
+}
+
+void CJConverter::PutChar(BYTE* d, size_t& o, size_t& i, uint16_t code, size_t su) {
+    Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)su);
+    o += Put(d + o, code);
+    i += su;
+}
+
+void CJConverter::PutInvalid(BYTE* d, size_t& o, size_t& i, size_t su) {
+    PutChar(d, o, i, kJGeta, su);
+    m_fInvalid = true;
+}
+
+// The CP932 code of a position of the 94 x 94 plane behind a table pair.
+inline uint16_t CJConverter::OfPlane(const uint16_t* cp932, const uint32_t* uni, size_t k) {
+    if (cp932[k]) return cp932[k];
+    return uni[k] ? OfUnicode(uni[k]) : 0;
+}
+
 size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {
     size_t i = 0;
     size_t o = 0;
     while (i < n) {
         const BYTE b = s[i];
         if (b < 0x80) {
-            if (o == cap) break;
-            Mark(o, i, 1, 1);
-            const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
-            o += run;
-            i += run;
+            if (!AsciiStep(s, n, d, cap, i, o)) break;
             continue;
         }
         if (cap - o < 2) break;
-        // Japanese text is nearly all three-byte sequences of characters with
-        // double-byte codes: a run of them goes through one tight loop, and
-        // anything else (surrogates have no code) through the general path.
-        if ((b & 0xF0) == 0xE0) {
-            const size_t i0 = i, o0 = o;
-            // As many characters as both ends have room for, counted once.
-            for (size_t left = std::min((n - i) / 3, (cap - o) / 2); left > 0; --left) {
-                const BYTE c0 = s[i], c1 = s[i + 1], c2 = s[i + 2];
-                // Lead 1110xxxx and two continuation bytes 10xxxxxx, in one test.
-                const unsigned bits = (unsigned)c0 | (unsigned)c1 << 8 | (unsigned)c2 << 16;
-                if ((bits & 0xC0C0F0) != 0x8080E0) break;
-                const char32_t ch = (char32_t)(c0 & 0x0F) << 12 | (char32_t)(c1 & 0x3F) << 6 | (c2 & 0x3F);
-                const uint16_t code = kJUniToCp932[ch];
-                if (code < 0x100 || ch < 0x800) break;
-                d[o] = (BYTE)(code >> 8);
-                d[o + 1] = (BYTE)code;
-                o += 2;
-                i += 3;
-            }
-            if (o != o0) {
-                Mark(o0, i0, 2, 3);
-                continue;
-            }
-        }
+        if ((b & 0xF0) == 0xE0 && DoubleRun<3>(s, n, d, cap, i, o, [](const BYTE* p) -> uint16_t {
+                // Lead 1110xxxx and two continuation bytes 10xxxxxx, in one
+                // test; surrogates have no code, overlong forms are refused.
+                const unsigned bits = (unsigned)p[0] | (unsigned)p[1] << 8 | (unsigned)p[2] << 16;
+                if ((bits & 0xC0C0F0) != 0x8080E0) return 0;
+                const char32_t ch = (char32_t)(p[0] & 0x0F) << 12 | (char32_t)(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
+                return ch < 0x800 ? 0 : kJUniToCp932[ch];
+            }))
+            continue;
         size_t len = 1;
         const int r = Utf8Check(s + i, n - i, len);
         if (r < 0 && !fEnd) break; // the rest comes with the next bytes
-        if (r > 0) {
-            const uint16_t code = OfUnicode(Utf8Decode(s + i, len));
-            Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
-            o += Put(d + o, code);
-            i += len;
-            continue;
-        }
-        Mark(o, i, 2, 1);
-        o += Put(d + o, kJGeta);
-        ++i;
-        m_fInvalid = true;
+        if (r > 0) PutChar(d, o, i, OfUnicode(Utf8Decode(s + i, len)), len);
+        else PutInvalid(d, o, i, 1);
     }
     iOut = i;
     return o;
@@ -536,10 +554,7 @@ size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
     while (i < n) {
         if (n - i < 2) {
             if (!fEnd || cap - o < 2) break;
-            Mark(o, i, 2, 1); // an odd byte at the end
-            o += Put(d + o, kJGeta);
-            ++i;
-            m_fInvalid = true;
+            PutInvalid(d, o, i, 1); // an odd byte at the end
             continue;
         }
         const unsigned u = Unit16<BE>(s + i);
@@ -553,45 +568,18 @@ size_t CJConverter::FromUtf16(const BYTE* s, size_t n, BYTE* d, size_t cap, bool
             continue;
         }
         if (cap - o < 2) break;
-        {
-            // A run of characters with double-byte codes in one tight loop
-            // (surrogates and ASCII have none, so they end it).
-            const size_t i0 = i, o0 = o;
-            while (n - i >= 2 && cap - o >= 2) {
-                const uint16_t code = kJUniToCp932[Unit16<BE>(s + i)];
-                if (code < 0x100) break;
-                d[o] = (BYTE)(code >> 8);
-                d[o + 1] = (BYTE)code;
-                o += 2;
-                i += 2;
-            }
-            if (o != o0) {
-                Mark(o0, i0, 2, 2);
-                continue;
-            }
-        }
+        // Surrogates and ASCII have no double-byte code, so they end a run.
+        if (DoubleRun<2>(s, n, d, cap, i, o, [](const BYTE* p) { return kJUniToCp932[Unit16<BE>(p)]; })) continue;
         if (u >= 0xD800 && u <= 0xDBFF) {
             if (n - i < 4 && !fEnd) break;
             const unsigned v = n - i >= 4 ? Unit16<BE>(s + i + 2) : 0;
             if (v >= 0xDC00 && v <= 0xDFFF) {
-                const uint16_t code = OfUnicode(0x10000 + ((char32_t)(u - 0xD800) << 10 | (v - 0xDC00)));
-                Mark(o, i, 2, 4);
-                o += Put(d + o, code);
-                i += 4;
+                PutChar(d, o, i, OfUnicode(0x10000 + ((char32_t)(u - 0xD800) << 10 | (v - 0xDC00))), 4);
                 continue;
             }
         }
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            Mark(o, i, 2, 2); // a surrogate without its partner
-            o += Put(d + o, kJGeta);
-            i += 2;
-            m_fInvalid = true;
-            continue;
-        }
-        const uint16_t code = OfUnicode(u);
-        Mark(o, i, code < 0x100 ? 1 : 2, 2);
-        o += Put(d + o, code);
-        i += 2;
+        if (u >= 0xD800 && u <= 0xDFFF) PutInvalid(d, o, i, 2); // a surrogate without its partner
+        else PutChar(d, o, i, OfUnicode(u), 2);
     }
     iOut = i;
     return o;
@@ -606,32 +594,15 @@ size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
     while (i < n) {
         const BYTE b = s[i];
         if (b < 0x80) {
-            if (o == cap) break;
-            Mark(o, i, 1, 1);
-            const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
-            o += run;
-            i += run;
+            if (!AsciiStep(s, n, d, cap, i, o)) break;
             continue;
         }
         if (cap - o < 2) break;
-        {
-            // A run of two-byte characters in one tight loop.
-            const size_t i0 = i, o0 = o;
-            while (n - i >= 2 && cap - o >= 2) {
-                const BYTE c0 = s[i], c1 = s[i + 1];
-                if (!InEucRange(c0) || !InEucRange(c1)) break;
-                const uint16_t code = kJEucToCp932[(size_t)(c0 - 0xA1) * 94 + (c1 - 0xA1)];
-                if (code < 0x100) break;
-                d[o] = (BYTE)(code >> 8);
-                d[o + 1] = (BYTE)code;
-                o += 2;
-                i += 2;
-            }
-            if (o != o0) {
-                Mark(o0, i0, 2, 2);
-                continue;
-            }
-        }
+        if (DoubleRun<2>(s, n, d, cap, i, o, [](const BYTE* p) -> uint16_t {
+                if (!InEucRange(p[0]) || !InEucRange(p[1])) return 0;
+                return kJEucToCp932[(size_t)(p[0] - 0xA1) * 94 + (p[1] - 0xA1)];
+            }))
+            continue;
         const size_t need = b == 0x8F ? 3 : 2;
         if (n - i < need && !fEnd) {
             // Wait for the rest only when what is there can begin a character.
@@ -640,32 +611,22 @@ size_t CJConverter::FromEuc(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             if (prefix) break;
         }
         uint16_t code = 0;
-        size_t len = 0;
+        size_t len = 1; // not a character: this byte alone is 〓
         if (n - i >= need) {
             const BYTE b1 = s[i + 1];
             if (InEucRange(b) && InEucRange(b1)) {
-                const size_t k = (size_t)(b - 0xA1) * 94 + (b1 - 0xA1);
-                code = kJEucToCp932[k];
-                if (!code && kJEucToUni[k]) code = OfUnicode(kJEucToUni[k]);
+                code = OfPlane(kJEucToCp932, kJEucToUni, (size_t)(b - 0xA1) * 94 + (b1 - 0xA1));
                 len = 2;
             } else if (b == 0x8E && b1 >= 0xA1 && b1 <= 0xDF) {
                 code = b1; // half-width katakana
                 len = 2;
             } else if (b == 0x8F && InEucRange(b1) && InEucRange(s[i + 2])) {
-                const size_t k = (size_t)(b1 - 0xA1) * 94 + (s[i + 2] - 0xA1);
-                code = kJ0212ToCp932[k];
-                if (!code && kJ0212ToUni[k]) code = OfUnicode(kJ0212ToUni[k]);
+                code = OfPlane(kJ0212ToCp932, kJ0212ToUni, (size_t)(b1 - 0xA1) * 94 + (s[i + 2] - 0xA1));
                 len = 3;
             }
         }
-        if (!len) len = 1; // not a character: this byte alone is 〓
-        if (!code) {
-            code = kJGeta; // a well-formed position that holds no character
-            m_fInvalid = true;
-        }
-        Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
-        o += Put(d + o, code);
-        i += len;
+        if (code) PutChar(d, o, i, code, len);
+        else PutInvalid(d, o, i, len); // also a well-formed position that holds no character
     }
     iOut = i;
     return o;
@@ -708,29 +669,15 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             i += k;
             continue;
         }
-        if (set == kX0208 && b > 0x20 && b < 0x7F) {
-            // A run of double-byte characters in one tight loop.
-            const size_t i0 = i, o0 = o;
-            while (n - i >= 2 && cap - o >= 2) {
-                const BYTE c0 = s[i], c1 = s[i + 1];
-                if ((BYTE)(c0 - 0x21) > 0x5D || (BYTE)(c1 - 0x21) > 0x5D) break;
-                const uint16_t code = kJEucToCp932[(size_t)(c0 - 0x21) * 94 + (c1 - 0x21)];
-                if (code < 0x100) break;
-                d[o] = (BYTE)(code >> 8);
-                d[o + 1] = (BYTE)code;
-                o += 2;
-                i += 2;
-            }
-            if (o != o0) {
-                Mark(o0, i0, 2, 2);
-                continue;
-            }
-        }
+        if (set == kX0208 && b > 0x20 && b < 0x7F &&
+            DoubleRun<2>(s, n, d, cap, i, o, [](const BYTE* p) -> uint16_t {
+                if ((BYTE)(p[0] - 0x21) > 0x5D || (BYTE)(p[1] - 0x21) > 0x5D) return 0;
+                return kJEucToCp932[(size_t)(p[0] - 0x21) * 94 + (p[1] - 0x21)];
+            }))
+            continue;
         if (b < 0x80 && (set == kAscii || b <= 0x20 || b == 0x7F)) {
             if (o >= cap) break;
-            Mark(o, i, 1, 1);
-            d[o++] = b;
-            ++i;
+            PutChar(d, o, i, b, 1);
             continue;
         }
         if (cap - o < 2) break;
@@ -742,23 +689,12 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             if (n - i < 2 && !fEnd) break;
             if (n - i >= 2 && s[i + 1] >= 0x21 && s[i + 1] <= 0x7E) {
                 const size_t k = (size_t)(b - 0x21) * 94 + (s[i + 1] - 0x21);
-                if (set == kX0208) {
-                    code = kJEucToCp932[k];
-                    if (!code && kJEucToUni[k]) code = OfUnicode(kJEucToUni[k]);
-                } else {
-                    code = kJ0212ToCp932[k];
-                    if (!code && kJ0212ToUni[k]) code = OfUnicode(kJ0212ToUni[k]);
-                }
+                code = set == kX0208 ? OfPlane(kJEucToCp932, kJEucToUni, k) : OfPlane(kJ0212ToCp932, kJ0212ToUni, k);
                 len = 2;
             }
         }
-        if (!code) {
-            code = kJGeta;
-            m_fInvalid = true;
-        }
-        Mark(o, i, code < 0x100 ? 1 : 2, (uint8_t)len);
-        o += Put(d + o, code);
-        i += len;
+        if (code) PutChar(d, o, i, code, len);
+        else PutInvalid(d, o, i, len);
     }
     iOut = i;
     return o;

@@ -177,8 +177,21 @@ private:
         if ((uint8_t)(cu << 4 | su) != m_cls) NewRun(o, i, cu, su);
     }
     void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su);
+    // Pieces of the loops: a run of ASCII copied (false when d is full); a
+    // run of double-byte characters of SU source bytes each (false when the
+    // first is none); one character of su source bytes; su bytes that are no
+    // character (〓, reported).
+    bool AsciiStep(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o);
+    template <uint8_t SU, typename Decode>
+    bool DoubleRun(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o, Decode decode);
+    void PutChar(BYTE* d, size_t& o, size_t& i, uint16_t code, size_t su);
+    void PutInvalid(BYTE* d, size_t& o, size_t& i, size_t su);
+
     // The CP932 code of a Unicode character (kJGeta when it has none).
     uint16_t OfUnicode(char32_t ch);
+    // The code of a position of a 94 x 94 plane from its pair of tables
+    // (platform/jtables.h); 0 for a position that holds no character.
+    uint16_t OfPlane(const uint16_t* cp932, const uint32_t* uni, size_t k);
     // Writes a code of one or two bytes; returns the bytes written.
     static size_t Put(BYTE* d, uint16_t code) {
         if (code < 0x100) {

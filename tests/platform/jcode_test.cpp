@@ -106,17 +106,12 @@ TEST(JCode, EveryEucAndJisPositionAsIconvHasIt) {
                 std::string one = plane ? std::string{(char)0x8F, (char)a, (char)b} : std::string{(char)a, (char)b};
                 euc += one;
                 jis += std::string{(char)(a & 0x7F), (char)(b & 0x7F)};
+                // One character as EUC-JP-MS reads it, else (two-byte
+                // plane only) as EUC-JISX0213 does.
                 std::string u;
                 uint16_t code = 0;
-                if (iconvText("UTF-32LE", "EUC-JP-MS", one, u) && u.size() == 4) {
-                    char32_t ch;
-                    std::memcpy(&ch, u.data(), 4);
-                    code = OracleCp932(ch);
-                    if (!code) {
-                        standins.push_back(ch);
-                        code = 0x8540;
-                    }
-                } else if (!plane && iconvText("UTF-32LE", "EUC-JISX0213", one, u) && u.size() == 4) {
+                if ((iconvText("UTF-32LE", "EUC-JP-MS", one, u) && u.size() == 4) ||
+                    (!plane && iconvText("UTF-32LE", "EUC-JISX0213", one, u) && u.size() == 4)) {
                     char32_t ch;
                     std::memcpy(&ch, u.data(), 4);
                     code = OracleCp932(ch);

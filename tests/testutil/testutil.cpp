@@ -30,23 +30,6 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string sj(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
-    if (cd == (iconv_t)-1) std::abort();
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) == (size_t)-1) {
-        std::fprintf(stderr, "no CP932 form: %s\n", utf8.c_str());
-        std::abort();
-    }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 bool iconvText(const char* to, const char* from, const std::string& in, std::string& out) {
     out.clear();
     iconv_t cd = iconv_open(to, from);
@@ -61,6 +44,15 @@ bool iconvText(const char* to, const char* from, const std::string& in, std::str
     iconv_close(cd);
     if (ok) out.assign(buf.data(), buf.size() - room);
     return ok;
+}
+
+std::string sj(const std::string& utf8) {
+    std::string out;
+    if (!iconvText("CP932", "UTF-8", utf8, out)) {
+        std::fprintf(stderr, "no CP932 form: %s\n", utf8.c_str());
+        std::abort();
+    }
+    return out;
 }
 
 void writeFile(const std::string& hostPath, const std::string& bytes) {
