@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "platform/jtables.h"
 
 // ================================================================ names
@@ -40,26 +43,30 @@ bool JCodeOfName(const char* name, JCode& code) {
 
 namespace {
 
-// The length of the run of ASCII bytes at s, eight bytes at a time: most text
-// has long runs of them, and a test per byte would cost more than the copy.
-inline size_t AsciiRun(const BYTE* s, size_t n) {
+// The length of the run of ASCII bytes at s (with fEsc: up to its first ESC
+// too), sixteen bytes at a time where the processor has the vector compares:
+// most text has long runs of them, and a test per byte would cost more than
+// the copy.
+template <bool fEsc>
+inline size_t AsciiRunOf(const BYTE* s, size_t n) {
     size_t i = 0;
-    while (n - i >= 8) {
-        uint64_t w;
-        std::memcpy(&w, s + i, 8);
-        if (w & 0x8080808080808080ull) break;
-        i += 8;
+#if defined(__SSE2__)
+    const __m128i esc = _mm_set1_epi8(0x1B);
+    while (n - i >= 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        if (fEsc) v = _mm_or_si128(v, _mm_cmpeq_epi8(v, esc)); // an ESC sets the high bit
+        const unsigned mask = (unsigned)_mm_movemask_epi8(v);
+        if (mask) return i + (size_t)__builtin_ctz(mask);
+        i += 16;
     }
-    while (i < n && s[i] < 0x80) ++i;
+#endif
+    while (i < n && s[i] < 0x80 && (!fEsc || s[i] != 0x1B)) ++i;
     return i;
 }
 
+inline size_t AsciiRun(const BYTE* s, size_t n) { return AsciiRunOf<false>(s, n); }
 // The ASCII run at s up to its first ESC: what passes while undecided.
-inline size_t AsciiBeforeEsc(const BYTE* s, size_t n) {
-    const size_t run = AsciiRun(s, n);
-    const void* esc = std::memchr(s, 0x1B, run);
-    return esc ? (size_t)(static_cast<const BYTE*>(esc) - s) : run;
-}
+inline size_t AsciiBeforeEsc(const BYTE* s, size_t n) { return AsciiRunOf<true>(s, n); }
 
 // Copies the ASCII bytes at s (up to lim of them) to d; returns how many.
 // Between Japanese characters the runs are a byte or two (a space, a line
@@ -231,7 +238,7 @@ bool Utf16Plausible(const BYTE* p, size_t m) {
 
 } // namespace
 
-JCode JDetectStart(const BYTE* p, size_t n, bool /*fEnd*/, size_t& markLen) {
+JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen) {
     markLen = 0;
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) {
         markLen = 3;
@@ -250,7 +257,9 @@ JCode JDetectStart(const BYTE* p, size_t n, bool /*fEnd*/, size_t& markLen) {
     // side only, and read as text that way.
     const size_t m = std::min(n, kJDetectWindow) & ~(size_t)1;
     const size_t units = m / 2;
-    if (units < 2) return JCode::Auto;
+    // Text in the other encodings has no NUL byte at all: one library search
+    // settles nearly every file.
+    if (units < 2 || !std::memchr(p, 0, m)) return JCode::Auto;
     size_t zeroEven = 0, zeroOdd = 0;
     for (size_t k = 0; k < m; k += 2) {
         zeroEven += p[k] == 0;
@@ -743,7 +752,7 @@ size_t CJReader::Read(char* dst, size_t n) {
         m_fStarted = true;
         Refill();
         size_t mark = 0;
-        const JCode found = m_fAtFileStart ? JDetectStart(m_in.data(), m_inLen, m_fEof, mark) : JCode::Auto;
+        const JCode found = m_fAtFileStart ? JDetectStart(m_in.data(), m_inLen, mark) : JCode::Auto;
         const JCode use = m_request == JCode::Auto ? found : m_request;
         if (found == use && mark) {
             m_conv.Skip(mark);

@@ -58,11 +58,13 @@ void JUtf8Append(std::string& s, char32_t ch);
 // The window JDetectStart and JDetectWindow look at: they read no further.
 constexpr size_t kJDetectWindow = 1024;
 
-// From the first bytes of a file (n of them; fEnd when that is the whole
-// file): Utf8 / Utf16LE / Utf16BE for a byte-order mark (markLen = its
-// length), Utf16LE / Utf16BE when the NUL bytes show UTF-16 without a mark
-// (markLen = 0), else Auto.
-JCode JDetectStart(const BYTE* p, size_t n, bool fEnd, size_t& markLen);
+// From the first n bytes of a file (at most kJDetectWindow are looked at):
+// Utf8 / Utf16LE / Utf16BE for a byte-order mark (markLen = its length),
+// Utf16LE / Utf16BE when NUL bytes on one side of the pairs show UTF-16
+// without a mark (markLen = 0; ASCII characters, line feeds at least, must
+// make up a thirty-second of the window, so Japanese-only UTF-16 needs its
+// mark), else Auto.
+JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen);
 
 // p[0] is the first byte of the file that is not ASCII, or the ESC of an
 // ISO-2022-JP designation; n bytes follow from there (fEnd: the file ends

@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Require(lf == lfOut);
     }
     size_t mark = 0;
-    const JCode found = JDetectStart(reinterpret_cast<const BYTE*>(text.data()), text.size(), true, mark);
+    const JCode found = JDetectStart(reinterpret_cast<const BYTE*>(text.data()), text.size(), mark);
     if (code == JCode::Auto) {
         // A reader started behind an ASCII beginning the caller passed itself.
         if (found != JCode::Auto) return 0;
