@@ -7,7 +7,7 @@
 // (default 64) are joined and converted with iconv into the other encodings
 // in memory. Two texts are measured: the corpus as it is (manual pages, much
 // ASCII markup) and its lines that are mostly Japanese. One thread; each
-// figure is the best of five passes, in MB of input per second.
+// figure is the best of nine passes, in MB of input per second.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -99,7 +99,7 @@ size_t ReadThrough(CJReader& r, JCode code, const std::string& src, std::vector<
 template <typename F>
 double BestMBs(size_t bytes, F f) {
     double best = 0;
-    for (int pass = 0; pass < 5; ++pass) {
+    for (int pass = 0; pass < 9; ++pass) {
         const auto t0 = Clock::now();
         f();
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
