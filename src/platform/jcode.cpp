@@ -255,7 +255,7 @@ JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen) {
     // Without a mark: ASCII characters (line feeds at least) put NUL bytes
     // on one side of each pair. The window must show them plainly, on one
     // side only, and read as text that way.
-    const size_t m = std::min(n, kJDetectWindow) & ~(size_t)1;
+    const size_t m = std::min(n, kJDetectStartWindow) & ~(size_t)1;
     const size_t units = m / 2;
     // Text in the other encodings has no NUL byte at all: one library search
     // settles nearly every file.

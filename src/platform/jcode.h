@@ -55,10 +55,14 @@ void JUtf8Append(std::string& s, char32_t ch);
 // to the first byte that is not ASCII (or an ISO-2022-JP escape), and
 // JDetectWindow decides from a window starting at that byte.
 
-// The window JDetectStart and JDetectWindow look at: they read no further.
+// The windows JDetectStart and JDetectWindow look at: they read no further.
+// The first fits in the smallest first block of the read buffer (1,023
+// bytes), so a caller that detects in its first block decides as a reader
+// does.
+constexpr size_t kJDetectStartWindow = 512;
 constexpr size_t kJDetectWindow = 1024;
 
-// From the first n bytes of a file (at most kJDetectWindow are looked at):
+// From the first n bytes of a file (at most kJDetectStartWindow are looked at):
 // Utf8 / Utf16LE / Utf16BE for a byte-order mark (markLen = its length),
 // Utf16LE / Utf16BE when NUL bytes on one side of the pairs show UTF-16
 // without a mark (markLen = 0; ASCII characters, line feeds at least, must

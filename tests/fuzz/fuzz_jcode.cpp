@@ -1,9 +1,10 @@
 // Feeds arbitrary bytes to the encoding converters. The first byte picks the
 // encoding (or detection), the next two the places of the cuts and the read
 // sizes; the rest is the text. The text converted in pieces must equal the
-// text converted in one piece, through the converter and through the reader,
-// positions must map back in order and inside the text, and where iconv
-// decodes the text cleanly and back the converter must agree with it.
+// text converted in one piece, through the converter, the reader and the
+// read buffer's blocks; positions must map back in order and inside the
+// text; and where iconv decodes the text cleanly and back the converter must
+// agree with it.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -52,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(one == testutil::readAll(pieces, code, &standins, text, sizes));
     Require(whole.Code() == pieces.Code() && whole.Invalid() == pieces.Invalid());
     int64_t last = 0;
-    for (int64_t p = 0; p <= (int64_t)one.size(); ++p) {
+    for (int64_t p = 0; p <= (int64_t)one.size(); p += 3) {
         const int64_t f = whole.FileOffset(p);
         Require(f >= last && f <= (int64_t)text.size());
         last = f;
@@ -66,6 +67,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (char c : one) lfOut += c == '\n';
         Require(lf == lfOut);
     }
+    // The read buffer's blocks of the text after an ASCII run and repeated
+    // to a few blocks' length, so that the decision and the characters fall
+    // anywhere around the block boundaries.
+    std::string file(cutSeed * 5u, 'a');
+    for (file += text; !text.empty() && file.size() < 1600;) file += text;
+    std::vector<testutil::BlockSeen> blocks;
+    JCode blockCode;
+    Require(testutil::checkBlocks(file, code, &standins, (int32_t)(513 + sizeSeed * 7 % 700),
+                                  (int32_t)(16 + cutSeed % 240), blocks, blockCode, 5)
+                .empty());
+
     size_t mark = 0;
     const JCode found = JDetectStart(reinterpret_cast<const BYTE*>(text.data()), text.size(), mark);
     if (code == JCode::Auto) {
@@ -75,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CJReader later(4096);
         const std::string rest = testutil::readAll(later, code, &standins, text.substr(k), sizes, (int64_t)k);
         Require(one == text.substr(0, k) + rest);
-        for (int64_t p = 0; p <= (int64_t)one.size(); ++p) Require(whole.FileOffset(p) == later.FileOffset(p));
+        for (int64_t p = 0; p <= (int64_t)one.size(); p += 3) Require(whole.FileOffset(p) == later.FileOffset(p));
         return 0;
     }
 

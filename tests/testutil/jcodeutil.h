@@ -3,9 +3,11 @@
 // output in pieces of given sizes.
 #pragma once
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+#include "platform/jblock.h"
 #include "platform/jcode.h"
 
 namespace testutil {
@@ -67,6 +69,53 @@ inline std::string readAll(CJReader& reader, JCode code, const IJStandin* standi
         if (got < want) break;
     }
     return out;
+}
+
+// Reads a file through a CJBlockReader in blocks of size bytes that repeat
+// keep bytes, as the read buffer asks for them, and checks every block
+// against the whole text of a CJReader (content, position, the positions'
+// file offsets, every step-th byte) and the end (encoding, bad bytes).
+// Returns the first difference in words, empty when there is none; the
+// blocks in blocks and the encoding in code.
+struct BlockSeen {
+    int64_t pos;
+    std::string bytes;
+};
+inline std::string checkBlocks(const std::string& file, JCode request, const IJStandin* standin, int32_t size,
+                               int32_t keep, std::vector<BlockSeen>& blocks, JCode& code, int step = 1) {
+    blocks.clear();
+    CJReader ref;
+    const std::string whole = readAll(ref, request, standin, file, {4 * file.size() + 8});
+    CJBlockReader reader;
+    size_t at = 0;
+    reader.Start(request, standin, [&](void* p, size_t n) {
+        const size_t k = std::min(n, file.size() - at);
+        std::memcpy(p, file.data() + at, k);
+        at += k;
+        return k;
+    });
+    std::vector<char> buf((size_t)size);
+    int64_t expectPos = 0;
+    const auto where = [](int64_t p) { return " at " + std::to_string(p); };
+    for (;;) {
+        int64_t pos = -1;
+        const int32_t len = reader.NextBlock(buf.data(), size, keep, pos);
+        if (len == 0) break;
+        if (pos != expectPos) return "block position" + where(pos);
+        if (buf[(size_t)len] != 0) return "no NUL behind the block" + where(pos);
+        std::string bytes(buf.data(), (size_t)len);
+        if (bytes != whole.substr((size_t)pos, (size_t)(size - 1))) return "block text" + where(pos);
+        for (int64_t p = pos; p < pos + len; p += step)
+            if (ref.FileOffset(p) != reader.FileOffset(p)) return "file offset" + where(p);
+        blocks.push_back(BlockSeen{pos, std::move(bytes)});
+        expectPos = pos + len - keep;
+    }
+    const int64_t end = blocks.empty() ? 0 : blocks.back().pos + (int64_t)blocks.back().bytes.size();
+    if (end != (int64_t)whole.size()) return "text ends" + where(end);
+    if (ref.Code() != reader.Code()) return std::string("encoding ") + JCodeName(reader.Code());
+    if (ref.Invalid() != reader.Invalid() || ref.Unmapped() != reader.Unmapped()) return "reports";
+    code = reader.Code();
+    return {};
 }
 
 } // namespace testutil
