@@ -21,6 +21,7 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "platform/jblock.h"
 #include "platform/jcode.h"
 
 namespace fs = std::filesystem;
@@ -204,5 +205,59 @@ int main(int argc, char** argv) {
     if (sink == 0) std::printf(" ");
     std::printf("\nDetection: %.0f ns a file (%zu files); open and close: %.0f ns a file.\n", detectNs, files.size(),
                 openNs);
+
+    // The read buffer's blocks (20 KB, 256 repeated) of whole files from
+    // memory, each file started afresh: plain reads as the buffer makes them
+    // today, against CJBlockReader with detection, for the Shift-JIS corpus
+    // and for the same files in UTF-8.
+    std::vector<std::string> whole;
+    size_t total = 0;
+    for (const std::string& p : files) {
+        std::ifstream f(p, std::ios::binary);
+        whole.emplace_back(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+        total += whole.back().size();
+        if (total > limit) break;
+    }
+    std::vector<char> blockBuf(20480);
+    const auto plainBlocks = [&](const std::vector<std::string>& texts) {
+        size_t sum = 0;
+        for (const std::string& t : texts) {
+            // Today's buffer: a read, then each next read 256 bytes back.
+            for (size_t at = 0;; at += blockBuf.size() - 1 - 256) {
+                const size_t n = std::min(blockBuf.size() - 1, t.size() - at);
+                std::memcpy(blockBuf.data(), t.data() + at, n);
+                sum += n;
+                if (n < blockBuf.size() - 1) break;
+            }
+        }
+        return sum;
+    };
+    CJBlockReader blocks;
+    const auto convertedBlocks = [&](const std::vector<std::string>& texts) {
+        size_t sum = 0;
+        for (const std::string& t : texts) {
+            size_t at = 0;
+            blocks.Start(JCode::Auto, nullptr, [&](void* p, size_t n) {
+                const size_t k = std::min(n, t.size() - at);
+                std::memcpy(p, t.data() + at, k);
+                at += k;
+                return k;
+            });
+            int64_t pos;
+            while (int32_t n = blocks.NextBlock(blockBuf.data(), (int32_t)blockBuf.size(), 256, pos)) sum += (size_t)n;
+        }
+        return sum;
+    };
+    std::vector<std::string> utf8Files;
+    for (const std::string& t : whole) utf8Files.push_back(Iconv("UTF-8", "CP932", t));
+    size_t utf8Total = 0;
+    for (const std::string& t : utf8Files) utf8Total += t.size();
+    const double plain = BestMBs(total, [&] { plainBlocks(whole); });
+    const double sjis = BestMBs(total, [&] { convertedBlocks(whole); });
+    const double utf8 = BestMBs(utf8Total, [&] { convertedBlocks(utf8Files); });
+    const double extraNs = std::max(0.0, (total / sjis - total / plain) / (double)whole.size() * 1e3);
+    std::printf("\nRead buffer blocks of %zu files from memory (%.1f MB Shift-JIS): plain blocks %.0f MB/s; "
+                "with detection, Shift-JIS %.0f MB/s (%.0f ns more a file), the same files in UTF-8 %.0f MB/s.\n",
+                whole.size(), total / 1e6, plain, sjis, extraNs, utf8);
     return 0;
 }
