@@ -122,6 +122,7 @@ char32_t Utf8Decode(const BYTE* p, size_t len) {
 inline bool InEucRange(BYTE b) { return (BYTE)(b - 0xA1) <= 0xFE - 0xA1; }
 inline bool IsSjisLead(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
+// The ISO-2022-JP sets (CJConverter::m_jis holds one).
 enum : uint8_t { kSetAscii, kSetKana, kSetX0208, kSetX0212, kSetKeep };
 
 // An ISO-2022-JP escape sequence at p (p[0] is ESC): 1 a designation (its
@@ -394,7 +395,7 @@ void CJConverter::Start(JCode code, const IJStandin* pStandin, int64_t srcStart,
 void CJConverter::Switch(JCode code) {
     m_code = code;
     m_cls = 0;
-    m_jis = kAscii;
+    m_jis = kSetAscii;
     m_fShiftOut = false;
     m_fDecide = false;
 }
@@ -652,7 +653,7 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             const int r = ParseEscape(s + i, n - i, set, len);
             if (r < 0 && !fEnd) break;
             if (r > 0) {
-                if (set != kSetKeep) m_jis = (JisSet)set;
+                if (set != kSetKeep) m_jis = set;
                 i += len;
                 m_cls = 0; // the escape maps to nothing
                 continue;
@@ -664,8 +665,8 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             m_cls = 0;
             continue;
         }
-        const JisSet set = m_fShiftOut ? kKana : m_jis;
-        if (set == kAscii && b < 0x80 && b != 0x1B) {
+        const uint8_t set = m_fShiftOut ? (uint8_t)kSetKana : m_jis;
+        if (set == kSetAscii && b < 0x80 && b != 0x1B) {
             // A run of ASCII up to the next escape or shift (the whole text
             // is seven-bit, so the run ends at them, not at a high byte).
             const size_t lim = std::min(n - i, cap - o);
@@ -678,13 +679,13 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             i += k;
             continue;
         }
-        if (set == kX0208 && b > 0x20 && b < 0x7F &&
+        if (set == kSetX0208 && b > 0x20 && b < 0x7F &&
             DoubleRun<2>(s, n, d, cap, i, o, [](const BYTE* p) -> uint16_t {
                 if ((BYTE)(p[0] - 0x21) > 0x5D || (BYTE)(p[1] - 0x21) > 0x5D) return 0;
                 return kJEucToCp932[(size_t)(p[0] - 0x21) * 94 + (p[1] - 0x21)];
             }))
             continue;
-        if (b < 0x80 && (set == kAscii || b <= 0x20 || b == 0x7F)) {
+        if (b < 0x80 && (set == kSetAscii || b <= 0x20 || b == 0x7F)) {
             if (o >= cap) break;
             PutChar(d, o, i, b, 1);
             continue;
@@ -692,13 +693,13 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
         if (cap - o < 2) break;
         uint16_t code = 0;
         size_t len = 1;
-        if (b < 0x80 && set == kKana) {
+        if (b < 0x80 && set == kSetKana) {
             if (b <= 0x5F) code = (uint16_t)(b + 0x80);
         } else if (b < 0x80) {
             if (n - i < 2 && !fEnd) break;
             if (n - i >= 2 && s[i + 1] >= 0x21 && s[i + 1] <= 0x7E) {
                 const size_t k = (size_t)(b - 0x21) * 94 + (s[i + 1] - 0x21);
-                code = set == kX0208 ? OfPlane(kJEucToCp932, kJEucToUni, k) : OfPlane(kJ0212ToCp932, kJ0212ToUni, k);
+                code = set == kSetX0208 ? OfPlane(kJEucToCp932, kJEucToUni, k) : OfPlane(kJ0212ToCp932, kJ0212ToUni, k);
                 len = 2;
             }
         }

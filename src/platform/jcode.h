@@ -111,7 +111,6 @@ public:
     int64_t SourceOf(int64_t conv) const;
     // Runs that end at or before conv are no longer needed.
     void ForgetBefore(int64_t conv);
-    size_t Runs() const { return m_runs.size() - m_head; }
 
 private:
     struct Run {
@@ -129,9 +128,12 @@ private:
 // One encoding to CP932, in pieces. The caller hands over source bytes and
 // room for output; Convert takes whole characters only, so a character cut by
 // the end of the piece is left unconsumed (when fEnd is false) and must be
-// handed over again in front of the next bytes. Undecodable bytes each become
-// 〓 (Invalid() reports it); a character without a CP932 form takes its
-// stand-in code, or 〓 when there is none (Unmapped() reports that).
+// handed over again in front of the next bytes. What does not decode becomes
+// 〓 (Invalid() reports it): one for each byte that begins no character, one
+// for a UTF-16 unit that is half a surrogate pair, one for a well-formed
+// EUC-JP or ISO-2022-JP code that holds no character. A character without a
+// CP932 form takes its stand-in code, or 〓 when there is none (Unmapped()
+// reports that).
 //
 // With Auto the converter passes ASCII bytes unchanged and stops at the first
 // byte that needs a decision (a byte from 0x80 on, or a complete ISO-2022-JP
@@ -209,15 +211,13 @@ private:
         return 2;
     }
 
-    enum JisSet : uint8_t { kAscii, kKana, kX0208, kX0212, kNone };
-
     JCode m_code = JCode::Auto;
     const IJStandin* m_pStandin = nullptr;
     CJPosMap m_map;
     int64_t m_src = 0;
     int64_t m_conv = 0;
     uint8_t m_cls = 0; // run class of the last character, 0 forces a new run
-    JisSet m_jis = kAscii;
+    uint8_t m_jis = 0; // ISO-2022-JP: the set designated (0: ASCII)
     bool m_fShiftOut = false; // ISO-2022-JP: SO selected the kana set
     bool m_fDecide = false;
     bool m_fInvalid = false;
