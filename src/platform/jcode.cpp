@@ -318,7 +318,7 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         }
         return err;
     };
-    size_t eucErr = 0, eucChars = 0, eucKana = 0, eucHigh = 0;
+    size_t eucErr = 0, eucChars = 0, eucKana = 0, eucHigh = 0, eucHalf = 0;
     for (size_t i = 0; i < n;) {
         const BYTE b = p[i];
         if (b < 0x80) {
@@ -334,6 +334,7 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
             i += 2;
         } else if (b == 0x8E && p[i + 1] >= 0xA1 && p[i + 1] <= 0xDF) {
             ++eucChars;
+            ++eucHalf;
             i += 2;
         } else if (b == 0x8F && InEucRange(p[i + 1]) && InEucRange(p[i + 2])) {
             ++eucChars;
@@ -349,8 +350,9 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
     if (sjisErr == 0) {
         // Valid both ways. Japanese in EUC-JP is full of kana (rows 0xA4 and
         // 0xA5) and has bytes from 0xE0 on, which a Shift-JIS text of half-
-        // width katakana (the other reading) never has.
-        return eucKana * 4 >= eucChars || eucHigh > 0 ? JCode::EucJp : JCode::Sjis;
+        // width katakana (the other reading) never has; EUC-JP half-width
+        // katakana read as Shift-JIS would be kanji of the one lead byte 0x8E.
+        return eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars ? JCode::EucJp : JCode::Sjis;
     }
     return eucErr < sjisErr ? JCode::EucJp : JCode::Sjis;
 }

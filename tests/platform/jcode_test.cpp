@@ -356,3 +356,33 @@ TEST(JCode, Names) {
     JCode x;
     EXPECT_FALSE(JCodeOfName("latin1", x));
 }
+
+// Short Japanese texts of every make-up, each alone in a file after some
+// ASCII: detection names the encoding they were saved in.
+TEST(JCode, DetectionOfShortJapaneseTexts) {
+    const char* lines[] = {
+        "ひらがなだけのぶんしょうです。",
+        "漢字検索機能",
+        "カタカナノテキスト",
+        "ｶﾀｶﾅﾃﾞｽ",
+        "半角ｶﾅと全角カナの混在",
+        "「引用」と（括弧）、句読点。",
+        "第１章　概要",
+        "①②③ と ㈱ と ～",
+        "表示 ソフト 予定",
+        "東京都千代田区丸の内一丁目",
+        "ファイルを開けませんでした。",
+        "これは、とても長い一文であり、さまざまな文字種を含んでいます。漢字、ひらがな、カタカナ、そして句読点。",
+    };
+    for (const char* utf8 : lines) {
+        const std::string sjis = Iconv("CP932", "UTF-8", utf8);
+        const std::pair<std::string, JCode> files[] = {{utf8, JCode::Utf8},
+                                                       {sjis, JCode::Sjis},
+                                                       {Iconv("EUC-JP-MS", "CP932", sjis), JCode::EucJp}};
+        for (const auto& [text, want] : files) {
+            CJReader reader;
+            readAll(reader, JCode::Auto, nullptr, "Subject: x\n" + text + "\n", {256});
+            EXPECT_EQ(JCodeName(want), std::string(JCodeName(reader.Code()))) << utf8;
+        }
+    }
+}
