@@ -9,3 +9,10 @@ dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTE
 scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
 python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
+# The converters alone, appended as their own section.
+{
+  echo
+  echo "## Converters alone (bench/jcode_bench)"
+  echo
+  build/jcode_bench bench/corpus 64
+} >> bench/RESULTS.md

@@ -30,20 +30,28 @@ TempDir::~TempDir() {
     fs::remove_all(m_path, ec);
 }
 
-std::string sj(const std::string& utf8) {
-    iconv_t cd = iconv_open("CP932", "UTF-8");
+bool iconvText(const char* to, const char* from, const std::string& in, std::string& out) {
+    out.clear();
+    iconv_t cd = iconv_open(to, from);
     if (cd == (iconv_t)-1) std::abort();
-    std::string out(utf8.size() * 2 + 4, '\0');
-    char* in = const_cast<char*>(utf8.data());
-    size_t inLeft = utf8.size();
-    char* o = out.data();
-    size_t outLeft = out.size();
-    if (iconv(cd, &in, &inLeft, &o, &outLeft) == (size_t)-1) {
+    std::string buf(in.size() * 4 + 16, '\0');
+    char* src = const_cast<char*>(in.data());
+    size_t left = in.size();
+    char* o = buf.data();
+    size_t room = buf.size();
+    bool ok = iconv(cd, &src, &left, &o, &room) != (size_t)-1 && left == 0;
+    ok = ok && iconv(cd, nullptr, nullptr, &o, &room) != (size_t)-1;
+    iconv_close(cd);
+    if (ok) out.assign(buf.data(), buf.size() - room);
+    return ok;
+}
+
+std::string sj(const std::string& utf8) {
+    std::string out;
+    if (!iconvText("CP932", "UTF-8", utf8, out)) {
         std::fprintf(stderr, "no CP932 form: %s\n", utf8.c_str());
         std::abort();
     }
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
     return out;
 }
 

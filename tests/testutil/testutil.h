@@ -27,4 +27,8 @@ std::string sj(const std::string& utf8);
 void writeFile(const std::string& hostPath, const std::string& bytes);
 std::string readFile(const std::string& hostPath);
 
+// The C library's conversion of in from one code set to another (the oracle
+// of the converters' tests). False when iconv refuses any of it.
+bool iconvText(const char* to, const char* from, const std::string& in, std::string& out);
+
 } // namespace testutil

@@ -1,0 +1,102 @@
+// The stand-in code table: a CP932 code for each character that has no CP932
+// form of its own (é, U+301C, U+00A5 whose CP932 form reads back as a
+// backslash, emoji, JIS X 0213 kanji), so that names and typed text survive
+// the trip through CP932 and back.
+//
+// The codes come only from the 1,676 double-byte codes CP932 leaves
+// unassigned; its user-defined area (0xF040-0xF9FC) is not free, since real
+// Shift-JIS files use it. The table lives in one file in the program folder
+// (STANDIN.TXT, UTF-8, one "code U+hex character" line per entry) so that a
+// code given today means the same character tomorrow. Several processes may
+// add to it (the desktop and korvel-find): an addition locks the file, reads
+// it again and only appends; a code once given is never given to another
+// character, and a full table is reported, never overwritten.
+//
+// CStandinTable is one process's view of the file, safe to use from several
+// threads. A search run takes a CStandinSnapshot when it begins (the table as
+// it stood then, plus the keyword's characters) and converts every file with
+// that, so its result does not depend on the order the files are read in.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include "platform/jcode.h"
+
+// The table as it stood at one moment; immutable, shared between threads.
+class CStandinSnapshot : public IJStandin {
+public:
+    uint16_t StandinOf(char32_t ch) const override;
+    // The character of a stand-in code, 0 when the code is not given.
+    char32_t CharOf(uint16_t code) const;
+    size_t Size() const { return m_codeOf.size(); }
+
+private:
+    friend class CStandinTable;
+    std::unordered_map<char32_t, uint16_t> m_codeOf;
+    std::vector<char32_t> m_charOf; // by the code's place among the free codes
+};
+
+class CStandinTable {
+public:
+    // Codes CP932 leaves unassigned outside its user-defined area.
+    static constexpr size_t kCapacity = 1676;
+    // Whether code is one of them, and the place of a free code (0 to
+    // kCapacity - 1) or -1.
+    static bool IsFreeCode(uint16_t code) { return FreeIndex(code) >= 0; }
+    static int FreeIndex(uint16_t code);
+    static uint16_t FreeCode(size_t index);
+    // Whether a character needs a stand-in code: a valid character outside
+    // ASCII with no CP932 form that reads back as itself.
+    static bool NeedsCode(char32_t ch);
+
+    // The table kept in hostPath; an empty path keeps it in memory only.
+    explicit CStandinTable(std::string hostPath);
+    const std::string& Path() const { return m_path; }
+
+    // Reads the file again for entries other processes appended. False when
+    // the file exists but cannot be read (the entries known stay).
+    bool Reload();
+    // Gives a code to every character in chars that needs one and has none:
+    // under the file's lock, reads it again and appends the new entries.
+    // False when the table is full or the file cannot be written; the codes
+    // that could be given are given all the same.
+    bool Add(const std::u32string& chars);
+
+    uint16_t CodeOf(char32_t ch) const;
+    char32_t CharOf(uint16_t code) const;
+    size_t Size() const;
+    // The table as it stands now.
+    std::shared_ptr<const CStandinSnapshot> Snapshot() const;
+    // What a run begins with: the file read again, the characters given
+    // (keyword, patterns, area) added, then the snapshot. fFull is set when
+    // some of them found no code.
+    std::shared_ptr<const CStandinSnapshot> SnapshotForRun(const std::u32string& chars, bool& fFull);
+
+private:
+    // Takes the entries of a file's text; the caller holds m_lock.
+    void Parse(const std::string& text);
+    void Insert(uint16_t code, char32_t ch);
+    bool AddLocked(const std::vector<char32_t>& missing);
+
+    std::string m_path;
+    mutable std::mutex m_lock;
+    std::shared_ptr<CStandinSnapshot> m_now; // replaced, never changed, once shared
+    size_t m_nextFree = 0; // free codes below this place are all given
+};
+
+// The table of the program folder (GetProgramDir(), file STANDIN.TXT), made
+// again when the program folder changed since the last call. Null when no
+// program folder is known.
+std::shared_ptr<CStandinTable> ProgramStandinTable();
+
+// UTF-8 to CP932 with stand-in codes: characters without a CP932 form take
+// their code from the table, and with fAdd get one when they have none yet.
+// False (out empty) for invalid UTF-8, a NUL, or a character left without a
+// code (fAdd off, or the table full).
+bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd);
+// CP932 to UTF-8, stand-in codes read through the snapshot. False (out
+// empty) for a byte sequence that is neither CP932 nor a given code.
+bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinSnapshot& snap);
