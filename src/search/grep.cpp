@@ -594,8 +594,11 @@ bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_
 // ---------------------------------------------------------------------------
 // CGrepEngin_SIMPLE: scanning one file
 
-bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M, int32_t keep,
-                                const CGrepPattern* p) const {
+// The parts below run once per candidate or per attempt; they are forced
+// inline into both scans, where a call would cost more than some of them do.
+
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M, int32_t keep,
+                                                             const CGrepPattern* p) const {
     return (!m_fDbcs || FWholeChars(pb, t, p)) && (!m_fWord || FWordBounds(pb, t, M, keep));
 }
 
@@ -643,7 +646,7 @@ inline void CGrepEngin_SIMPLE::StartJump(Jump& j, int32_t keep) const {
     for (int k = 0; k < m_cStop; ++k) j.aNext[k] = -1;
 }
 
-inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t& t, Jump& j) const {
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t& t, Jump& j) const {
     if (t >= n) return false;
     if (j.fOn) {
         int32_t tNext = n;
@@ -670,10 +673,11 @@ inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t&
     return true;
 }
 
-inline CGrepEngin_SIMPLE::Attempt CGrepEngin_SIMPLE::Compare(const BYTE* pb, int32_t& t, int32_t& M,
-                                                            const CGrepPattern* P) {
-    int32_t* const aStart = m_aiUnitStart.data();
-    int32_t* const aEnd = m_aiUnitEnd.data();
+[[gnu::always_inline]] inline CGrepEngin_SIMPLE::Attempt CGrepEngin_SIMPLE::Compare(const BYTE* pb, int32_t& t, int32_t& M,
+                                                                                   const CGrepPattern* P,
+                                                                                   const UnitPlaces& at) {
+    int32_t* const aStart = at.aStart;
+    int32_t* const aEnd = at.aEnd;
     int U = P->m_cUnits - 1;
     // The unit of the last "*" passed in this attempt.
     int S = 0;
@@ -765,6 +769,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
     if (!P || P->m_cUnits <= 0) return 1;
     const bool fWantHits = m_fHitLine != 0 || m_iHitPos > 0;
     bool fFirstAdd = true;
+    const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
     Block b;
     Jump jump;
 #ifndef NDEBUG
@@ -786,7 +791,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
         StartJump(jump, b.keep);
         for (int32_t t = b.keep; NextCandidate(pb, n, t, jump);) {
             int32_t M = 0;
-            switch (Compare(pb, t, M, P)) {
+            switch (Compare(pb, t, M, P, at)) {
             case AT_COMPLETE:
                 if (io->FCheckEsc()) return DropFile(io, 0);
                 if (FAccept(pb, t, M, b.keep, P)) {
@@ -909,6 +914,7 @@ int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
     int i = 0, iXor = 0, iSel = 0;
     HitMarker mark;
     CFailedReplay replay(m_apFailed);
+    const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
     Block b;
     Jump jump;
     const BYTE* pb = nullptr;
@@ -942,7 +948,7 @@ Candidate:
     replay.AtCandidate(t);
 
 Compare:
-    switch (Compare(pb, t, M, P)) {
+    switch (Compare(pb, t, M, P, at)) {
     case AT_COMPLETE:
         break;
     case AT_FAILED:

@@ -237,9 +237,15 @@ private:
     // M its length), a mismatch at the byte t (M bytes matched behind it), or
     // the attempt needs text in front of the block (t is -1).
     enum Attempt { AT_COMPLETE, AT_FAILED, AT_RANOFF };
+    // Where the units of the attempt lie: m_aiUnitStart and m_aiUnitEnd,
+    // taken once per file.
+    struct UnitPlaces {
+        int32_t* aStart;
+        int32_t* aEnd;
+    };
     // Compares p backwards from its last unit, the text from t with M bytes
     // already matched behind t; notes the units' places for FWholeChars.
-    Attempt Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* p);
+    Attempt Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* p, const UnitPlaces& at);
 
     int FScanPlain(CGrepIO* io);
     int FScanLogic(CGrepIO* io);
