@@ -233,6 +233,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
                     if (CKeyLogic::FStrCh(L.m_strLogic.GetAt(k)) && (!L.m_pwPos || L.m_pwPos[k] <= 0))
                         cbMin = std::min(cbMin, cbMinTail);
                 const BYTE bDefault = (BYTE)(cbMin & 0xFF);
+                assert(cbMin >= 0 && bDefault <= cbMin);
                 std::memset(m_abSkip, bDefault, sizeof m_abSkip);
                 iOffset = 0;
                 while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END && p)
@@ -315,6 +316,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
             }
             ChooseRareStops();
         }
+        assert(FIgnorablesStop());
         return 1;
     } catch (const CDStringException&) {
         return 0;
@@ -426,6 +428,15 @@ void CGrepEngin_SIMPLE::ChooseRareStops() {
     std::copy(stops, stops + cStops, m_abStop);
     std::copy(backs, backs + cStops, m_aiStopBack);
     m_cStop = cStops;
+}
+
+bool CGrepEngin_SIMPLE::FIgnorablesStop() const {
+    if (m_fIgnoreLineBreak && (m_abSkip[kLF] > 1 || m_abSkip[kCR] > 1)) return false;
+    for (int b = 0; b < 256; ++b)
+        if ((m_afIgnore1[b] || m_afIgnoreEnd2[b]) && m_abSkip[b] > 1) return false;
+    for (WORD w : m_awIgnore2)
+        if (m_abSkip[w & 0xFF] > 2) return false;
+    return true;
 }
 
 void CGrepEngin_SIMPLE::BuildIgnoreTables() {
@@ -607,8 +618,8 @@ inline CGrepEngin_SIMPLE::BlockRead CGrepEngin_SIMPLE::ReadBlock(CGrepIO* io, Bl
     const int32_t n = io->ReadBuffer();
     if (n == 0) return BR_END;
     if (n < 0) return BR_STOP;
-    const int32_t prevN = b.n;
-    const int64_t prevPos = b.pos;
+    [[maybe_unused]] const int32_t prevN = b.n;
+    [[maybe_unused]] const int64_t prevPos = b.pos;
     b.pb = (const BYTE*)io->BufStart();
     b.n = n;
     b.keep = io->BufKeep();
@@ -620,8 +631,6 @@ inline CGrepEngin_SIMPLE::BlockRead CGrepEngin_SIMPLE::ReadBlock(CGrepIO* io, Bl
     // it as that one said, and less than its size, so that it brings text
     // not scanned yet (or the end of the file).
     assert(b.keep == 0 || (b.keep == b.nextKeep && b.keep < prevN && b.pos + b.keep == prevPos + prevN));
-    (void)prevN;
-    (void)prevPos;
     b.nextKeep = io->NextKeep();
     if (m_fDbcs) {
         // The kind of the first byte comes from the previous block, which
@@ -772,9 +781,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
     const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
     Block b;
     Jump jump;
-#ifndef NDEBUG
-    int64_t lLastHit = 0;
-#endif
+    [[maybe_unused]] int64_t lLastHit = 0;
     for (;;) {
         switch (ReadBlock(io, b)) {
         case BR_NEW:
@@ -803,9 +810,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
                     // The list must be given the hits of a file in
                     // ascending order.
                     assert(b.pos + t >= lLastHit);
-#ifndef NDEBUG
                     lLastHit = b.pos + t;
-#endif
                     if (!io->FAddHit(b.pos + t, (const char*)pb + t, RL_TRUE)) return 0;
                     // The next candidate ends after this match; later
                     // matches may overlap it.

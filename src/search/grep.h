@@ -163,6 +163,11 @@ private:
         if (v >= 0 && m_abSkip[b] > v) m_abSkip[b] = (BYTE)v;
     }
     void BuildIgnoreTables();
+    // Whether the skip table stops close enough to every ignorable byte for
+    // it to be compared: a single one, and the second byte of a double-byte
+    // one, at most one byte on; the first byte of a double-byte one at most
+    // two (checked after set-up).
+    bool FIgnorablesStop() const;
     // Over rigid keywords: moves the stop bytes to the rarest unit of each.
     void ChooseRareStops();
     void NoteUnitCount(const CGrepPattern* p);
