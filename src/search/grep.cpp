@@ -865,10 +865,13 @@ public:
     // The first pattern of the run, where the expression stands after it.
     CGrepPattern* First() const { return m_ap[0]; }
     // Something new at this candidate: the expression takes over from its
-    // first pattern, with its state as the replay left it (untouched).
-    CGrepPattern* Resume() {
+    // first pattern at the candidate end, with its state as the replay left
+    // it (untouched).
+    void Resume(CGrepPattern*& p, int32_t& t, int32_t& M) {
         m_fReplay = m_fRun = false;
-        return m_ap[0];
+        p = m_ap[0];
+        t = m_tCand;
+        M = 0;
     }
     // The attempt of p failed and the expression is asked about it.
     void NoteFailed(CGrepPattern* p) {
@@ -909,6 +912,11 @@ struct HitMarker {
 
 } // namespace
 
+int CGrepEngin_SIMPLE::FEndOfFile(CGrepIO* io) {
+    m_pKeyLogic->SetFalseForAllNutral();
+    return io->FAddListFromTempList(m_pKeyLogic->CheckLogic()) ? 1 : 0;
+}
+
 int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
     CKeyOutLogic* const logic = m_pKeyLogic;
     if (!logic) return 0;
@@ -928,7 +936,7 @@ int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
     logic->SetNutralForAll();
     int i0 = 0;
     logic->ScanStrNext(P, i0);
-    if (!P || P->m_cUnits <= 0) goto EndOfFile;
+    if (!P || P->m_cUnits <= 0) return FEndOfFile(io);
     if (!io->FAddFile(RL_NEUTRAL)) return 0;
 
 NextBuffer:
@@ -938,7 +946,7 @@ NextBuffer:
     case BR_NOTHING_NEW:
         goto NextBuffer;
     case BR_END:
-        goto EndOfFile;
+        return FEndOfFile(io);
     case BR_STOP:
         return DropFile(io, 0);
     }
@@ -966,7 +974,10 @@ Compare:
         --M; // taken as a failed compare of the first unit at this byte
         goto Failed;
     }
-    if (replay.Replaying()) goto Resume;
+    if (replay.Replaying()) {
+        replay.Resume(P, t, M);
+        goto Compare;
+    }
     replay.Forget();
     iXor = iSel = logic->m_iSel;
     i = M;
@@ -1002,13 +1013,13 @@ Failed:
     if (r == SL_DECIDED || (r == SL_INWORD && i != 0)) replay.StopNoting();
     switch (r) {
     case SL_INWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M - i;
         M = i;
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
         goto Compare;
@@ -1017,7 +1028,7 @@ Failed:
         replay.EveryKeywordFailed();
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += shift;
         M = 0;
         goto Candidate;
@@ -1028,7 +1039,10 @@ Failed:
 
 RanOff:
     // t is -1: the attempt needs text in front of the block.
-    if (replay.Replaying()) goto Resume;
+    if (replay.Replaying()) {
+        replay.Resume(P, t, M);
+        goto Compare;
+    }
     replay.Forget();
     iSel = logic->m_iSel;
     i = M;
@@ -1039,7 +1053,7 @@ RanOff:
     }
     switch (r) {
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
         goto Compare;
@@ -1048,7 +1062,7 @@ RanOff:
     default: // SL_END; a keyword left half-tried starts afresh as well
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M + 1;
         M = 0;
         goto Candidate;
@@ -1069,7 +1083,7 @@ Report:
     }
     switch (r) {
     case SL_INWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         --t; // the next segment must end just in front of this one
         t += M - i;
         M = i;
@@ -1077,14 +1091,14 @@ Report:
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M - 1; // back to the candidate end
         M = 0;
         goto Compare;
     case SL_END:
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
         goto Candidate;
@@ -1092,18 +1106,6 @@ Report:
         return DropFile(io, 1);
     }
 
-Resume:
-    // Something new at this candidate during a replay: the expression
-    // takes over.
-    P = replay.Resume();
-    t = replay.CandidateEnd();
-    M = 0;
-    goto Compare;
-
-EndOfFile:
-    logic->SetFalseForAllNutral();
-    verdict = logic->CheckLogic();
-    return io->FAddListFromTempList(verdict) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------

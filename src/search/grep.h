@@ -254,6 +254,10 @@ private:
 
     int FScanPlain(CGrepIO* io);
     int FScanLogic(CGrepIO* io);
+    // Logic mode, the end of a file: the keywords not seen are false, and
+    // the verdict lists or drops the file's pending rows. 0 when the list
+    // refuses.
+    int FEndOfFile(CGrepIO* io);
 };
 
 // Holds the engine of the current run.
