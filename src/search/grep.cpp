@@ -316,6 +316,8 @@ int CGrepEngin_SIMPLE::InitEngin() {
             }
             ChooseRareStops();
         }
+        // The table as the scan gets it: every ignorable byte still stops
+        // the skip.
         assert(FIgnorablesStop());
         return 1;
     } catch (const CDStringException&) {
@@ -608,8 +610,8 @@ bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_
 // The parts below run once per candidate or per attempt; they are forced
 // inline into both scans, where a call would cost more than some of them do.
 
-[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M, int32_t keep,
-                                                             const CGrepPattern* p) const {
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M,
+                                                             int32_t keep, const CGrepPattern* p) const {
     return (!m_fDbcs || FWholeChars(pb, t, p)) && (!m_fWord || FWordBounds(pb, t, M, keep));
 }
 
@@ -655,7 +657,8 @@ inline void CGrepEngin_SIMPLE::StartJump(Jump& j, int32_t keep) const {
     for (int k = 0; k < m_cStop; ++k) j.aNext[k] = -1;
 }
 
-[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t& t, Jump& j) const {
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t& t,
+                                                                   Jump& j) const {
     if (t >= n) return false;
     if (j.fOn) {
         int32_t tNext = n;
@@ -682,9 +685,9 @@ inline void CGrepEngin_SIMPLE::StartJump(Jump& j, int32_t keep) const {
     return true;
 }
 
-[[gnu::always_inline]] inline CGrepEngin_SIMPLE::Attempt CGrepEngin_SIMPLE::Compare(const BYTE* pb, int32_t& t, int32_t& M,
-                                                                                   const CGrepPattern* P,
-                                                                                   const UnitPlaces& at) {
+[[gnu::always_inline]] inline CGrepEngin_SIMPLE::Attempt
+CGrepEngin_SIMPLE::Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* P,
+                           const UnitPlaces& at) {
     int32_t* const aStart = at.aStart;
     int32_t* const aEnd = at.aEnd;
     int U = P->m_cUnits - 1;

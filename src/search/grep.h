@@ -252,6 +252,8 @@ private:
     // already matched behind t; notes the units' places for FWholeChars.
     Attempt Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* p, const UnitPlaces& at);
 
+    // The scan of the file in plain and in logic mode; the answer is
+    // FDoGrep's.
     int FScanPlain(CGrepIO* io);
     int FScanLogic(CGrepIO* io);
     // Logic mode, the end of a file: the keywords not seen are false, and
