@@ -607,8 +607,9 @@ bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_
 // ---------------------------------------------------------------------------
 // CGrepEngin_SIMPLE: scanning one file
 
-// The parts below run once per candidate or per attempt; they are forced
-// inline into both scans, where a call would cost more than some of them do.
+// The parts both scans use. FAccept, NextCandidate and Compare run once per
+// candidate or per attempt and are forced inline into both scans: a call
+// there costs more than some of them do. ReadBlock runs once per block.
 
 [[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M,
                                                              int32_t keep, const CGrepPattern* p) const {
