@@ -3,6 +3,7 @@
 #include "search/grep.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <new>
 #include <string>
@@ -232,6 +233,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
                     if (CKeyLogic::FStrCh(L.m_strLogic.GetAt(k)) && (!L.m_pwPos || L.m_pwPos[k] <= 0))
                         cbMin = std::min(cbMin, cbMinTail);
                 const BYTE bDefault = (BYTE)(cbMin & 0xFF);
+                assert(cbMin >= 0 && bDefault <= cbMin);
                 std::memset(m_abSkip, bDefault, sizeof m_abSkip);
                 iOffset = 0;
                 while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END && p)
@@ -314,6 +316,9 @@ int CGrepEngin_SIMPLE::InitEngin() {
             }
             ChooseRareStops();
         }
+        // The table as the scan gets it: every ignorable byte still stops
+        // the skip.
+        assert(FIgnorablesStop());
         return 1;
     } catch (const CDStringException&) {
         return 0;
@@ -425,6 +430,15 @@ void CGrepEngin_SIMPLE::ChooseRareStops() {
     std::copy(stops, stops + cStops, m_abStop);
     std::copy(backs, backs + cStops, m_aiStopBack);
     m_cStop = cStops;
+}
+
+bool CGrepEngin_SIMPLE::FIgnorablesStop() const {
+    if (m_fIgnoreLineBreak && (m_abSkip[kLF] > 1 || m_abSkip[kCR] > 1)) return false;
+    for (int b = 0; b < 256; ++b)
+        if ((m_afIgnore1[b] || m_afIgnoreEnd2[b]) && m_abSkip[b] > 1) return false;
+    for (WORD w : m_awIgnore2)
+        if (m_abSkip[w & 0xFF] > 2) return false;
+    return true;
 }
 
 void CGrepEngin_SIMPLE::BuildIgnoreTables() {
@@ -593,243 +607,403 @@ bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_
 // ---------------------------------------------------------------------------
 // CGrepEngin_SIMPLE: scanning one file
 
-int CGrepEngin_SIMPLE::FDoGrep() {
-    CGrepIO* const io = m_pIO;
-    if (!io) return 0;
-    const bool fLogic = m_fLogic != 0;
-    const bool fWantHits = m_fHitLine != 0 || m_iHitPos > 0;
-    CKeyOutLogic* const logic = m_pKeyLogic;
-    int32_t* const aStart = m_aiUnitStart.data();
-    int32_t* const aEnd = m_aiUnitEnd.data();
+// The parts both scans use. FAccept, NextCandidate and Compare run once per
+// candidate or per attempt and are forced inline into both scans: a call
+// there costs more than some of them do. ReadBlock runs once per block.
 
-    CGrepPattern* P = nullptr;
-    ReturnLogic verdict = RL_NEUTRAL, rlWord = RL_NEUTRAL;
-    ScanLogic r = SL_END;
-    int E = 0, U = 0, S = 0, i = 0, iXor = 0, iSel = 0;
-    bool fStar = false, fFirstAdd = true;
-    // The hit marker: where the newest provisional hit ends (file offset),
-    // the keyword it belongs to and whether a row was entered for it.
-    bool fH = false, fHRow = false;
-    int64_t hPos = 0;
-    int hKey = 0;
-    // Jumping between the bytes that end the pattern: where each one occurs
-    // next in the block (-1 not yet looked for), and the candidates seen.
-    int32_t aNext[kMaxStops];
-    bool fJump = false;
-    int32_t cCandidates = 0;
-    // Logic mode. While the expression answers every failed attempt at a
-    // candidate with the next keyword, and finally with none left, the
-    // patterns it tries depend on the keyword states alone: they are noted
-    // (fNoting), and later candidates with the same states (fFailedRun)
-    // replay them without asking it (fReplay). A replay that meets a
-    // complete match or the block start goes back to the candidate end
-    // tCand and asks the expression after all.
-    CGrepPattern** const apFailed = m_apFailed.data();
-    const int cFailedRoom = (int)m_apFailed.size();
-    int cFailed = 0, cNoted = 0, kReplay = 0;
-    bool fNoting = false, fFailedRun = false, fFromFirst = false, fReplay = false;
-    int32_t tCand = 0;
-    // The buffer in hand.
-    const BYTE* pb = nullptr;
-    int32_t n = 0, keep = 0, t = 0, M = 0;
-    int64_t pos = 0, nextPos = -1;
-    bool fNextTrail = false;
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::FAccept(const BYTE* pb, int32_t t, int32_t M,
+                                                             int32_t keep, const CGrepPattern* p) const {
+    return (!m_fDbcs || FWholeChars(pb, t, p)) && (!m_fWord || FWordBounds(pb, t, M, keep));
+}
 
-    if (!io->FAddListFromTempList(RL_FALSE)) return 0;
-    if (fLogic) {
-        if (!logic) return 0;
-        logic->SetNutralForAll();
-        int i0 = 0;
-        logic->ScanStrNext(P, i0);
-    } else {
-        P = m_pPattern;
-    }
-    if (!P || P->m_cUnits <= 0) goto EndOfFile;
-    E = P->m_cUnits - 1;
-    if (fLogic) {
-        if (!io->FAddFile(RL_NEUTRAL)) return 0;
-        fFirstAdd = false;
-    }
-    m_fTrail0 = false;
-
-NextBuffer:
-    if (io->FCheckEsc()) goto Abandon;
-    n = io->ReadBuffer();
-    if (n == 0) goto EndOfFile;
-    if (n < 0) goto Abandon;
-    pb = (const BYTE*)io->BufStart();
-    keep = io->BufKeep();
-    pos = io->BufPos();
+inline CGrepEngin_SIMPLE::BlockRead CGrepEngin_SIMPLE::ReadBlock(CGrepIO* io, Block& b) {
+    if (io->FCheckEsc()) return BR_STOP;
+    const int32_t n = io->ReadBuffer();
+    if (n == 0) return BR_END;
+    if (n < 0) return BR_STOP;
+    [[maybe_unused]] const int32_t prevN = b.n;
+    [[maybe_unused]] const int64_t prevPos = b.pos;
+    b.pb = (const BYTE*)io->BufStart();
+    b.n = n;
+    b.keep = io->BufKeep();
+    b.pos = io->BufPos();
+    // The scan may read the byte after the block (the right end of a match
+    // in the word test), so a block must end with a NUL.
+    assert(b.pb[n] == 0);
+    // A following block must repeat the end of the one before, as much of
+    // it as that one said, and less than its size, so that it brings text
+    // not scanned yet (or the end of the file).
+    assert(b.keep == 0 || (b.keep == b.nextKeep && b.keep < prevN && b.pos + b.keep == prevPos + prevN));
+    b.nextKeep = io->NextKeep();
     if (m_fDbcs) {
         // The kind of the first byte comes from the previous block, which
         // saw the bytes in front of it.
-        m_fTrail0 = keep != 0 && pos == nextPos && fNextTrail;
-        const int32_t q = n - io->NextKeep();
+        m_fTrail0 = b.keep != 0 && b.pos == b.nextPos && b.fNextTrail;
+        const int32_t q = n - b.nextKeep;
         if (q >= 0) {
-            nextPos = pos + q;
-            fNextTrail = FTrailAt(pb, q);
+            b.nextPos = b.pos + q;
+            b.fNextTrail = FTrailAt(b.pb, q);
         } else {
-            nextPos = -1;
+            b.nextPos = -1;
         }
     }
-    if (keep < 0 || keep >= n) goto NextBuffer;
-    t = keep;
-    U = E;
-    M = 0;
-    fJump = m_cStop > 0;
-    cCandidates = 0;
-    for (int k = 0; k < m_cStop; ++k) aNext[k] = -1;
-
-Candidate:
-    if (t >= n) goto NextBuffer;
-    if (M == 0) {
-        fStar = false;
-        if (fJump) {
-            int32_t tNext = n;
-            for (int k = 0; k < m_cStop; ++k) {
-                if (aNext[k] < t) {
-                    // The stop byte lies m_aiStopBack[k] bytes before the end.
-                    const int32_t back = m_aiStopBack[k];
-                    const int32_t from = std::max<int32_t>(t - back, 0);
-                    const void* q = std::memchr(pb + from, m_abStop[k], (size_t)(n - from));
-                    aNext[k] = q ? (int32_t)std::min<int64_t>((int64_t)((const BYTE*)q - pb) + back, n) : n;
-                }
-                tNext = std::min(tNext, aNext[k]);
-            }
-            if (tNext >= n) goto NextBuffer;
-            t = tNext;
-            // Where candidates come thick the skip loop is faster.
-            if (++cCandidates >= 64 && t - keep < cCandidates * 32) fJump = false;
-        } else {
-            for (unsigned s; (s = m_abSkip[pb[t]]) != 0;) {
-                t += (int32_t)s;
-                if (t >= n) goto NextBuffer;
-            }
-        }
-        if (fLogic) {
-            tCand = t;
-            fReplay = fFailedRun;
-            kReplay = 0;
-            fNoting = !fFailedRun && fFromFirst && cFailedRoom > 0;
-            cNoted = 0;
-        }
-    }
-
-Compare: {
-    const BYTE ch = pb[t];
-    const WORD type = P->m_pwType[U] & GPT_TYPEMASK;
-    const int32_t tEnd = t + 1;
-    MatchResult mr;
-    if (type == 0) {
-        mr = FMatchCh(pb, t, M, P, U);
-    } else if (type == GPT_NEWLINE && (ch == kLF || ch == kCR)) {
-        if (ch == kLF && t > 0 && pb[t - 1] == kCR) {
-            --t;
-            ++M;
-        }
-        mr = MR_UNIT;
-    } else {
-        mr = FMatchCh(pb, t, M, P, U); // ignorable bytes only: wildcards have no forms
-        if (mr == MR_NONE && type == GPT_ANYSTR) {
-            fStar = true;
-            S = U;
-            if (U == 0) {
-                ++t; // the match begins after this byte
-                goto Complete;
-            }
-            --U;
-            goto Compare;
-        }
-        if (mr == MR_NONE && type == GPT_ANYCHAR) {
-            // "?" takes a whole double-byte character.
-            if (m_fDbcs && FTrailAt(pb, t)) {
-                ++M;
-                if (t == 0) {
-                    t = -1;
-                    goto RanOff;
-                }
-                --t;
-            }
-            mr = MR_UNIT;
-        }
-    }
-    if (mr == MR_IGNORE) {
-        ++M;
-        if (--t < 0) goto RanOff;
-        goto Compare;
-    }
-    if (mr == MR_UNIT) {
-        aStart[U] = t;
-        aEnd[U] = tEnd;
-        ++M;
-        if (U == 0) goto Complete;
-        --U;
-        if (--t < 0) goto RanOff;
-        goto Compare;
-    }
-    // Mismatch.
-    if (!fStar || (ch == kLF && !m_fIgnoreLineBreak)) goto Failed;
-    // The "*" absorbs this byte; the part in front of it starts again at the
-    // next byte (no backtracking).
-    U = S;
-    ++M;
-    if (U == 0) goto Complete;
-    --U;
-    if (--t < 0) goto RanOff;
-    goto Compare;
+    if (b.keep < 0 || b.keep >= n) return BR_NOTHING_NEW;
+    return BR_NEW;
 }
 
-Complete:
-    if (!fReplay && io->FCheckEsc()) goto Abandon;
-    if ((m_fDbcs && !FWholeChars(pb, t, P)) || (m_fWord && !FWordBounds(pb, t, M, keep))) {
-        // Taken as a failed compare of the first unit at this byte.
-        --M;
-        U = 0;
+inline void CGrepEngin_SIMPLE::StartJump(Jump& j, int32_t keep) const {
+    j.fOn = m_cStop > 0;
+    j.cCandidates = 0;
+    j.keep = keep;
+    for (int k = 0; k < m_cStop; ++k) j.aNext[k] = -1;
+}
+
+[[gnu::always_inline]] inline bool CGrepEngin_SIMPLE::NextCandidate(const BYTE* pb, int32_t n, int32_t& t,
+                                                                   Jump& j) const {
+    if (t >= n) return false;
+    if (j.fOn) {
+        int32_t tNext = n;
+        for (int k = 0; k < m_cStop; ++k) {
+            if (j.aNext[k] < t) {
+                // The stop byte lies m_aiStopBack[k] bytes before the end.
+                const int32_t back = m_aiStopBack[k];
+                const int32_t from = std::max<int32_t>(t - back, 0);
+                const void* q = std::memchr(pb + from, m_abStop[k], (size_t)(n - from));
+                j.aNext[k] = q ? (int32_t)std::min<int64_t>((int64_t)((const BYTE*)q - pb) + back, n) : n;
+            }
+            tNext = std::min(tNext, j.aNext[k]);
+        }
+        if (tNext >= n) return false;
+        t = tNext;
+        // Where candidates come thick the skip loop is faster.
+        if (++j.cCandidates >= 64 && t - j.keep < j.cCandidates * 32) j.fOn = false;
+        return true;
+    }
+    for (unsigned s; (s = m_abSkip[pb[t]]) != 0;) {
+        t += (int32_t)s;
+        if (t >= n) return false;
+    }
+    return true;
+}
+
+[[gnu::always_inline]] inline CGrepEngin_SIMPLE::Attempt
+CGrepEngin_SIMPLE::Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* P,
+                           const UnitPlaces& at) {
+    int32_t* const aStart = at.aStart;
+    int32_t* const aEnd = at.aEnd;
+    int U = P->m_cUnits - 1;
+    // The unit of the last "*" passed in this attempt.
+    int S = 0;
+    bool fStar = false;
+    for (;;) {
+        const BYTE ch = pb[t];
+        const WORD type = P->m_pwType[U] & GPT_TYPEMASK;
+        const int32_t tEnd = t + 1;
+        MatchResult mr;
+        if (type == 0) {
+            mr = FMatchCh(pb, t, M, P, U);
+        } else if (type == GPT_NEWLINE && (ch == kLF || ch == kCR)) {
+            if (ch == kLF && t > 0 && pb[t - 1] == kCR) {
+                --t;
+                ++M;
+            }
+            mr = MR_UNIT;
+        } else {
+            mr = FMatchCh(pb, t, M, P, U); // ignorable bytes only: wildcards have no forms
+            if (mr == MR_NONE && type == GPT_ANYSTR) {
+                fStar = true;
+                S = U;
+                if (U == 0) {
+                    ++t; // the match begins after this byte
+                    return AT_COMPLETE;
+                }
+                --U;
+                continue;
+            }
+            if (mr == MR_NONE && type == GPT_ANYCHAR) {
+                // "?" takes a whole double-byte character.
+                if (m_fDbcs && FTrailAt(pb, t)) {
+                    ++M;
+                    if (t == 0) {
+                        t = -1;
+                        return AT_RANOFF;
+                    }
+                    --t;
+                }
+                mr = MR_UNIT;
+            }
+        }
+        if (mr == MR_IGNORE) {
+            ++M;
+            if (--t < 0) return AT_RANOFF;
+            continue;
+        }
+        if (mr == MR_UNIT) {
+            aStart[U] = t;
+            aEnd[U] = tEnd;
+            ++M;
+            if (U == 0) return AT_COMPLETE;
+            --U;
+            if (--t < 0) return AT_RANOFF;
+            continue;
+        }
+        // Mismatch.
+        if (!fStar || (ch == kLF && !m_fIgnoreLineBreak)) return AT_FAILED;
+        // The "*" absorbs this byte; the part in front of it starts again at
+        // the next byte (no backtracking).
+        U = S;
+        ++M;
+        if (U == 0) return AT_COMPLETE;
+        --U;
+        if (--t < 0) return AT_RANOFF;
+    }
+}
+
+int CGrepEngin_SIMPLE::FDoGrep() {
+    CGrepIO* const io = m_pIO;
+    if (!io) return 0;
+    if (!io->FAddListFromTempList(RL_FALSE)) return 0;
+    m_fTrail0 = false;
+    return m_fLogic ? FScanLogic(io) : FScanPlain(io);
+}
+
+namespace {
+
+// Ends a file whose verdict is false or that is abandoned: its pending rows go.
+int DropFile(CGrepIO* io, int rc) {
+    io->FAddListFromTempList(RL_FALSE);
+    return rc;
+}
+
+} // namespace
+
+int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
+    const CGrepPattern* const P = m_pPattern;
+    if (!P || P->m_cUnits <= 0) return 1;
+    const bool fWantHits = m_fHitLine != 0 || m_iHitPos > 0;
+    bool fFirstAdd = true;
+    const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
+    Block b;
+    Jump jump;
+    [[maybe_unused]] int64_t lLastHit = 0;
+    for (;;) {
+        switch (ReadBlock(io, b)) {
+        case BR_NEW:
+            break;
+        case BR_NOTHING_NEW:
+            continue;
+        case BR_END:
+            return 1;
+        case BR_STOP:
+            return DropFile(io, 0);
+        }
+        const BYTE* const pb = b.pb;
+        const int32_t n = b.n;
+        StartJump(jump, b.keep);
+        for (int32_t t = b.keep; NextCandidate(pb, n, t, jump);) {
+            int32_t M = 0;
+            switch (Compare(pb, t, M, P, at)) {
+            case AT_COMPLETE:
+                if (io->FCheckEsc()) return DropFile(io, 0);
+                if (FAccept(pb, t, M, b.keep, P)) {
+                    if (fFirstAdd) {
+                        if (!io->FAddFile(RL_TRUE)) return 0;
+                        fFirstAdd = false;
+                    }
+                    if (!fWantHits) return 1;
+                    // The list must be given the hits of a file in
+                    // ascending order.
+                    assert(b.pos + t >= lLastHit);
+                    lLastHit = b.pos + t;
+                    if (!io->FAddHit(b.pos + t, (const char*)pb + t, RL_TRUE)) return 0;
+                    // The next candidate ends after this match; later
+                    // matches may overlap it.
+                    t += M;
+                    break;
+                }
+                --M; // taken as a failed compare of the first unit at this byte
+                [[fallthrough]];
+            case AT_FAILED:
+                t += std::max<int32_t>(m_abSkip[pb[t]], M + 1);
+                break;
+            case AT_RANOFF:
+                t += M + 1;
+                break;
+            }
+        }
+    }
+}
+
+namespace {
+
+// Logic mode: replaying the failed attempts of a candidate. While the
+// expression answers every failed attempt at a candidate with the next
+// keyword, and finally with none left, the patterns it tries depend on the
+// keyword states alone: they are noted, and later candidates with the same
+// states replay them without asking it. A replay that meets a complete match
+// or the block start goes back to the candidate end and asks the expression
+// after all.
+class CFailedReplay {
+public:
+    // room: space for every pattern once; empty without the shortcut.
+    explicit CFailedReplay(std::vector<CGrepPattern*>& room)
+        : m_ap(room.data()), m_cRoom((int)room.size()) {}
+
+    // A new candidate ends at t.
+    void AtCandidate(int32_t t) {
+        m_tCand = t;
+        m_fReplay = m_fRun;
+        m_k = 0;
+        m_fNoting = !m_fRun && m_fFromFirst && m_cRoom > 0;
+        m_cNoted = 0;
+    }
+    bool Replaying() const { return m_fReplay; }
+    int32_t CandidateEnd() const { return m_tCand; }
+    // Replaying: the pattern after the one that failed, or null when every
+    // one failed here as last time (the replay ends with the first pattern).
+    CGrepPattern* NextFailed() {
+        if (++m_k < m_cFailed) return m_ap[m_k];
+        m_fReplay = false;
+        return nullptr;
+    }
+    // The first pattern of the run, where the expression stands after it.
+    CGrepPattern* First() const { return m_ap[0]; }
+    // Something new at this candidate: the expression takes over from its
+    // first pattern at the candidate end, with its state as the replay left
+    // it (untouched).
+    void Resume(CGrepPattern*& p, int32_t& t, int32_t& M) {
+        m_fReplay = m_fRun = false;
+        p = m_ap[0];
+        t = m_tCand;
+        M = 0;
+    }
+    // The attempt of p failed and the expression is asked about it.
+    void NoteFailed(CGrepPattern* p) {
+        if (!m_fNoting) return;
+        if (m_cNoted < m_cRoom) m_ap[m_cNoted++] = p;
+        else m_fNoting = false;
+    }
+    // The expression's answer depends on more than the keyword states.
+    void StopNoting() { m_fNoting = false; }
+    // A match, or an attempt past the block start: no run to replay.
+    void Forget() { m_fNoting = m_fRun = false; }
+    // Every keyword failed at this candidate: what was noted is a run.
+    void EveryKeywordFailed() {
+        if (!m_fNoting) return;
+        m_fRun = true;
+        m_cFailed = m_cNoted;
+        m_fNoting = false;
+    }
+    // The expression starts again from its first pattern.
+    void FromFirst() { m_fFromFirst = true; }
+
+private:
+    CGrepPattern** const m_ap;
+    const int m_cRoom;
+    int m_cFailed = 0, m_cNoted = 0, m_k = 0;
+    bool m_fNoting = false, m_fRun = false, m_fFromFirst = false, m_fReplay = false;
+    int32_t m_tCand = 0;
+};
+
+// Logic mode: the newest provisional hit, so that it can be taken back when
+// its keyword's negated part follows it directly.
+struct HitMarker {
+    bool fOn = false;
+    bool fRow = false;  // a row was entered for it
+    int64_t lEnd = 0;   // file offset of the byte after it
+    int iKey = 0;       // the keyword's index in the expression
+};
+
+} // namespace
+
+int CGrepEngin_SIMPLE::FEndOfFile(CGrepIO* io) {
+    m_pKeyLogic->SetFalseForAllNutral();
+    return io->FAddListFromTempList(m_pKeyLogic->CheckLogic()) ? 1 : 0;
+}
+
+int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
+    CKeyOutLogic* const logic = m_pKeyLogic;
+    if (!logic) return 0;
+    const bool fWantHits = m_fHitLine != 0 || m_iHitPos > 0;
+    CGrepPattern* P = nullptr;
+    ReturnLogic verdict = RL_NEUTRAL, rlWord = RL_NEUTRAL;
+    ScanLogic r = SL_END;
+    int i = 0, iXor = 0, iSel = 0;
+    HitMarker mark;
+    CFailedReplay replay(m_apFailed);
+    const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
+    Block b;
+    Jump jump;
+    const BYTE* pb = nullptr;
+    int32_t n = 0, t = 0, M = 0;
+
+    logic->SetNutralForAll();
+    int i0 = 0;
+    logic->ScanStrNext(P, i0);
+    if (!P || P->m_cUnits <= 0) return FEndOfFile(io);
+    if (!io->FAddFile(RL_NEUTRAL)) return 0;
+
+NextBuffer:
+    switch (ReadBlock(io, b)) {
+    case BR_NEW:
+        break;
+    case BR_NOTHING_NEW:
+        goto NextBuffer;
+    case BR_END:
+        return FEndOfFile(io);
+    case BR_STOP:
+        return DropFile(io, 0);
+    }
+    pb = b.pb;
+    n = b.n;
+    t = b.keep;
+    M = 0;
+    StartJump(jump, b.keep);
+
+Candidate:
+    if (!NextCandidate(pb, n, t, jump)) goto NextBuffer;
+    replay.AtCandidate(t);
+
+Compare:
+    switch (Compare(pb, t, M, P, at)) {
+    case AT_COMPLETE:
+        break;
+    case AT_FAILED:
+        goto Failed;
+    case AT_RANOFF:
+        goto RanOff;
+    }
+    if (!replay.Replaying() && io->FCheckEsc()) return DropFile(io, 0);
+    if (!FAccept(pb, t, M, b.keep, P)) {
+        --M; // taken as a failed compare of the first unit at this byte
         goto Failed;
     }
-    if (fReplay) goto EndReplay;
-    fNoting = fFailedRun = false;
-    if (!fLogic) {
-        if (fFirstAdd) {
-            if (!io->FAddFile(RL_TRUE)) return 0;
-            fFirstAdd = false;
-        }
-        goto Report;
+    if (replay.Replaying()) {
+        replay.Resume(P, t, M);
+        goto Compare;
     }
+    replay.Forget();
     iXor = iSel = logic->m_iSel;
     i = M;
     r = logic->ScanPatternNext(P, RL_TRUE, i, rlWord, verdict);
-    if (r == SL_DECIDED) goto Decided;
+    if (r == SL_DECIDED) return DropFile(io, 1);
     goto Report;
 
 Failed:
-    if (!fLogic) {
-        t += std::max<int32_t>(m_abSkip[pb[t]], M + 1);
-        M = 0;
-        U = E;
-        goto Candidate;
-    }
-    if (fReplay) {
-        if (++kReplay < cFailed) {
-            t = tCand;
+    if (replay.Replaying()) {
+        if (CGrepPattern* pNext = replay.NextFailed()) {
+            t = replay.CandidateEnd();
             M = 0;
-            P = apFailed[kReplay];
-            E = U = P->m_cUnits - 1;
-            fStar = false;
+            P = pNext;
             goto Compare;
         }
         // Every keyword failed here, as last time.
         t += std::max<int32_t>(m_abSkip[pb[t]], M + 1);
         M = 0;
-        P = apFailed[0];
-        E = U = P->m_cUnits - 1;
-        fReplay = false;
+        P = replay.First();
         goto Candidate;
     }
-    if (fNoting) {
-        if (cNoted < cFailedRoom) apFailed[cNoted++] = P;
-        else fNoting = false;
-    }
+    replay.NoteFailed(P);
     iSel = logic->m_iSel;
     i = M;
     r = logic->ScanPatternNext(P, RL_FALSE, i, rlWord, verdict);
@@ -840,53 +1014,40 @@ Failed:
     // Without any match at this candidate the expression never moves the
     // text position (i stays 0), so a replay compares every pattern at the
     // candidate end.
-    if (r == SL_DECIDED || (r == SL_INWORD && i != 0)) fNoting = false;
+    if (r == SL_DECIDED || (r == SL_INWORD && i != 0)) replay.StopNoting();
     switch (r) {
     case SL_INWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M - i;
         M = i;
-        E = U = P->m_cUnits - 1;
-        fStar = false;
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
-        E = U = P->m_cUnits - 1;
-        fStar = false;
         goto Compare;
     case SL_END: {
         const int32_t shift = std::max<int32_t>(m_abSkip[pb[t]], M + 1);
-        if (fNoting) {
-            fFailedRun = true;
-            cFailed = cNoted;
-            fNoting = false;
-        }
+        replay.EveryKeywordFailed();
         logic->ScanPatternFirst(P);
-        fFromFirst = true;
-        if (!P) goto EndOfFile;
-        E = P->m_cUnits - 1;
+        replay.FromFirst();
+        if (!P) return FEndOfFile(io);
         t += shift;
         M = 0;
-        U = E;
         goto Candidate;
     }
     default:
-        goto Decided;
+        return DropFile(io, 1);
     }
 
 RanOff:
     // t is -1: the attempt needs text in front of the block.
-    if (fReplay) goto EndReplay;
-    fNoting = fFailedRun = false;
-    if (!fLogic) {
-        t += M + 1;
-        M = 0;
-        U = E;
-        goto Candidate;
+    if (replay.Replaying()) {
+        replay.Resume(P, t, M);
+        goto Compare;
     }
+    replay.Forget();
     iSel = logic->m_iSel;
     i = M;
     r = logic->ScanPatternNext(P, RL_NEUTRAL, i, rlWord, verdict);
@@ -896,106 +1057,59 @@ RanOff:
     }
     switch (r) {
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
-        E = U = P->m_cUnits - 1;
-        fStar = false;
         goto Compare;
     case SL_DECIDED:
-        goto Decided;
+        return DropFile(io, 1);
     default: // SL_END; a keyword left half-tried starts afresh as well
         logic->ScanPatternFirst(P);
-        fFromFirst = true;
-        if (!P) goto EndOfFile;
-        E = P->m_cUnits - 1;
+        replay.FromFirst();
+        if (!P) return FEndOfFile(io);
         t += M + 1;
         M = 0;
-        U = E;
         goto Candidate;
     }
 
 Report:
     // t is the first byte of the match, M its length up to the candidate end.
-    fNoting = fFailedRun = false;
-    if (!fLogic) {
-        if (!fWantHits) return 1;
-        if (!io->FAddHit(pos + t, (const char*)pb + t, RL_TRUE)) return 0;
-        t += M;
-        M = 0;
-        U = E;
-        goto Candidate;
-    }
+    replay.Forget();
     if (rlWord == RL_TRUE) {
-        if (fWantHits && !io->FAddHit(pos + t, (const char*)pb + t, RL_NEUTRAL)) return 0;
-        fH = true;
-        fHRow = fWantHits;
-        hPos = pos + t + M;
-        hKey = iSel;
+        if (fWantHits && !io->FAddHit(b.pos + t, (const char*)pb + t, RL_NEUTRAL)) return 0;
+        mark = HitMarker{true, fWantHits, b.pos + t + M, iSel};
     }
-    if ((r == SL_NEXTWORD || r == SL_END) && rlWord == RL_FALSE && fH && hPos == pos + t &&
-        hKey == iXor && logic->FResetSXorIndexLogic(iXor)) {
+    if ((r == SL_NEXTWORD || r == SL_END) && rlWord == RL_FALSE && mark.fOn && mark.lEnd == b.pos + t &&
+        mark.iKey == iXor && logic->FResetSXorIndexLogic(iXor)) {
         // The keyword's negated part follows its provisional hit directly.
-        if (fHRow) io->DeleteLastOneOfList();
-        fH = false;
+        if (mark.fRow) io->DeleteLastOneOfList();
+        mark.fOn = false;
     }
     switch (r) {
     case SL_INWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         --t; // the next segment must end just in front of this one
         t += M - i;
         M = i;
-        E = U = P->m_cUnits - 1;
-        fStar = false;
-        fH = false;
+        mark.fOn = false;
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) goto EndOfFile;
+        if (!P) return FEndOfFile(io);
         t += M - 1; // back to the candidate end
         M = 0;
-        E = U = P->m_cUnits - 1;
-        fStar = false;
         goto Compare;
     case SL_END:
         logic->ScanPatternFirst(P);
-        fFromFirst = true;
-        if (!P) goto EndOfFile;
-        E = P->m_cUnits - 1;
+        replay.FromFirst();
+        if (!P) return FEndOfFile(io);
         t += M;
         M = 0;
-        U = E;
         goto Candidate;
     default:
-        goto Decided;
+        return DropFile(io, 1);
     }
 
-EndReplay:
-    // Something new at this candidate: the expression takes over from its
-    // first pattern, with its state as the replay left it (untouched).
-    fReplay = fFailedRun = false;
-    t = tCand;
-    M = 0;
-    P = apFailed[0];
-    E = U = P->m_cUnits - 1;
-    fStar = false;
-    goto Compare;
-
-EndOfFile:
-    if (fLogic && logic) {
-        logic->SetFalseForAllNutral();
-        verdict = logic->CheckLogic();
-        if (!io->FAddListFromTempList(verdict)) return 0;
-    }
-    return 1;
-
-Abandon:
-    io->FAddListFromTempList(RL_FALSE);
-    return 0;
-
-Decided:
-    io->FAddListFromTempList(RL_FALSE);
-    return 1;
 }
 
 // ---------------------------------------------------------------------------

@@ -156,10 +156,18 @@ private:
     // The whole-word test of a match [t, t + M) in a block of which kept
     // bytes were repeated.
     bool FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_t keep) const;
+    // Whether a complete match of p at [t, t + M) stands: whole characters
+    // in double-byte mode, word ends with the whole-word test.
+    bool FAccept(const BYTE* pb, int32_t t, int32_t M, int32_t keep, const CGrepPattern* p) const;
     void LowerSkip(int b, int v) {
         if (v >= 0 && m_abSkip[b] > v) m_abSkip[b] = (BYTE)v;
     }
     void BuildIgnoreTables();
+    // Whether the skip table stops close enough to every ignorable byte for
+    // it to be compared: a single one, and the second byte of a double-byte
+    // one, at most one byte on; the first byte of a double-byte one at most
+    // two (checked after set-up).
+    bool FIgnorablesStop() const;
     // Over rigid keywords: moves the stop bytes to the rarest unit of each.
     void ChooseRareStops();
     void NoteUnitCount(const CGrepPattern* p);
@@ -196,6 +204,62 @@ private:
     // pattern once.
     std::vector<CGrepPattern*> m_apFailed;
     bool m_fShortcuts;
+
+    // --- the scan of one file (FDoGrep), one function per mode and the
+    // parts both use.
+
+    // The block in hand, and what the block after it needs to know of it.
+    struct Block {
+        const BYTE* pb = nullptr;
+        int32_t n = 0;         // bytes in the block; a NUL follows them
+        int32_t keep = 0;      // bytes repeated from the previous block
+        int64_t pos = 0;       // file offset of the block's first byte
+        int64_t nextPos = -1;  // file offset where the next block starts, or -1
+        bool fNextTrail = false; // whether the byte there is a trail byte
+        int32_t nextKeep = 0;  // what the next block repeats of this one
+    };
+    enum BlockRead { BR_NEW, BR_NOTHING_NEW, BR_END, BR_STOP };
+    // Reads the next block into b. BR_NEW: it holds bytes not scanned yet,
+    // from b.keep on; BR_NOTHING_NEW: it only repeats the previous block;
+    // BR_END: the end of the file; BR_STOP: Esc or a read error.
+    BlockRead ReadBlock(CGrepIO* io, Block& b);
+
+    // Finding candidates by jumping from one stop byte to the next (see
+    // m_abStop): where each stop occurs next in the block (-1 not yet looked
+    // for), and how many candidates the block has given.
+    struct Jump {
+        int32_t aNext[kMaxStops];
+        int32_t cCandidates;
+        int32_t keep;
+        bool fOn;
+    };
+    void StartJump(Jump& j, int32_t keep) const;
+    // Moves t to the end of the next candidate at or after t; false when
+    // the block of n bytes has none left.
+    bool NextCandidate(const BYTE* pb, int32_t n, int32_t& t, Jump& j) const;
+
+    // How one attempt of a pattern ended: a complete match (t its first byte,
+    // M its length), a mismatch at the byte t (M bytes matched behind it), or
+    // the attempt needs text in front of the block (t is -1).
+    enum Attempt { AT_COMPLETE, AT_FAILED, AT_RANOFF };
+    // Where the units of the attempt lie: m_aiUnitStart and m_aiUnitEnd,
+    // taken once per file.
+    struct UnitPlaces {
+        int32_t* aStart;
+        int32_t* aEnd;
+    };
+    // Compares p backwards from its last unit, the text from t with M bytes
+    // already matched behind t; notes the units' places for FWholeChars.
+    Attempt Compare(const BYTE* pb, int32_t& t, int32_t& M, const CGrepPattern* p, const UnitPlaces& at);
+
+    // The scan of the file in plain and in logic mode; the answer is
+    // FDoGrep's.
+    int FScanPlain(CGrepIO* io);
+    int FScanLogic(CGrepIO* io);
+    // Logic mode, the end of a file: the keywords not seen are false, and
+    // the verdict lists or drops the file's pending rows. 0 when the list
+    // refuses.
+    int FEndOfFile(CGrepIO* io);
 };
 
 // Holds the engine of the current run.

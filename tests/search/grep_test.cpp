@@ -547,6 +547,45 @@ TEST(GrepEnd, EscReadErrorRefusalAndDecidedFiles) {
     }
 }
 
+// A text source that breaks one of the promises the scan builds on: every
+// block ends with a NUL, and a following block repeats the end of the one
+// before, as many bytes as that one announced.
+class BrokenIO : public MemIO {
+public:
+    enum Fault { NO_NUL, KEEPS_MORE_THAN_ANNOUNCED, STARTS_ELSEWHERE };
+    BrokenIO(std::string text, Fault f) : MemIO(std::move(text), 64, 32), m_fault(f) {}
+    int32_t ReadBuffer() override {
+        const int32_t n = MemIO::ReadBuffer();
+        ++m_cBlocks;
+        if (m_fault == NO_NUL && n > 0) const_cast<char*>(BufStart())[n] = 'x';
+        return n;
+    }
+    int32_t BufKeep() const override {
+        return MemIO::BufKeep() + (m_fault == KEEPS_MORE_THAN_ANNOUNCED && m_cBlocks > 1 ? 1 : 0);
+    }
+    int64_t BufPos() const override {
+        return MemIO::BufPos() + (m_fault == STARTS_ELSEWHERE && m_cBlocks > 1 ? 1 : 0);
+    }
+
+private:
+    Fault m_fault;
+    int m_cBlocks = 0;
+};
+
+// Builds with assertions stop at a broken source; others scan on (the
+// source's blocks stay inside its buffer either way).
+TEST(GrepEnd, ABrokenTextSourceIsCaughtWhereAssertionsAreOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (BrokenIO::Fault f : {BrokenIO::NO_NUL, BrokenIO::KEEPS_MORE_THAN_ANNOUNCED, BrokenIO::STARTS_ELSEWHERE}) {
+        for (bool fMeta : {false, true}) {
+            Search s("abc", "100010000", fMeta);
+            ASSERT_EQ(s.rcInit, 1);
+            BrokenIO io(std::string(200, '.') + "abc", f);
+            EXPECT_DEBUG_DEATH(s.Run(io), "Assertion") << "fault " << f << (fMeta ? " in logic mode" : "");
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The skip table.
 
