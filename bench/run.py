@@ -13,6 +13,17 @@ import sys
 import time
 
 
+
+def describe(corpus):
+    """The corpus as bench/ makes it (make_corpus.py), not as a folder of this machine."""
+    files = size = 0
+    for dirpath, _, names in os.walk(corpus):
+        for n in names:
+            files += 1
+            size += os.path.getsize(os.path.join(dirpath, n))
+    return (f"bench/make_corpus.py (Japanese manual pages in CP932, {files:,} files, "
+            f"{size / 1e6:.0f} MB)")
+
 def run(cmd, env=None):
     """Wall time and peak RSS (KiB) of one run; output discarded."""
     t0 = time.perf_counter()
@@ -91,7 +102,7 @@ def main():
     if a.out:
         with open(a.out, "w") as f:
             f.write("# Benchmark results\n\n")
-            f.write(f"Machine: {os.cpu_count()} cores. Corpus: {corpus}. Median of {a.runs} runs, the commands of a query taking turns, page cache warm.\n\n")
+            f.write(f"Machine: {os.cpu_count()} cores. Corpus: {describe(corpus)}. Median of {a.runs} runs, the commands of a query taking turns, page cache warm.\n\n")
             f.write("| Query | korvel-find | compared with | ratio | target | peak RSS |\n|---|---|---|---|---|---|\n")
             for r in rows:
                 for l, t in r["others"]:
