@@ -7,7 +7,6 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -193,11 +192,7 @@ TEST_F(CliNull, PathsArePrintedWhileTheSearchGoesOn) {
     testutil::TempDir io;
     pid_t pid = clitest::Start({"-0", "-r", "hello", m_tree.path()}, m_home.path(), io / "out", io / "err");
     const std::string want = Host("zz/big.txt") + '\0';
-    bool shown = false;
-    for (int i = 0; i < 1000 && !shown; ++i) {
-        shown = Has(readFile(io / "out"), want);
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool shown = clitest::WaitForText(io / "out", want);
     const bool running = kill(pid, 0) == 0;
     kill(pid, SIGINT);
     EXPECT_EQ(130, clitest::Wait(pid));
