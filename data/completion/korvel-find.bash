@@ -86,7 +86,7 @@ _korvel_find()
             --kinds --from --to --narrow -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
-            --save-tag --load-tag --profile --sjis -q -h --help --version' -- "$cur"))
+            --save-tag --load-tag --profile --sjis -0 --null -q -h --help --version' -- "$cur"))
         return
     fi
 

@@ -74,14 +74,17 @@ const char kUsage[] =
     "      --load-tag FILE    print a saved search instead of searching\n"
     "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI)\n"
     "      --sjis             write output in CP932 instead of UTF-8\n"
+    "  -0, --null             print each listed file as its full host path and a NUL\n"
+    "                         byte (for xargs -0); no path rows or hit lines in any\n"
+    "                         display mode\n"
     "  -q                     no ending message\n"
     "  -h, --help             this text\n"
     "      --version          the program's version\n"
     "\n"
     "Rows are printed as soon as they are final. Control characters in names are\n"
     "shown as hit text shows them: a tab as a space, any other as \".\"; a tag file\n"
-    "keeps the true names. Files that cannot be opened or read, and names passed\n"
-    "over, are named on stderr as the search goes (lines of the search log).\n"
+    "and --null keep the true names. Files that cannot be opened or read, and names\n"
+    "passed over, are named on stderr as the search goes (lines of the search log).\n"
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
     "file could not be read: the others are still searched and listed), 130 when\n"
@@ -94,6 +97,7 @@ struct Options {
     bool subdir = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
+    bool null = false;
     long maxLines = LONG_MIN;
 };
 
@@ -155,7 +159,11 @@ Options Parse(int argc, char** argv) {
             size_t eq = a.find('=');
             if (eq != std::string::npos) { inlineVal = a.substr(eq + 1); a = a.substr(0, eq); hasInline = true; }
         }
-        auto val = [&](const char* name) { return hasInline ? inlineVal : need(i, name); };
+        bool tookValue = false;
+        auto val = [&](const char* name) {
+            tookValue = true;
+            return hasInline ? inlineVal : need(i, name);
+        };
         if (a == "-h" || a == "--help") { std::fputs(kUsage, stdout); std::exit(0); }
         else if (a == "--version") { std::printf("korvel-find (Korvel) %s\n", KORVEL_VERSION); std::exit(0); }
         else if (a == "-t" || a == "--types") o.types = val("--types");
@@ -197,10 +205,14 @@ Options Parse(int argc, char** argv) {
         else if (a == "--load-tag") o.loadTag = val("--load-tag");
         else if (a == "--profile") o.profile = val("--profile");
         else if (a == "--sjis") o.sjis = true;
+        else if (a == "-0" || a == "--null") o.null = true;
         else if (a == "-q") o.quiet = true;
         else Fail("unknown option " + Quoted(a));
+        if (hasInline && !tookValue) Fail("option " + a + " takes no value");
     }
     if (o.offsets && o.lines) Fail("--offsets and --lines exclude each other");
+    // The host's names are written as the file system holds them.
+    if (o.null && o.sjis) Fail("--null and --sjis exclude each other");
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
         Fail("--display takes tree, list, path or file");
     if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
@@ -290,6 +302,9 @@ void ApplyDisplay(const Options& o) {
     if (o.lines) opt.OptDispNum = 1;
     if (o.noText) opt.fDispDoc = 0;
     if (o.maxLines != LONG_MIN) opt.iMaxLines = (int16_t)o.maxLines;
+    // --null prints file rows only: they are listed as in the file mode,
+    // whatever --display or the profile says.
+    if (o.null) opt.fDir = 0, opt.fFile = 1;
 }
 
 // An ad-hoc search method added to the method list for this run only (the
@@ -354,10 +369,11 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // the list: rows of a file whose verdict is pending wait in the table until
 // it is known, and a listed row never changes, so the output is that of the
 // finished list. A failed write ends the printing for good (the search and
-// its tag file still complete); a closed pipe is no error.
+// its tag file still complete); a closed pipe is no error. With null, only
+// file rows are printed, each as its host path and a NUL.
 class RowPrinter {
 public:
-    explicit RowPrinter(bool sjis) : m_sjis(sjis), m_tty(isatty(STDOUT_FILENO) != 0) {}
+    RowPrinter(bool sjis, bool null) : m_sjis(sjis), m_null(null), m_tty(isatty(STDOUT_FILENO) != 0) {}
 
     void PrintNew(CFindList& list) {
         const int count = list.List().GetCount();
@@ -371,15 +387,7 @@ public:
         for (; m_printed < count && !m_err; ++m_printed) {
             int row = (int)list.List().GetItemData(m_printed);
             if (row < 0 || row >= table->GetCount()) continue;
-            int tab = 0;
-            CDString text = table->GetEntryString(row, &m_dc, &tab);
-            std::string out = Out(std::string(text.Data(), (size_t)text.GetLength()), m_sjis);
-            const int type = table->Entry(row).GetEntryType();
-            // A file row is its name, a tab, then size, time and attributes.
-            const size_t keep = type != ENTRY_PATH && type != ENTRY_LINE ? out.rfind('\t') : std::string::npos;
-            m_line.assign(2 * (size_t)table->GetTabOfEntry(row), ' ');
-            m_line += Shown(std::move(out), !m_sjis, keep);
-            m_line += '\n';
+            if (!(m_null ? HostPathOf(*table, row) : RowText(*table, row))) continue;
             if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) Failed();
         }
         m_unflushed = !m_tty;
@@ -388,8 +396,39 @@ public:
     void Flush() { FlushEvery(0); }
     // errno of the write that failed; 0 when all went out.
     int Error() const { return m_err; }
+    // Files left out of the --null output: their names have no host form.
+    int Unnamed() const { return m_unnamed; }
 
 private:
+    // The row as the list shows it, indented by its level, in m_line.
+    bool RowText(CListEntryArray& table, int row) {
+        int tab = 0;
+        CDString text = table.GetEntryString(row, &m_dc, &tab);
+        std::string out = Out(std::string(text.Data(), (size_t)text.GetLength()), m_sjis);
+        const int type = table.Entry(row).GetEntryType();
+        // A file row is its name, a tab, then size, time and attributes.
+        const size_t keep = type != ENTRY_PATH && type != ENTRY_LINE ? out.rfind('\t') : std::string::npos;
+        m_line.assign(2 * (size_t)table.GetTabOfEntry(row), ' ');
+        m_line += Shown(std::move(out), !m_sjis, keep);
+        m_line += '\n';
+        return true;
+    }
+    // A file row as its host path (the stored true-case name through the
+    // drive map, its bytes untouched) and a NUL in m_line; false for other
+    // rows, and for a name with no host form, which is named on stderr.
+    bool HostPathOf(CListEntryArray& table, int row) {
+        const int type = table.Entry(row).GetEntryType();
+        if (type == ENTRY_LINE || type == ENTRY_PATH) return false;
+        const CDString name = table.GetFName(row, 0, LSTENT_DISP);
+        const std::string dos(name.Data(), (size_t)name.GetLength());
+        if (!DosToHost(dos, m_line)) {
+            std::fprintf(stderr, "korvel-find: %s has no host name\n", Shown(Cp932ToUtf8Lossy(dos), true).c_str());
+            ++m_unnamed;
+            return false;
+        }
+        m_line += '\0';
+        return true;
+    }
     void Failed() {
         m_err = errno ? errno : EIO;
         std::clearerr(stdout);
@@ -406,10 +445,11 @@ private:
         if (std::fflush(stdout) != 0) Failed();
     }
 
-    bool m_sjis, m_tty;
+    bool m_sjis, m_null, m_tty;
     bool m_unflushed = false; // rows written since the last flush
     int m_printed = 0;
     int m_err = 0;
+    int m_unnamed = 0;
     std::string m_line;
     CFixedPitchDC m_dc;
     struct timespec m_flushed = {};
@@ -549,7 +589,7 @@ int Run(const Options& o) {
     int status = 2;
     {
         CFindList list;
-        RowPrinter rows(o.sjis);
+        RowPrinter rows(o.sjis, o.null);
         LogPrinter log;
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
@@ -613,6 +653,7 @@ int Run(const Options& o) {
             rows.Flush();
             status = list.m_nFiles > 0 ? 0 : 1;
             if (loadTag.empty() && vpcFind->m_nFileErrors > 0) status = 2;
+            if (rows.Unnamed() > 0) status = 2;
             if (rows.Error() && rows.Error() != EPIPE) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
                 status = 2;

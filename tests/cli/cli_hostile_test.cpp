@@ -280,11 +280,7 @@ TEST_F(CliHostile, RowsArePrintedWhileTheSearchGoesOn) {
     ASSERT_EQ(0, truncate(big.c_str(), (off_t)3 << 30));
     testutil::TempDir io;
     pid_t pid = clitest::Start({"-r", "-d", "list", "hello", m_tree.path()}, m_home.path(), io / "out", io / "err");
-    bool shown = false;
-    for (int i = 0; i < 1000 && !shown; ++i) {
-        shown = Has(readFile(io / "out"), "zz\\big.txt [1] hello big");
-        if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const bool shown = clitest::WaitForText(io / "out", "zz\\big.txt [1] hello big");
     // Still searching the big file, with the rows so far out.
     const bool running = kill(pid, 0) == 0;
     kill(pid, SIGINT);

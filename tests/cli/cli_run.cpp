@@ -1,11 +1,13 @@
 #include "cli/cli_run.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "testutil/testutil.h"
@@ -132,6 +134,14 @@ int Wait(pid_t pid) {
     if (WIFEXITED(st)) return WEXITSTATUS(st);
     if (WIFSIGNALED(st)) return 128 + WTERMSIG(st);
     return -1;
+}
+
+bool WaitForText(const std::string& file, const std::string& part) {
+    for (int i = 0; i < 1000; ++i) {
+        if (testutil::readFile(file).find(part) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
 }
 
 pid_t Start(const std::vector<std::string>& args, const std::string& home, const std::string& outFile,

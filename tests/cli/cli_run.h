@@ -24,6 +24,9 @@ Result RunToFd(const std::vector<std::string>& args, const std::string& home, co
 pid_t Start(const std::vector<std::string>& args, const std::string& home, const std::string& outFile,
             const std::string& errFile);
 int Wait(pid_t pid);
+// Waits up to five seconds for a file to hold the text given; false when it
+// never does.
+bool WaitForText(const std::string& file, const std::string& part);
 
 // Runs any program (for the oracle), stdout captured.
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");
