@@ -82,11 +82,30 @@ void CResultListBox::OnSysColour(wxSysColourChangedEvent& ev) {
 
 // ---- the list control ------------------------------------------------------------
 
-void CResultListBox::SyncCount(int keepSel) {
+// A new count only rescales the scroll bar: the rows whose content moved
+// are invalidated here, so that every change shows at the next paint.
+void CResultListBox::SyncCount(int keepSel, int firstChanged) {
     SetItemCount(m_items.size());
     if (keepSel >= 0 && keepSel < (int)m_items.size()) SetSelection(keepSel);
     else SetSelection(wxNOT_FOUND);
+    InvalidateFrom(firstChanged);
+}
+
+void CResultListBox::InvalidateFrom(int pos) {
     m_fPaintPending = true;
+    const int begin = (int)GetVisibleRowsBegin();
+    if (pos <= begin) {
+        RefreshAll();
+        return;
+    }
+    // Rows below the change, and the blank left where rows went away.
+    wxRect r(0, 0, GetClientSize().GetWidth(), GetClientSize().GetHeight());
+    int cy = m_pList ? m_pList->MeasureItem() : 16;
+    int y = (pos - begin) * cy;
+    if (y >= r.height) return;
+    r.y = y;
+    r.height -= y;
+    RefreshRect(r, false);
 }
 
 int CResultListBox::AddItem(int32_t data) {
@@ -95,8 +114,10 @@ int CResultListBox::AddItem(int32_t data) {
     int sel = GetCurSel();
     SetItemCount(m_items.size());
     if (sel >= 0) SetSelection(sel);
+    const int pos = (int)m_items.size() - 1;
     m_fPaintPending = true;
-    return (int)m_items.size() - 1;
+    RefreshRow((size_t)pos);
+    return pos;
 }
 
 int CResultListBox::InsertItem(int pos, int32_t data) {
@@ -105,7 +126,7 @@ int CResultListBox::InsertItem(int pos, int32_t data) {
     int sel = GetCurSel();
     m_items.insert(m_items.begin() + pos, data);
     if (sel >= pos) ++sel;
-    SyncCount(sel);
+    SyncCount(sel, pos);
     return pos;
 }
 
@@ -115,13 +136,13 @@ int CResultListBox::DeleteItem(int pos) {
     m_items.erase(m_items.begin() + pos);
     if (sel == pos) sel = -1;
     else if (sel > pos) --sel;
-    SyncCount(sel);
+    SyncCount(sel, pos);
     return (int)m_items.size();
 }
 
 void CResultListBox::ResetContent() {
     m_items.clear();
-    SyncCount(-1);
+    SyncCount(-1, 0);
 }
 
 int32_t CResultListBox::GetItemData(int pos) const {
@@ -217,10 +238,11 @@ void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
 // ---- keys, clicks and drags ------------------------------------------------------
 
 void CResultListBox::OnKeyDown(wxKeyEvent& ev) {
-    int k = ev.GetKeyCode();
-    // Enter and space act on the selection; everything else moves the list.
-    if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == ' ') {
-        ev.Skip(); // handled as a character
+    // Space acts on the selection here: the list box would take it as a
+    // click on the current row and never make a character of it. Enter
+    // becomes a character (OnChar); every other key moves the list.
+    if (ev.GetKeyCode() == WXK_SPACE && !ev.AltDown() && m_pList) {
+        if (GetCurSel() >= 0) Activate(!ev.ControlDown(), 1, ev.ShiftDown());
         return;
     }
     ev.Skip();
@@ -229,18 +251,25 @@ void CResultListBox::OnKeyDown(wxKeyEvent& ev) {
 void CResultListBox::OnChar(wxKeyEvent& ev) {
     int k = ev.GetKeyCode();
     if (m_pList && (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == '\n')) {
-        m_pList->EnterListItem(!ev.ControlDown(), 0, ev.ShiftDown());
+        Activate(!ev.ControlDown(), 0, ev.ShiftDown());
         return;
     }
     if (m_pList && k == ' ') {
-        if (GetCurSel() >= 0) m_pList->EnterListItem(!ev.ControlDown(), 1, ev.ShiftDown());
+        if (GetCurSel() >= 0) Activate(!ev.ControlDown(), 1, ev.ShiftDown());
         return;
     }
     ev.Skip();
 }
 
 void CResultListBox::OnDoubleClick(wxCommandEvent&) {
-    if (m_pList) m_pList->EnterListItem(!wxGetKeyState(WXK_CONTROL), 0, wxGetKeyState(WXK_SHIFT));
+    if (m_pList) Activate(!wxGetKeyState(WXK_CONTROL), 0, wxGetKeyState(WXK_SHIFT));
+}
+
+void CResultListBox::Activate(int fNotCtrl, int fSpace, int fShift) {
+    m_pList->EnterListItem(fNotCtrl, fSpace, fShift);
+    // The row folded or unfolded shows its new picture.
+    int sel = GetCurSel();
+    if (sel >= 0) RefreshRow((size_t)sel);
 }
 
 void CResultListBox::OnSelect(wxCommandEvent& ev) {

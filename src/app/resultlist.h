@@ -52,13 +52,16 @@ private:
     void OnChar(wxKeyEvent& ev);
     void OnKeyDown(wxKeyEvent& ev);
     void OnDoubleClick(wxCommandEvent& ev);
+    // Enter, space or a double click on the selected row.
+    void Activate(int fNotCtrl, int fSpace, int fShift);
     void OnSelect(wxCommandEvent& ev);
     void OnLeftDown(wxMouseEvent& ev);
     void OnMotion(wxMouseEvent& ev);
     void OnLeftUp(wxMouseEvent& ev);
     void OnPaint(wxPaintEvent& ev);
     void OnSysColour(wxSysColourChangedEvent& ev);
-    void SyncCount(int keepSel);
+    void SyncCount(int keepSel, int firstChanged);
+    void InvalidateFrom(int pos);
     void StartDrag();
 
     CFindList* m_pList;

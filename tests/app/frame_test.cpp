@@ -2,7 +2,9 @@
 // and idle processing, the result list's rows and folding, sorting, display
 // modes, the status panes, the enabling and check rules before, during and
 // after a search, tag files, dropped files and the window placement.
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -12,6 +14,7 @@
 #include <wx/utils.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/uiaction.h>
 #include "app/cmdtable.h"
 #include "app/filedrop.h"
 #include "app/korvdoc.h"
@@ -693,3 +696,87 @@ TEST(FileDropTargetTest, TakesDropsOnlyWhileAllowedAndHandsOverTheirPaths) {
 }
 
 } // namespace
+
+namespace {
+// The number of item-high bands of a list picture that hold anything but
+// the window colour.
+int DrawnBands(const wxImage& img, int cyItem) {
+    const wxColour bg = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    int n = 0;
+    for (int top = 0; top + cyItem <= img.GetHeight(); top += cyItem) {
+        bool drawn = false;
+        for (int y = top; y < top + cyItem && !drawn; ++y)
+            for (int x = 0; x < img.GetWidth() && !drawn; ++x)
+                drawn = img.GetRed(x, y) != bg.Red() || img.GetGreen(x, y) != bg.Green() ||
+                        img.GetBlue(x, y) != bg.Blue();
+        n += drawn;
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(FrameTest, EveryChangeOfTheRowsShowsOnTheScreenAtOnce) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    ASSERT_TRUE(App().GetDoc()->OnSaveDocument("c:\\shown.tax"));
+    const std::string tagHost = *m_root / "shown.tax";
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"fold a path with Enter", [&] { ListWnd()->SetCurSel(0); SendChar(WXK_RETURN); }},
+        {"unfold it with a double click", [&] { ListWnd()->SetCurSel(0); DoubleClick(); }},
+        {"unfold a file with Enter", [&] { ListWnd()->SetCurSel(1); SendChar(WXK_RETURN); }},
+        {"list mode", [&] { Command(ID_OPT_DISPLIST); }},
+        {"by file mode", [&] { Command(ID_OPT_DISPBYFILE); }},
+        {"tree mode", [&] { Command(ID_OPT_DISPTREE); }},
+        {"fold into paths", [&] { Command(ID_DSP_CLOSETODIR); }},
+        {"sort by name", [&] { Command(ID_DSP_SORTBYNAME); }},
+        {"File > Open", [&] {
+             SetFilePromptDriver([&](bool, const wxString&, const wxString&) { return wxString::FromUTF8(tagHost.c_str()); });
+             Command(ID_FILE_OPEN);
+             SetFilePromptDriver(nullptr);
+         }},
+        {"fold into paths again", [&] { Command(ID_DSP_CLOSETODIR); }},
+        {"a tag file from a second start", [&] { App().OnPeerRequest(tagHost); }},
+    };
+    const int cy = List().MeasureItem();
+    for (const Change& c : changes) {
+        Settle();
+        const size_t before = Rows().size();
+        c.act();
+        // What the screen shows once the program is idle again...
+        wxImage shown = GrabClient(ListWnd());
+        // ...must be what a full repaint of the model's rows draws.
+        ListWnd()->Refresh();
+        ListWnd()->Update();
+        wxImage full = GrabClient(ListWnd());
+        ASSERT_TRUE(shown.IsOk() && full.IsOk()) << c.what;
+        const int visible = std::min<int>((int)Rows().size(), full.GetHeight() / cy);
+        EXPECT_EQ(DrawnBands(full, cy), visible) << c.what << " (rows before " << before << ")";
+        EXPECT_EQ(DrawnBands(shown, cy), visible) << c.what;
+        EXPECT_TRUE(memcmp(shown.GetData(), full.GetData(), size_t(full.GetWidth()) * full.GetHeight() * 3) == 0)
+            << c.what;
+    }
+}
+
+TEST_F(FrameTest, SpaceAndEnterTypedOnTheKeyboardFoldAndUnfoldTheSelectedRow) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    Frame()->Raise();
+    ListWnd()->SetFocus();
+    ListWnd()->SetCurSel(0);
+    Settle();
+    ASSERT_TRUE(ListWnd()->HasFocus());
+    wxUIActionSimulator keys;
+    const std::pair<int, const char*> strokes[] = {{' ', "space"}, {' ', "space"}, {WXK_RETURN, "Enter"}};
+    bool folded = false;
+    for (const auto& [key, name] : strokes) {
+        const size_t before = Rows().size();
+        keys.Char(key);
+        Settle();
+        folded = !folded;
+        EXPECT_EQ(List().GetEntryArray()->Entry(ListWnd()->GetItemData(0)).GetOpen(), folded ? 0 : 1) << name;
+        EXPECT_EQ(folded ? Rows().size() < before : Rows().size() > before, true) << name;
+        EXPECT_EQ(ListWnd()->GetCurSel(), 0) << name;
+    }
+}
