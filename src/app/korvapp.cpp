@@ -50,7 +50,7 @@
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
-constexpr auto kPaneInterval = std::chrono::milliseconds(40);
+constexpr auto kPaneInterval = std::chrono::milliseconds(60);
 
 // The second start's request: a host path (or nothing) to open.
 constexpr size_t kMaxPeerBytes = 4096;
@@ -97,7 +97,11 @@ int WxMessageBox(const std::string& text, const std::string& caption, UINT type)
     case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
     default: break;
     }
-    wxWindow* parent = KorvelApp().GetFrame();
+    CMainFrame* frame = KorvelApp().GetFrame();
+    // What a running search has listed and counted so far shows behind the
+    // box (the poll that would show it waits for the answer).
+    if (frame) frame->FlushRun();
+    wxWindow* parent = frame;
     wxMessageDialog dlg(parent, FromCp(text), FromCp(caption), style);
     const UINT kind = type & MB_TYPEMASK;
     if (kind == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxString::FromUTF8("再試行(&R)"), wxString::FromUTF8("キャンセル"));
@@ -375,7 +379,7 @@ void CKorvelApp::RunPendingSearch() {
     m_fInRun = false;
     FinishFind();
     if (m_pFrame) {
-        m_pFrame->FlushPanes();
+        m_pFrame->FlushRun();
         m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }
 }
@@ -397,7 +401,7 @@ void CKorvelApp::Poll() {
     now = std::chrono::steady_clock::now();
     if (m_pFrame && now - m_tLastPanes >= kPaneInterval) {
         m_tLastPanes = now;
-        m_pFrame->FlushPanes();
+        m_pFrame->FlushRun();
         m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }
 }

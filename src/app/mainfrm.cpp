@@ -15,6 +15,7 @@
 #include "app/korvapp.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
+#include "app/resultlist.h"
 #include "app/uiutil.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -180,21 +181,63 @@ void CMainFrame::BuildToolBar() {
     tb->Realize();
 }
 
+namespace {
+// The status bar: a text set is shown at the next paint, not by a paint of
+// its own at once (the frame decides when to show them, see FlushPanes).
+// A text that does not fit its pane is the pane's tool tip.
+class CStatusBar : public wxStatusBar {
+public:
+    CStatusBar(wxWindow* parent, wxWindowID id)
+        : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END) {}
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxRect r;
+        if (GetFieldRect(number, r)) RefreshRect(r);
+    }
+};
+} // namespace
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long, wxWindowID id, const wxString&) {
+    auto* sb = new CStatusBar(this, id);
+    sb->SetFieldsCount(number);
+    return sb;
+}
+
 void CMainFrame::BuildStatusBar() {
     wxStatusBar* sb = CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
     // A size smaller than the menus', so the message pane keeps room.
     sb->SetFont(UiFont(std::max(7, UiFont().GetPointSize() - 1)));
     static const UINT kIndicators[kPanes - 1] = {ID_INDICATOR_PATHS, ID_INDICATOR_FILES, ID_INDICATOR_LINES,
                                                   ID_INDICATOR_SCANNED, ID_INDICATOR_KEYWORD};
-    int widths[kPanes];
-    widths[0] = -1;
     wxClientDC dc(sb);
     dc.SetFont(sb->GetFont());
     for (int i = 1; i < kPanes; ++i) {
-        widths[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 8;
+        m_aPaneWidth[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 8;
     }
-    sb->SetStatusWidths(kPanes, widths);
+    LayOutPanes();
+    sb->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
+        ev.Skip();
+        LayOutPanes();
+    });
     SetStatusBarPane(0);
+}
+
+void CMainFrame::LayOutPanes() {
+    wxStatusBar* sb = GetStatusBar();
+    if (!sb) return;
+    // The counters take the width of their digits; the keyword pane at most
+    // a quarter of what is left, so that the message pane keeps the rest.
+    int widths[kPanes];
+    widths[0] = -1;
+    int counters = 0;
+    for (int i = 1; i < kPanes - 1; ++i) {
+        widths[i] = m_aPaneWidth[i];
+        counters += widths[i];
+    }
+    const int left = std::max(0, sb->GetClientSize().GetWidth() - counters);
+    widths[kPanes - 1] = std::min(m_aPaneWidth[kPanes - 1], std::max(left / 4, 40));
+    sb->SetStatusWidths(kPanes, widths);
 }
 
 void CMainFrame::PlaceFromOptions() {
@@ -247,6 +290,7 @@ void CMainFrame::UpdateTitle(bool fWithDocument) {
 // ---- status panes ----------------------------------------------------------------
 
 void CMainFrame::SetPaneText(const char* text, int index) {
+    // Kept as given (the run sets pane 0 for every file); converted when shown.
     if (!text) {
         for (int i = 1; i < kPanes; ++i) {
             m_aPane[i].clear();
@@ -254,7 +298,7 @@ void CMainFrame::SetPaneText(const char* text, int index) {
         }
     } else {
         if (index < 0 || index >= kPanes) return;
-        m_aPane[index] = FromCp(text);
+        m_aPane[index] = text;
         m_aPaneDirty[index] = true;
     }
     // During a run the poll shows them at its own pace.
@@ -268,15 +312,23 @@ void CMainFrame::FlushPanes() {
     for (int i = 0; i < kPanes; ++i) {
         if (!m_aPaneDirty[i]) continue;
         m_aPaneDirty[i] = false;
-        sb->SetStatusText(m_aPane[i], i);
+        sb->SetStatusText(FromCp(m_aPane[i]), i);
         any = true;
     }
-    if (any && sb->IsShown()) sb->Update();
+    if (!any) return;
+    // Shown at once, but during a run by the poll's next pass (one round
+    // trip to the display per flush is too many at its pace).
+    if (sb->IsShown() && !KorvelApp().IsRunning()) sb->Update();
+}
+
+void CMainFrame::FlushRun() {
+    if (m_pView) m_pView->GetListWindow()->FlushRows();
+    FlushPanes();
 }
 
 wxString CMainFrame::GetPaneText(int index) const {
     if (index < 0 || index >= kPanes) return wxString();
-    return m_aPane[index];
+    return FromCp(m_aPane[index]);
 }
 
 // ---- dropped files ---------------------------------------------------------------

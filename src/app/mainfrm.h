@@ -29,6 +29,8 @@ public:
     void SetPaneText(const char* text, int index);
     // Shows the texts set since the last repaint.
     void FlushPanes();
+    // Shows what a running search has listed and counted since the last call.
+    void FlushRun();
     // The text pane `index` shows now (UTF-8 window text).
     wxString GetPaneText(int index) const;
 
@@ -52,6 +54,8 @@ private:
     void BuildMenuBar();
     void BuildToolBar();
     void BuildStatusBar();
+    void LayOutPanes();
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void PlaceFromOptions();
     void BindCommands();
     void OnClose(wxCloseEvent& ev);
@@ -63,6 +67,7 @@ private:
     CKorvelView* m_pView = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     size_t m_nMruPos = 0;
-    wxString m_aPane[kPanes];
+    std::string m_aPane[kPanes]; // CP932
     bool m_aPaneDirty[kPanes] = {};
+    int m_aPaneWidth[kPanes] = {};
 };

@@ -72,6 +72,14 @@ void CResultListBox::InitialStrips() {
     m_cyBmp = strip.IsOk() ? strip.GetHeight() : 16;
     m_bmNormal = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_bmSelect = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    // The pictures cut out once: a cut per drawn row would cost more than
+    // the row's text.
+    for (int sel = 0; sel < 2; ++sel) {
+        const wxBitmap& from = sel ? m_bmSelect : m_bmNormal;
+        m_aPictures[sel].clear();
+        for (int x = 0; from.IsOk() && x + m_cyBmp <= from.GetWidth(); x += m_cyBmp)
+            m_aPictures[sel].push_back(from.GetSubBitmap(wxRect(x, 0, m_cyBmp, m_cyBmp)));
+    }
     RefreshAll();
 }
 
@@ -111,17 +119,30 @@ void CResultListBox::InvalidateFrom(int pos) {
 int CResultListBox::AddItem(int32_t data) {
     if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
     m_items.push_back(data);
-    int sel = GetCurSel();
-    SetItemCount(m_items.size());
-    if (sel >= 0) SetSelection(sel);
-    const int pos = (int)m_items.size() - 1;
     m_fPaintPending = true;
-    RefreshRow((size_t)pos);
-    return pos;
+    // During a search the rows are shown together at the poll's pace.
+    if (!KorvelApp().IsRunning()) FlushRows();
+    return (int)m_items.size() - 1;
+}
+
+void CResultListBox::FlushRows() {
+    const size_t known = GetItemCount();
+    if (known != m_items.size()) {
+        int sel = GetSelection();
+        SetItemCount(m_items.size());
+        if (sel != wxNOT_FOUND && sel < (int)m_items.size()) SetSelection(sel);
+        InvalidateFrom((int)std::min(known, m_items.size()));
+    }
+    if (m_nPendingTop >= 0) {
+        int top = m_nPendingTop;
+        m_nPendingTop = -1;
+        ScrollTop(top);
+    }
 }
 
 int CResultListBox::InsertItem(int pos, int32_t data) {
     if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
+    FlushRows();
     if (pos < 0 || pos > (int)m_items.size()) pos = (int)m_items.size();
     int sel = GetCurSel();
     m_items.insert(m_items.begin() + pos, data);
@@ -132,6 +153,7 @@ int CResultListBox::InsertItem(int pos, int32_t data) {
 
 int CResultListBox::DeleteItem(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    FlushRows();
     int sel = GetCurSel();
     m_items.erase(m_items.begin() + pos);
     if (sel == pos) sel = -1;
@@ -142,6 +164,7 @@ int CResultListBox::DeleteItem(int pos) {
 
 void CResultListBox::ResetContent() {
     m_items.clear();
+    m_nPendingTop = -1;
     SyncCount(-1, 0);
 }
 
@@ -156,6 +179,7 @@ int CResultListBox::GetCurSel() const {
 }
 
 int CResultListBox::SetCurSel(int pos) {
+    FlushRows();
     if (pos < 0) {
         SetSelection(wxNOT_FOUND);
         return LB_ERR; // as the list box answers for "no selection"
@@ -165,24 +189,32 @@ int CResultListBox::SetCurSel(int pos) {
     return pos;
 }
 
-int CResultListBox::GetTopIndex() const { return (int)GetVisibleRowsBegin(); }
+int CResultListBox::GetTopIndex() const {
+    return m_nPendingTop >= 0 ? m_nPendingTop : (int)GetVisibleRowsBegin();
+}
 
 int CResultListBox::SetTopIndex(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    if (KorvelApp().IsRunning()) m_nPendingTop = pos; // shown with the rows
+    else ScrollTop(pos);
+    return LB_OKAY;
+}
+
+void CResultListBox::ScrollTop(int pos) {
     // Like a list box, never scroll past the point where the last page is full.
     int cy = m_pList ? m_pList->MeasureItem() : 16;
     int perPage = std::max(1, GetClientSize().GetHeight() / std::max(cy, 1));
     int top = std::min(pos, std::max(0, (int)m_items.size() - perPage));
-    ScrollToRow((size_t)top);
-    return LB_OKAY;
+    ScrollToRow((size_t)std::max(top, 0));
 }
 
 void CResultListBox::RepaintItemNow(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return;
+    // During a run the rows are shown at the poll's pace (FlushRows), so a
+    // long run is not slowed by one repaint per row.
+    if (KorvelApp().IsRunning()) return;
     RefreshRow((size_t)pos);
-    // During a run the poll paints at its own pace (every few milliseconds),
-    // so a long run is not slowed by one repaint per row.
-    if (!KorvelApp().IsRunning()) Update();
+    Update();
 }
 
 void CResultListBox::InvalidateAll() {
@@ -210,11 +242,10 @@ void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     int image = t->Entry(row).GetEntryTypeOfBmp();
     int level = t->GetTabOfEntry(row);
     int cyItem = m_pList->MeasureItem();
-    const wxBitmap& strip = fSel ? m_bmSelect : m_bmNormal;
-    if (image > 0 && strip.IsOk() && m_cyBmp * image <= strip.GetWidth()) {
-        wxBitmap pic = strip.GetSubBitmap(wxRect(m_cyBmp * (image - 1), 0, m_cyBmp, m_cyBmp));
-        dc.DrawBitmap(pic, rect.x + m_pList->GetImageX(level), rect.y + (cyItem - m_cyBmp) / 2, false);
-    }
+    const std::vector<wxBitmap>& pictures = m_aPictures[fSel ? 1 : 0];
+    if (image > 0 && image <= (int)pictures.size())
+        dc.DrawBitmap(pictures[(size_t)image - 1], rect.x + m_pList->GetImageX(level), rect.y + (cyItem - m_cyBmp) / 2,
+                      false);
     int x = rect.x + m_pList->GetTextX(level, image > 0);
     CWxListDC measure(dc);
     int tab = 0;

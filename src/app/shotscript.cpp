@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -98,6 +99,68 @@ void CaptureMenus(wxFrame* frame) {
     g_list_free(items);
 }
 
+// Saves the frame of the first shown toplevel the test accepts, from a
+// timer inside a modal loop, and answers it with `response`.
+void CaptureToplevelLater(wxTimer& timer, int ms, const std::string& file, bool (*accept)(GtkWidget*),
+                          int response) {
+    timer.Bind(wxEVT_TIMER, [file, accept, response](wxTimerEvent&) {
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+            GtkWidget* w = GTK_WIDGET(l->data);
+            if (!accept(w) || !gtk_widget_get_visible(w)) continue;
+            GdkRectangle r{};
+            gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+            GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
+            if (pb) {
+                std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
+                gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+                g_object_unref(pb);
+            }
+            if (GTK_IS_DIALOG(w)) gtk_dialog_response(GTK_DIALOG(w), response);
+            break;
+        }
+        g_list_free(tops);
+    });
+    timer.StartOnce(ms);
+}
+
+// The find dialog as the user runs it, confirming a keyword that does not
+// compile: the picture shows the message box over the dialog.
+void CaptureMessageFromFindDialog(CKorvelView* view) {
+    wxTimer confirm, shot;
+    confirm.Bind(wxEVT_TIMER, [&shot](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* fd = dynamic_cast<CFindDlgWnd*>(w);
+            if (!fd) continue;
+            fd->MetaCheck()->SetValue(true);
+            fd->KeywordCombo()->SetValue(wxString::FromUTF8("(検索 & ツール"));
+            CaptureToplevelLater(shot, 1500, "message.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
+                                 GTK_RESPONSE_OK);
+            fd->OnOK(); // the message box runs here
+            fd->OnCancel();
+            break;
+        }
+    });
+    confirm.StartOnce(1000);
+    view->OnFind();
+}
+
+// A search that reaches the line limit, run from idle processing as the
+// Find command runs it: the picture shows the limit's message box.
+void CaptureLineLimitMessage(CKorvelView* view) {
+    const int16_t keep = vpFindOption->iMaxLines;
+    vpFindOption->iMaxLines = 2;
+    wxGUIEventLoop loop;
+    wxTimer shot, end;
+    CaptureToplevelLater(shot, 1500, "limit.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
+                         GTK_RESPONSE_OK);
+    end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce(3000);
+    view->OnFind();
+    loop.Run();
+    vpFindOption->iMaxLines = keep;
+}
+
 void RunScript() {
     CKorvelApp& app = KorvelApp();
     CMainFrame* frame = app.GetFrame();
@@ -159,6 +222,17 @@ void RunScript() {
         RunModal(dlg);
     }
     view->OnOptDspfindlog();
+    SetModalDriver(nullptr);
+    CaptureMessageFromFindDialog(view);
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        fd->MetaCheck()->SetValue(false);
+        fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
+        fd->OnOK();
+        return fd->GetReturnCode();
+    });
+    CaptureLineLimitMessage(view);
     SetModalDriver(nullptr);
 
     // The area dialog as a user sees it: the desktop's folder chooser. A
