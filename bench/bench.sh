@@ -9,3 +9,7 @@ dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTE
 scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
 python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
+# The desktop search against the same search in korvel-find (virtual display).
+if [ -x build/korvel-guibench ]; then
+  python3 bench/gui_run.py build bench/corpus chown --runs "${RUNS:-11}" --out bench/RESULTS.md
+fi
