@@ -235,28 +235,19 @@ void RunScript() {
     CaptureLineLimitMessage(view);
     SetModalDriver(nullptr);
 
-    // The area dialog as a user sees it: the desktop's folder chooser. A
-    // timer takes its picture and cancels it from inside its own loop.
+    // The area dialog as a user sees it, shown by its own modal loop, in
+    // which a timer takes its picture and cancels it.
     {
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-            GList* tops = gtk_window_list_toplevels();
-            for (GList* l = tops; l; l = l->next) {
-                GtkWidget* w = GTK_WIDGET(l->data);
-                if (!GTK_IS_FILE_CHOOSER_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
-                GdkRectangle r{};
-                gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
-                GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
-                if (pb) {
-                    std::string path = Env("KORVEL_SCREENSHOTS") + "/areadlg.png";
-                    gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-                    g_object_unref(pb);
+            for (wxWindow* w : wxTopLevelWindows) {
+                if (auto* dlg = dynamic_cast<CSetPathDlg*>(w)) {
+                    Capture(dlg, "areadlg.png");
+                    dlg->OnCancel();
                 }
-                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
             }
-            g_list_free(tops);
         });
-        timer.StartOnce(1500);
+        timer.StartOnce(1000);
         CSetPathDlgForScan area(frame, dosArea, 0);
         area.DoModal();
     }

@@ -328,3 +328,32 @@ TEST_F(DialogTest, SearchLogDialogKeepsEditsOnlyOnOk) {
 }
 
 } // namespace
+
+TEST_F(DialogTest, AreaDialogNeverMakesAFolderAndTakesTheFolderShown) {
+    std::filesystem::create_directories(*m_root / "tree/docs/memo");
+    CSetPathDlgForScan dlg(Frame(), "c:\\tree\\docs\\", 0);
+    DriveDialogs([&](wxDialog&) -> int {
+        // A typed path that does not exist, confirmed with Enter and with
+        // OK, is refused and the dialog stays.
+        for (const char* typed : {"c:\\tree\\docs\\newfolder\\", "c:\\tree\\nothing\\deeper", "/no/such/folder"}) {
+            dlg.PathField()->ChangeValue(typed);
+            EXPECT_FALSE(dlg.GoToTypedPath()) << typed;
+            EXPECT_EQ(LastMessage(), "指定したパスが存在しません。") << typed;
+            dlg.PathField()->ChangeValue(typed);
+            EXPECT_FALSE(dlg.OnOK()) << typed;
+            EXPECT_FALSE(dlg.IsEnded()) << typed;
+        }
+        // Down into memo, then up a level: the folder taken is the one shown.
+        dlg.SelectHostDir(*m_root / "tree/docs/memo");
+        dlg.PathField()->ChangeValue("c:\\tree\\");
+        EXPECT_TRUE(dlg.GoToTypedPath());
+        EXPECT_EQ(std::string(dlg.PathField()->GetValue().utf8_str()), "c:\\tree\\");
+        EXPECT_TRUE(dlg.OnOK());
+        return wxID_CANCEL;
+    });
+    EXPECT_TRUE(dlg.DoModal());
+    EXPECT_EQ(dlg.m_strDir, "c:\\tree\\");
+    EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/docs/newfolder"));
+    EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/nothing"));
+    EXPECT_FALSE(std::filesystem::exists("/no/such/folder"));
+}
