@@ -22,6 +22,10 @@ struct MessageSeen {
 };
 
 class AppTest : public ::testing::Test {
+public:
+    // Lets the display catch up: pending events, paints and the X server.
+    static void Settle(int rounds = 6);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -57,8 +61,7 @@ protected:
     std::string RowText(int pos);
     std::string Pane(int i);
 
-    // Lets the display catch up: pending events, paints and the X server.
-    static void Settle(int rounds = 6);
+
     // What the display shows of a window's client area (read back from the
     // screen, not from the window's own drawing).
     static wxImage GrabClient(wxWindow* w);

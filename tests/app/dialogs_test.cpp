@@ -4,7 +4,11 @@
 // log dialog.
 #include <filesystem>
 #include <wx/app.h>
+#include <functional>
+#include <wx/timer.h>
+#include <gtk/gtk.h>
 #include "app/korvdoc.h"
+#include "app/msgbox.h"
 #include "app/uiutil.h"
 #include "appfixture.h"
 #include "dialogs/delprompt.h"
@@ -14,10 +18,12 @@
 #include "dialogs/setpdlg.h"
 #include "files/dfile.h"
 #include "platform/dostime.h"
+#include "platform/strtable.h"
 #include "results/findlist.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/metastr.h"
+#include "platform/uihooks.h"
 
 using namespace apptest;
 
@@ -356,4 +362,83 @@ TEST_F(DialogTest, AreaDialogNeverMakesAFolderAndTakesTheFolderShown) {
     EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/docs/newfolder"));
     EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/nothing"));
     EXPECT_FALSE(std::filesystem::exists("/no/such/folder"));
+}
+
+namespace {
+// The picture of the message dialog now shown, as the screen shows it, and
+// the dialog answered; an empty picture when none is shown.
+wxImage GrabAndAnswerMessageDialog() {
+    wxImage seen;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
+        GdkRectangle r{};
+        gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+        AppTest::Settle();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
+        if (pb) {
+            const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+            seen.Create(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb));
+            for (int y = 0; y < seen.GetHeight(); ++y)
+                for (int x = 0; x < seen.GetWidth(); ++x) {
+                    const guchar* p = gdk_pixbuf_get_pixels(pb) + y * stride + x * n;
+                    seen.SetRGB(x, y, p[0], p[1], p[2]);
+                }
+            g_object_unref(pb);
+        }
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+        break;
+    }
+    g_list_free(tops);
+    return seen;
+}
+
+// Shares of dark (text) and light (background) pixels of a picture.
+std::pair<double, double> InkAndPaper(const wxImage& img) {
+    long dark = 0, light = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            const int lum = (img.GetRed(x, y) * 3 + img.GetGreen(x, y) * 6 + img.GetBlue(x, y)) / 10;
+            dark += lum < 100;
+            light += lum > 180;
+        }
+    const double all = std::max(1, img.GetWidth() * img.GetHeight());
+    return {dark / all, light / all};
+}
+} // namespace
+
+TEST_F(DialogTest, MessageBoxesRaisedFromDialogsShowTheirText) {
+    // What ran before counts: a search with its polling first.
+    Search("検索", "*.txt", Dos("tree\\"));
+    DriveDialogs(nullptr);
+    std::string cp;
+    ToCp(wxString::FromUTF8("指定したパスが存在しません。"), cp);
+    // From a dialog run by its own modal loop, and from a dialog opened by
+    // another one, as the file condition dialog is by the find dialog.
+    for (int depth : {1, 2}) {
+        wxImage seen;
+        std::function<void(wxWindow*, int)> open = [&](wxWindow* parent, int level) {
+            CModalDialog dlg(parent, wxID_ANY, "level " + std::to_string(level), wxDefaultPosition, wxSize(360, 240));
+            wxTimer raise, look;
+            look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { seen = GrabAndAnswerMessageDialog(); });
+            raise.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (level < depth) {
+                    open(&dlg, level + 1);
+                } else {
+                    look.StartOnce(600);
+                    ShowMessageDialog(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
+                }
+                dlg.Finish(0);
+            });
+            raise.StartOnce(300);
+            dlg.ShowModal();
+        };
+        open(Frame(), 1);
+        ASSERT_TRUE(seen.IsOk()) << depth;
+        auto [ink, paper] = InkAndPaper(seen);
+        EXPECT_GT(paper, 0.5) << depth;   // not a blank black box
+        EXPECT_GT(ink, 0.003) << depth;   // with its text drawn
+        EXPECT_LT(ink, 0.3) << depth;
+    }
 }
