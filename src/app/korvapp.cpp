@@ -164,15 +164,21 @@ bool CKorvelApp::OnInit() {
             // The running program cannot be reached: say so rather than
             // ending without a word.
             wxMessageBox(wxString::FromUTF8("Korvel は既に起動しています。"), ResText(57344), wxOK | wxICON_INFORMATION);
+            m_pChecker.reset();
+            return false;
         }
+        // Handed over: this start has done its work and ends with success.
         m_pChecker.reset();
-        return false;
+        m_fHandedOver = true;
+        return true;
     }
     if (!InitInstance(cmdLine)) return false;
     StartServer(m_strSocket);
     StartScreenshotScript();
     return true;
 }
+
+int CKorvelApp::OnRun() { return m_fHandedOver ? 0 : wxApp::OnRun(); }
 
 bool CKorvelApp::StartServer(const std::string& socketPath) {
     StopServer();

@@ -30,6 +30,9 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    // A start that handed its command line to the running program ends
+    // here with 0; otherwise the main loop.
+    int OnRun() override;
     int FilterEvent(wxEvent& ev) override;
 
     // Start-up and exit proper, without the single-instance check (tests
@@ -97,6 +100,7 @@ private:
     bool m_fInRun = false;
     bool m_fInPoll = false;
     bool m_fStarted = false;
+    bool m_fHandedOver = false;
     std::chrono::steady_clock::time_point m_tLastPoll;
     std::chrono::steady_clock::time_point m_tLastPanes;
 };

@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/process.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 #include <wx/statusbr.h>
@@ -518,11 +519,14 @@ TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
     env.env["KORVEL_HOME"] = wxString::FromUTF8(home.c_str());
     const std::string arg = *m_root / "second.tax";
     const char* argv[] = {exe.c_str(), arg.c_str(), nullptr};
-    long pid = wxExecute(argv, wxEXEC_ASYNC, nullptr, &env);
+    int exitCode = -1000;
+    auto* process = new wxProcess;
+    process->Bind(wxEVT_END_PROCESS, [&](wxProcessEvent& ev) { exitCode = ev.GetExitCode(); });
+    long pid = wxExecute(argv, wxEXEC_ASYNC, process, &env);
     ASSERT_GT(pid, 0);
     // Wait (bounded, so a broken handoff fails instead of hanging) until the
-    // result was read again.
-    for (int i = 0; i < 1200 && Rows().size() != 14u; ++i) {
+    // result was read again and the second start has ended.
+    for (int i = 0; i < 1200 && (Rows().size() != 14u || exitCode == -1000); ++i) {
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
         wxMilliSleep(25);
@@ -530,6 +534,7 @@ TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
     App().StopServer();
     EXPECT_EQ(Rows().size(), 14u);
     EXPECT_EQ(App().GetDoc()->GetPathName(), "c:\\second.tax");
+    EXPECT_EQ(exitCode, 0); // the handoff worked
 }
 
 TEST_F(FrameTest, OpeningTheFileAlreadyOpenReadsItAgain) {
