@@ -17,6 +17,9 @@
 namespace {
 #include "../../data/rows.xpm"
 
+// The fold marker's columns at the left of every row picture.
+constexpr int kMarkerWidth = 5;
+
 // Text widths in the list's font, for the row texts' tab positions.
 class CWxListDC : public CListDC {
 public:
@@ -243,9 +246,19 @@ void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     int level = t->GetTabOfEntry(row);
     int cyItem = m_pList->MeasureItem();
     const std::vector<wxBitmap>& pictures = m_aPictures[fSel ? 1 : 0];
-    if (image > 0 && image <= (int)pictures.size())
-        dc.DrawBitmap(pictures[(size_t)image - 1], rect.x + m_pList->GetImageX(level), rect.y + (cyItem - m_cyBmp) / 2,
-                      false);
+    if (image > 0 && image <= (int)pictures.size()) {
+        const int px = rect.x + m_pList->GetImageX(level), py = rect.y + (cyItem - m_cyBmp) / 2;
+        dc.DrawBitmap(pictures[(size_t)image - 1], px, py, false);
+        // A file without hit lines (every file of a file-name-only search)
+        // has nothing to unfold: no fold marker.
+        const int type = t->Entry(row).GetEntryType();
+        if (type != ENTRY_PATH && (row + 1 >= t->GetCount() || t->Entry(row + 1).GetEntryType() != ENTRY_LINE)) {
+            const wxColour bg = wxSystemSettings::GetColour(fSel ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_WINDOW);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(bg));
+            dc.DrawRectangle(px, py, kMarkerWidth, m_cyBmp);
+        }
+    }
     int x = rect.x + m_pList->GetTextX(level, image > 0);
     CWxListDC measure(dc);
     int tab = 0;

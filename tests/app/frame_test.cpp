@@ -785,3 +785,30 @@ TEST_F(FrameTest, SpaceAndEnterTypedOnTheKeyboardFoldAndUnfoldTheSelectedRow) {
         EXPECT_EQ(ListWnd()->GetCurSel(), 0) << name;
     }
 }
+
+TEST_F(FrameTest, OnlyRowsWithSomethingToUnfoldCarryAFoldMarker) {
+    const wxColour bg = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    for (bool namesOnly : {true, false}) {
+        Search(namesOnly ? "" : "検索", "*.txt", Dos("tree\\"));
+        ListWnd()->SetCurSel(-1);
+        Command(ID_OPT_DISPTREE);
+        const wxImage shown = GrabClient(ListWnd());
+        ASSERT_TRUE(shown.IsOk());
+        const int cy = List().MeasureItem();
+        CListEntryArray& t = *List().GetEntryArray();
+        int files = 0;
+        for (int pos = 0; pos < (int)Rows().size() && (pos + 1) * cy <= shown.GetHeight(); ++pos) {
+            const int row = Rows()[(size_t)pos];
+            if (t.Entry(row).GetEntryType() == ENTRY_PATH || t.Entry(row).GetEntryType() == ENTRY_LINE) continue;
+            ++files;
+            // Any ink in the marker's columns of the picture?
+            const int x0 = ListWnd()->ImageX(t.GetTabOfEntry(row)), y0 = pos * cy + (cy - 16) / 2;
+            bool ink = false;
+            for (int y = y0; y < y0 + 16; ++y)
+                for (int x = x0; x < x0 + 5; ++x)
+                    ink |= wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)) != bg;
+            EXPECT_EQ(ink, !namesOnly) << RowText(pos);
+        }
+        EXPECT_GT(files, 0) << namesOnly;
+    }
+}
