@@ -156,6 +156,9 @@ void CMainFrame::RefreshMruMenu() {
     for (size_t i = 0; i < h.GetCount(); ++i) {
         wxString file = h.GetHistoryFile(i);
         file.Replace("&", "&&");
+        // The menus' font draws the path separator as a backslash; every
+        // other place (Japanese fonts) shows it as the yen sign.
+        file.Replace("\\", wxString::FromUTF8("¥"));
         wxString label = wxString::Format("&%d ", int(i + 1)) + file;
         m_pFileMenu->Insert(m_nMruPos + i, CKorvelDoc::ID_MRU_BASE + int(i), label, ResText(PromptIdOf(ID_FILE_MRU_FILE1)));
     }

@@ -646,7 +646,9 @@ TEST_F(FrameTest, SavedFilesEnterTheRecentListWhichOpensThemAndOutlivesTheProgra
     SetFilePromptDriver(nullptr);
     wxMenuItem* first = Frame()->GetMenuBar()->FindItem(CKorvelDoc::ID_MRU_BASE);
     ASSERT_NE(first, nullptr);
-    EXPECT_NE(first->GetItemLabelText().Find("c:\\recent.tax"), wxNOT_FOUND) << first->GetItemLabelText().utf8_str();
+    // The path reads as everywhere else in the program: with the yen sign.
+    EXPECT_NE(first->GetItemLabelText().Find(wxString::FromUTF8("c:¥recent.tax")), wxNOT_FOUND)
+        << first->GetItemLabelText().utf8_str();
     EXPECT_TRUE(State(CKorvelDoc::ID_MRU_BASE).enabled);
 
     vpFindOption->fDefTagAuto = 0;
