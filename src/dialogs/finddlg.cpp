@@ -38,6 +38,8 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
 
     m_pKeyword = new wxComboBox(box, IDC_F_STRING, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
                                 wxCB_DROPDOWN);
+    // The field takes no more than the keyword's limit while typing.
+    m_pKeyword->SetMaxLength(kMaxKeywordChars);
     auto* past = new wxButton(box, IDC_F_PAST, U("▼"), wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
     auto* lblKeyword = new wxStaticText(box, wxID_ANY, U("キーワード(&Kｷ):"));
     grid->Add(lblKeyword, 0, wxALIGN_CENTER_VERTICAL);

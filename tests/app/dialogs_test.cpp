@@ -6,7 +6,9 @@
 #include <wx/app.h>
 #include <functional>
 #include <wx/timer.h>
+#include <wx/uiaction.h>
 #include <gtk/gtk.h>
+#include "app/cmdtable.h"
 #include "app/korvdoc.h"
 #include "app/msgbox.h"
 #include "app/uiutil.h"
@@ -441,4 +443,25 @@ TEST_F(DialogTest, MessageBoxesRaisedFromDialogsShowTheirText) {
         EXPECT_GT(ink, 0.003) << depth;   // with its text drawn
         EXPECT_LT(ink, 0.3) << depth;
     }
+}
+
+TEST_F(DialogTest, TheKeywordFieldStopsAtItsLimitWhileTyping) {
+    DriveDialogs([&](wxDialog& d) -> int {
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        fd->Show();
+        fd->KeywordCombo()->SetFocus();
+        fd->KeywordCombo()->ChangeValue(wxString(wxUniChar(0x691C), 254)); // 検 x 254
+        fd->KeywordCombo()->SetInsertionPointEnd();
+        Settle();
+        wxUIActionSimulator keys;
+        for (char c : std::string("abc")) keys.Char(c);
+        Settle();
+        EXPECT_EQ(fd->KeywordCombo()->GetValue().length(), 255u);
+        EXPECT_EQ(fd->KeywordCombo()->GetValue().Last(), wxUniChar('a'));
+        fd->Hide();
+        return wxID_CANCEL;
+    });
+    Command(ID_FIND);
+    EXPECT_TRUE(m_messages.empty()); // nothing to refuse at confirm
 }
