@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <wx/aboutdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/ipc.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
@@ -25,6 +25,7 @@
 #include "app/shotscript.h"
 #include "app/uiutil.h"
 #include "archive/filetran.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/delprompt.h"
 #include "document/tagfile.h"
 #include "platform/appcore.h"
@@ -409,7 +410,14 @@ void CKorvelApp::OnHelpIndex() {
     if (AppCore().m_fFinding) return;
     std::string page = DataDir() + "/help/index.html";
     std::error_code ec;
-    if (!std::filesystem::exists(page, ec) || !wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()))) {
+    bool shown = false;
+    if (std::filesystem::exists(page, ec)) {
+        // The toolkit's own (English) report of a missing browser is
+        // replaced by ours below.
+        wxLogNull quiet;
+        shown = wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()));
+    }
+    if (!shown) {
         wxString text = wxString::FromUTF8("ヘルプを表示できません。\n") + wxString::FromUTF8(page.c_str());
         std::string cp;
         ToCp(text, cp);
@@ -422,12 +430,8 @@ void CKorvelApp::OnActEditer() {
 }
 
 void CKorvelApp::OnAppAbout() {
-    wxAboutDialogInfo info;
-    info.SetName(ResText(57344));
-    info.SetVersion(KORVEL_VERSION);
-    info.SetDescription(wxString::FromUTF8("日本語 (Shift-JIS) 対応のファイル検索・テキスト検索ツール"));
-    info.SetCopyright(wxString::FromUTF8("(C) Korvel の作者。本プログラムは無保証で提供されます。"));
-    wxAboutBox(info, m_pFrame);
+    CAboutDlg dlg(m_pFrame, KORVEL_VERSION);
+    RunModal(dlg);
 }
 
 void CKorvelApp::OnFileOpen() {

@@ -17,6 +17,7 @@
 #include "app/korvview.h"
 #include "app/resultlist.h"
 #include "app/uiutil.h"
+#include "dialogs/aboutdlg.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/strtable.h"
@@ -91,6 +92,9 @@ void ShowHintOnly(wxMenuItem* item, const char* hint) {
 CMainFrame::CMainFrame(CKorvelDoc* pDoc)
     : wxFrame(nullptr, wxID_ANY, ResTextField(1, 0)), m_pDoc(pDoc) {
     SetFont(UiFont());
+    wxIcon icon;
+    icon.CopyFromBitmap(ProgramIconBitmap());
+    SetIcon(icon);
     BuildMenuBar();
     BuildToolBar();
     BuildStatusBar();

@@ -15,6 +15,9 @@
 #include <wx/utils.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/log.h>
 #include <wx/uiaction.h>
 #include "app/cmdtable.h"
 #include "app/filedrop.h"
@@ -813,4 +816,57 @@ TEST_F(FrameTest, OnlyRowsWithSomethingToUnfoldCarryAFoldMarker) {
         }
         EXPECT_GT(files, 0) << namesOnly;
     }
+}
+
+TEST_F(FrameTest, AboutIsInJapaneseWithTheProgramsIconAndVersion) {
+    std::vector<std::string> texts;
+    bool icon = false;
+    std::string title;
+    DriveDialogs([&](wxDialog& d) -> int {
+        title = std::string(d.GetTitle().utf8_str());
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            if (auto* st = dynamic_cast<wxStaticText*>(w)) texts.push_back(std::string(st->GetLabel().utf8_str()));
+            if (auto* sb = dynamic_cast<wxStaticBitmap*>(w)) icon |= sb->GetBitmap().IsOk() && sb->GetBitmap().GetWidth() == 48;
+            for (wxWindow* c : w->GetChildren()) walk(c);
+        };
+        walk(&d);
+        return wxID_OK;
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_EQ(title, "バージョン情報");
+    EXPECT_TRUE(icon);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Korvel");
+    EXPECT_EQ(texts[1].rfind("バージョン ", 0), 0u) << texts[1];
+    EXPECT_GT(texts[1].size(), std::string("バージョン ").size());
+    EXPECT_FALSE(Frame()->GetIcons().IsEmpty());
+}
+
+TEST_F(FrameTest, HelpWithoutABrowserShowsOnlyOurMessage) {
+    // No program and no desktop entry can open the page.
+    const std::string empty = *m_root / "nothing";
+    std::filesystem::create_directories(empty);
+    const char* keep[] = {"PATH", "XDG_DATA_DIRS", "XDG_DATA_HOME", "BROWSER"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* k : keep) saved.emplace_back(k, getenv(k) ? getenv(k) : "");
+    for (const char* k : keep) setenv(k, empty.c_str(), 1);
+    unsetenv("BROWSER");
+    // Whatever the toolkit reports (it would show in a box of its own).
+    struct Capture : wxLog {
+        wxString text;
+        void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { text += msg + "\n"; }
+    };
+    auto* logged = new Capture;
+    wxLog* old = wxLog::SetActiveTarget(logged);
+    Command(ID_HELP_INDEX);
+    // Reports of other threads reach the target when flushed.
+    Settle();
+    wxLog::FlushActive();
+    wxLog::SetActiveTarget(old);
+    wxString toolkit = logged->text;
+    delete logged;
+    for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
+    EXPECT_TRUE(toolkit.empty()) << toolkit.utf8_str();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text.rfind("ヘルプを表示できません。", 0), 0u) << m_messages[0].text;
 }
