@@ -78,7 +78,24 @@ void ShowHintOnly(wxMenuItem* item, const char* hint) {
     GdkModifierType mods = GdkModifierType(0);
     std::string h = hint;
     if (h == "Esc") {
-        key = GDK_KEY_Escape;
+        // The toolkit would spell the key "Escape": the label and the hint
+        // as two labels, the hint right-aligned as a key hint is.
+        std::string text = gtk_label_get_label(GTK_LABEL(label));
+        g_object_ref(label);
+        gtk_container_remove(GTK_CONTAINER(w), label);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        GtkWidget* left = gtk_label_new_with_mnemonic(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(left), 0.0f);
+        GtkWidget* right = gtk_label_new(hint);
+        gtk_label_set_xalign(GTK_LABEL(right), 1.0f);
+        gtk_style_context_add_class(gtk_widget_get_style_context(right), "dim-label");
+        gtk_box_pack_start(GTK_BOX(box), left, TRUE, TRUE, 0);
+        gtk_box_pack_end(GTK_BOX(box), right, FALSE, FALSE, 0);
+        gtk_widget_set_margin_start(right, 24);
+        gtk_container_add(GTK_CONTAINER(w), box);
+        gtk_widget_show_all(box);
+        g_object_unref(label);
+        return;
     } else if (h.rfind("Ctrl+", 0) == 0 && h.size() == 6) {
         key = gdk_keyval_from_name(std::string(1, char(std::tolower((unsigned char)h[5]))).c_str());
         mods = GDK_CONTROL_MASK;

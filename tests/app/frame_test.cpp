@@ -19,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/log.h>
 #include <wx/uiaction.h>
+#include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/filedrop.h"
 #include "app/korvdoc.h"
@@ -869,4 +870,31 @@ TEST_F(FrameTest, HelpWithoutABrowserShowsOnlyOurMessage) {
     EXPECT_TRUE(toolkit.empty()) << toolkit.utf8_str();
     ASSERT_EQ(m_messages.size(), 1u);
     EXPECT_EQ(m_messages[0].text.rfind("ヘルプを表示できません。", 0), 0u) << m_messages[0].text;
+}
+
+TEST_F(FrameTest, TheStopCommandsKeyHintReadsEscAsTheCommandTableSays) {
+    wxMenuItem* stop = Frame()->GetMenuBar()->FindItem(ID_FIND_STOP);
+    ASSERT_NE(stop, nullptr);
+    std::vector<std::string> labels;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (GTK_IS_LABEL(w)) labels.push_back(gtk_label_get_text(GTK_LABEL(w)));
+        if (GTK_IS_ACCEL_LABEL(w)) {
+            guint key = 0;
+            GdkModifierType mods{};
+            gtk_accel_label_get_accel(GTK_ACCEL_LABEL(w), &key, &mods);
+            if (key) labels.push_back(gdk_keyval_name(key)); // drawn as this name
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data));
+            g_list_free(kids);
+        }
+    };
+    walk(stop->GetMenuItem());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Esc"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Escape"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "ｺﾙｳﾞｨﾝｸﾞ中止(Tﾁ)"), labels.end());
+    // Still no binding: Esc stops a search through the poll.
+    std::unique_ptr<wxAcceleratorEntry> acc(stop->GetAccel());
+    EXPECT_EQ(acc, nullptr);
 }
