@@ -285,6 +285,18 @@ void CMainFrame::PlaceFromOptions() {
     if (l >= sw || l < 0) l = cl;
     if (t >= sh || t < 0) t = ct;
     SetSize(l, t, w, h);
+    // A window manager places a new window by its own rule: once it has
+    // mapped it, it is moved to the place asked for (a move of a mapped
+    // window is honoured).
+    m_ptPlaced = wxPoint(l, t);
+    auto onMap = +[](GtkWidget* w, GdkEvent*, CMainFrame* self) -> gboolean {
+        if (!self->m_fPlaced) {
+            self->m_fPlaced = true;
+            gtk_window_move(GTK_WINDOW(w), self->m_ptPlaced.x, self->m_ptPlaced.y);
+        }
+        return FALSE;
+    };
+    g_signal_connect(m_widget, "map-event", G_CALLBACK(onMap), this);
 }
 
 void CMainFrame::CapturePlacement() {

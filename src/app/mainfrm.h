@@ -70,4 +70,6 @@ private:
     std::string m_aPane[kPanes]; // CP932
     bool m_aPaneDirty[kPanes] = {};
     int m_aPaneWidth[kPanes] = {};
+    wxPoint m_ptPlaced;      // where the options place the window
+    bool m_fPlaced = false;  // moved there once shown
 };

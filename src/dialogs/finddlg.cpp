@@ -1,4 +1,5 @@
 #include "dialogs/finddlg.h"
+#include <algorithm>
 #include <ctime>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -38,8 +39,6 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
 
     m_pKeyword = new wxComboBox(box, IDC_F_STRING, wxEmptyString, wxDefaultPosition, wxSize(300, -1), 0, nullptr,
                                 wxCB_DROPDOWN);
-    // The field takes no more than the keyword's limit while typing.
-    m_pKeyword->SetMaxLength(kMaxKeywordChars);
     auto* past = new wxButton(box, IDC_F_PAST, U("▼"), wxDefaultPosition, wxSize(32, -1), wxBU_EXACTFIT);
     auto* lblKeyword = new wxStaticText(box, wxID_ANY, U("キーワード(&Kｷ):"));
     grid->Add(lblKeyword, 0, wxALIGN_CENTER_VERTICAL);
@@ -129,6 +128,21 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
         m_state.m_fNoDropFill = 0;
         m_fFileOpen = false;
     }, IDC_F_FILE);
+    // The field takes no more than the keyword's limit while typing: what
+    // goes beyond it is taken back where it went in (wx's own limit would
+    // drop a longer paste whole).
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& ev) {
+        ev.Skip();
+        wxString v = m_pKeyword->GetValue();
+        if (v.length() <= kMaxKeywordChars) return;
+        const long at = m_pKeyword->GetInsertionPoint();
+        const size_t excess = v.length() - kMaxKeywordChars;
+        const size_t end = std::min<size_t>(size_t(std::max(at, 0L)), v.length());
+        const size_t from = end >= excess ? end - excess : 0;
+        v = v.Left(from) + v.Mid(from + excess);
+        m_pKeyword->ChangeValue(v);
+        m_pKeyword->SetInsertionPoint(long(from));
+    }, IDC_F_STRING);
     // The search method dialog is not part of this program yet.
     m_pSetStrSpec->Disable();
 }

@@ -56,18 +56,18 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
         const char* expect;
     } cases[] = {
         {"한국어", "シフトJIS"},           // no CP932 form
-        {nullptr, "255"},                 // 300 characters
     };
     for (const Case& c : cases) {
-        wxString kw = c.keyword ? wxString::FromUTF8(c.keyword) : wxString(wxUniChar(0x3042), 300);
-        d->KeywordCombo()->SetValue(kw);
+        d->KeywordCombo()->SetValue(wxString::FromUTF8(c.keyword));
         d->OnOK();
         EXPECT_FALSE(d->IsEnded()) << c.expect;
         EXPECT_NE(LastMessage().find(c.expect), std::string::npos) << LastMessage();
         EXPECT_STREQ(vpFindDlg->m_strKeyword.Data(), "old");
     }
-    // 255 characters are taken.
-    d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 255));
+    // 300 characters: the field keeps 255 of them (its limit applies to
+    // whatever enters it), and 255 characters are taken.
+    d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 300));
+    EXPECT_EQ(d->KeywordCombo()->GetValue().length(), 255u);
     d->PathCombo()->Insert(FromCp(std::string("c:\\tree\\")), 0);
     d->PathCombo()->SetSelection(0);
     d->OnOK();

@@ -898,3 +898,60 @@ TEST_F(FrameTest, TheStopCommandsKeyHintReadsEscAsTheCommandTableSays) {
     std::unique_ptr<wxAcceleratorEntry> acc(stop->GetAccel());
     EXPECT_EQ(acc, nullptr);
 }
+
+// From gdk/gdkx.h, whose X11 macros would clash with the test framework's.
+extern "C" const char* gdk_x11_screen_get_window_manager_name(GdkScreen* screen);
+
+namespace {
+// Where the screen shows a top-level window: its frame's outer corner.
+wxPoint ShownAt(wxWindow* w) {
+    GdkRectangle r{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(w->m_widget), &r);
+    return wxPoint(r.x, r.y);
+}
+} // namespace
+
+TEST_F(FrameTest, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
+    gchar* wm = g_find_program_in_path("openbox");
+    if (!wm) GTEST_SKIP() << "openbox not installed";
+    Stop();
+    const char* argv[] = {wm, "--sm-disable", nullptr};
+    long pid = wxExecute(argv, wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
+    g_free(wm);
+    ASSERT_GT(pid, 0);
+    GdkScreen* screen = gdk_screen_get_default();
+    for (int i = 0; i < 100 && std::string(gdk_x11_screen_get_window_manager_name(screen)) == "unknown"; ++i) Settle(2);
+    struct Stopper {
+        long pid;
+        ~Stopper() { wxKill(pid, wxSIGTERM); }
+    } stopper{pid};
+    ASSERT_NE(std::string(gdk_x11_screen_get_window_manager_name(screen)), "unknown");
+
+    // Opened where the window manager put it (centred), closed untouched.
+    Start();
+    Settle(10);
+    const wxPoint first = ShownAt(Frame());
+    Stop();
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "left", -1), first.x);
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "top", -1), first.y);
+    Start();
+    Settle(10);
+    EXPECT_EQ(ShownAt(Frame()), first);
+    Frame()->Move(210, 160);
+    Settle(10);
+    const wxPoint seen = ShownAt(Frame());
+    EXPECT_NEAR(seen.x, 210, 1);
+    EXPECT_NEAR(seen.y, 160, 1);
+    Stop();
+    // What is kept is where the user saw the window...
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "left", 0), seen.x);
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "top", 0), seen.y);
+    // ...and the next start opens there.
+    Start();
+    Settle(10);
+    const wxPoint again = ShownAt(Frame());
+    EXPECT_NEAR(again.x, seen.x, 1);
+    EXPECT_NEAR(again.y, seen.y, 1);
+    Stop();
+    Start(); // the fixture stops it
+}
