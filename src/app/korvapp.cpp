@@ -379,13 +379,21 @@ int CKorvelApp::FilterEvent(wxEvent& ev) {
     if (m_fInRun) {
         const wxEventType t = ev.GetEventType();
         if (t == wxEVT_CHAR_HOOK || t == wxEVT_KEY_DOWN) {
-            if (static_cast<wxKeyEvent&>(ev).GetKeyCode() == WXK_ESCAPE) {
+            if (static_cast<wxKeyEvent&>(ev).GetKeyCode() == WXK_ESCAPE && FEscForMainWindow(ev)) {
                 AppCore().m_fFinding = FALSE;
                 return Event_Processed;
             }
         }
     }
     return wxApp::FilterEvent(ev);
+}
+
+bool CKorvelApp::FEscForMainWindow(const wxEvent& ev) const {
+    // An Esc that closes a menu, or that reaches another window (a dialog
+    // and its drop-down lists), is that window's own.
+    if (m_pFrame && m_pFrame->IsMenuOpen()) return false;
+    auto* w = wxDynamicCast(ev.GetEventObject(), wxWindow);
+    return !w || !m_pFrame || wxGetTopLevelParent(w) == m_pFrame;
 }
 
 // ---- application commands --------------------------------------------------------

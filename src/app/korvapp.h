@@ -90,6 +90,9 @@ public:
 
 private:
     void InstallHooks();
+    // Whether an Esc key event is meant for the main window (it stops a
+    // running search) rather than for a menu or another window.
+    bool FEscForMainWindow(const wxEvent& ev) const;
     void RemoveHooks();
 
     CMainFrame* m_pFrame = nullptr;

@@ -487,6 +487,14 @@ void CMainFrame::BindCommands() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this, ID_FILE_OPEN, ID_VIEW_STATUS_BAR);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& ev) {
+        ev.Skip();
+        if (!ev.IsPopup()) ++m_nMenusOpen;
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& ev) {
+        ev.Skip();
+        if (!ev.IsPopup() && m_nMenusOpen > 0) --m_nMenusOpen;
+    });
 }
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& ev) {

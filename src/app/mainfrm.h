@@ -47,6 +47,8 @@ public:
     wxMenu* GetFileMenu() const { return m_pFileMenu; }
     // Closing saves the placement; tests read what was stored.
     void CapturePlacement();
+    // Whether a menu of the menu bar is open now.
+    bool IsMenuOpen() const { return m_nMenusOpen > 0; }
     // Rebuilds the recent-file items of the file menu.
     void RefreshMruMenu();
 
@@ -72,4 +74,5 @@ private:
     int m_aPaneWidth[kPanes] = {};
     wxPoint m_ptPlaced;      // where the options place the window
     bool m_fPlaced = false;  // moved there once shown
+    int m_nMenusOpen = 0;
 };

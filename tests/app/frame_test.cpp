@@ -19,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/log.h>
 #include <wx/uiaction.h>
+#include <wx/combobox.h>
 #include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/filedrop.h"
@@ -954,4 +955,89 @@ TEST_F(FrameTest, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
     EXPECT_NEAR(again.y, seen.y, 1);
     Stop();
     Start(); // the fixture stops it
+}
+
+TEST_F(FrameTest, EscThatClosesAMenuDuringASearchLeavesTheSearchRunning) {
+    for (int i = 0; i < 60; ++i)
+        testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
+    Frame()->Raise();
+    ListWnd()->SetFocus();
+    Settle();
+    int polls = 0;
+    bool menuShown = false, runningAfterMenuEsc = false, stoppedByListEsc = false;
+    SetPollHook([&] {
+        if (++polls != 5) return;
+        // Open the first menu of the bar as a click does, then press Esc.
+        GtkWidget* bar = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+            if (bar) return;
+            if (GTK_IS_MENU_BAR(w)) bar = w;
+            else if (GTK_IS_CONTAINER(w)) {
+                GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+                for (GList* k = kids; k; k = k->next) find(GTK_WIDGET(k->data));
+                g_list_free(kids);
+            }
+        };
+        find(Frame()->m_widget);
+        if (!bar) return;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), GTK_WIDGET(items->data));
+        g_list_free(items);
+        Settle();
+        GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar))));
+        menuShown = sub && gtk_widget_get_mapped(sub);
+        wxUIActionSimulator keys;
+        keys.Char(WXK_ESCAPE);
+        Settle();
+        runningAfterMenuEsc = AppCore().m_fFinding != 0;
+        // Esc meant for the main window still stops it.
+        if (gtk_widget_get_mapped(sub)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+        Settle();
+        ListWnd()->SetFocus();
+        keys.Char(WXK_ESCAPE);
+        Settle();
+        stoppedByListEsc = AppCore().m_fFinding == 0;
+    });
+    Search("検索", "*.txt", Dos("big\\"));
+    SetPollHook([] { KorvelApp().Poll(); });
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(runningAfterMenuEsc);
+    EXPECT_TRUE(stoppedByListEsc);
+    EXPECT_LT(List().m_nScanned, 60);
+}
+
+TEST_F(FrameTest, OnlyAnEscForTheMainWindowStopsASearch) {
+    for (int i = 0; i < 60; ++i)
+        testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
+    wxDialog other(Frame(), wxID_ANY, "other");
+    auto* combo = new wxComboBox(&other, wxID_ANY);
+    int polls = 0;
+    std::vector<std::pair<std::string, bool>> seen; // which Esc, search still running after it
+    SetPollHook([&] {
+        ++polls;
+        auto send = [&](const char* what, wxWindow* target, wxEventType type) {
+            wxKeyEvent esc(type);
+            esc.m_keyCode = WXK_ESCAPE;
+            esc.SetEventObject(target);
+            App().FilterEvent(esc);
+            seen.emplace_back(what, AppCore().m_fFinding != 0);
+        };
+        if (polls == 3) send("a drop-down of another window", combo, wxEVT_KEY_DOWN);
+        if (polls == 4) send("another window", &other, wxEVT_CHAR_HOOK);
+        if (polls == 5) {
+            wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame()->GetMenuBar()->GetMenu(0));
+            Frame()->ProcessWindowEvent(open);
+            send("one that closes a menu", ListWnd(), wxEVT_CHAR_HOOK);
+            wxMenuEvent close(wxEVT_MENU_CLOSE, 0, Frame()->GetMenuBar()->GetMenu(0));
+            Frame()->ProcessWindowEvent(close);
+        }
+        if (polls == 6) send("the list's", ListWnd(), wxEVT_CHAR_HOOK);
+    });
+    Search("検索", "*.txt", Dos("big\\"));
+    SetPollHook([] { KorvelApp().Poll(); });
+    const std::vector<std::pair<std::string, bool>> want = {
+        {"a drop-down of another window", true}, {"another window", true}, {"one that closes a menu", true},
+        {"the list's", false}};
+    EXPECT_EQ(seen, want);
+    EXPECT_LT(List().m_nScanned, 60);
 }
