@@ -208,11 +208,10 @@ void CMainFrame::BuildToolBar() {
 namespace {
 // The status bar: a text set is shown at the next paint, not by a paint of
 // its own at once (the frame decides when to show them, see FlushPanes).
-// A text that does not fit its pane is the pane's tool tip.
 class CStatusBar : public wxStatusBar {
 public:
     CStatusBar(wxWindow* parent, wxWindowID id)
-        : wxStatusBar(parent, id, wxSTB_DEFAULT_STYLE | wxSTB_SHOW_TIPS | wxSTB_ELLIPSIZE_END) {}
+        : wxStatusBar(parent, id, (wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS) | wxSTB_ELLIPSIZE_END) {}
 
 protected:
     void DoUpdateStatusText(int number) override {
@@ -262,6 +261,7 @@ void CMainFrame::LayOutPanes() {
     const int left = std::max(0, sb->GetClientSize().GetWidth() - counters);
     widths[kPanes - 1] = std::min(m_aPaneWidth[kPanes - 1], std::max(left / 4, 40));
     sb->SetStatusWidths(kPanes, widths);
+    UpdateMessageTip();
 }
 
 void CMainFrame::PlaceFromOptions() {
@@ -352,9 +352,25 @@ void CMainFrame::FlushPanes() {
         any = true;
     }
     if (!any) return;
+    UpdateMessageTip();
     // Shown at once, but during a run by the poll's next pass (one round
     // trip to the display per flush is too many at its pace).
     if (sb->IsShown() && !KorvelApp().IsRunning()) sb->Update();
+}
+
+void CMainFrame::UpdateMessageTip() {
+    wxStatusBar* sb = GetStatusBar();
+    wxRect r;
+    if (!sb || !sb->GetFieldRect(0, r)) return;
+    const wxString text = FromCp(m_aPane[0]);
+    wxClientDC dc(sb);
+    dc.SetFont(sb->GetFont());
+    // The message pane's whole text, when the pane shows only its start.
+    if (!text.empty() && dc.GetTextExtent(text).GetWidth() > r.width - 4) {
+        if (sb->GetToolTipText() != text) sb->SetToolTip(text);
+    } else if (sb->GetToolTip()) {
+        sb->UnsetToolTip();
+    }
 }
 
 void CMainFrame::FlushRun() {

@@ -57,6 +57,8 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void LayOutPanes();
+    // The message pane's text is the status bar's tool tip when cut.
+    void UpdateMessageTip();
     wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void PlaceFromOptions();
     void BindCommands();

@@ -37,11 +37,8 @@ void Settle() {
     }
 }
 
-void Capture(wxWindow* w, const std::string& file) {
-    w->Raise();
-    w->Refresh();
-    w->Update();
-    Settle();
+// Saves what the display shows of a window now.
+void CaptureAsShown(wxWindow* w, const std::string& file) {
     // Read back what the display shows (the window's own paint may differ).
     wxRect r = w->GetScreenRect();
     GdkWindow* root = gdk_get_default_root_window();
@@ -50,6 +47,14 @@ void Capture(wxWindow* w, const std::string& file) {
     std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
     gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
+}
+
+void Capture(wxWindow* w, const std::string& file) {
+    w->Raise();
+    w->Refresh();
+    w->Update();
+    Settle();
+    CaptureAsShown(w, file);
 }
 
 // Opens each menu of the bar in turn and saves the screen around it.
@@ -214,6 +219,19 @@ void RunScript() {
     view->OnDisplayMode(0, 0);
     Capture(frame, "list.png");
     view->OnDisplayMode(1, 1);
+    // The first path folded with Enter, as the user does it: the picture
+    // shows what the screen shows without any forced repaint.
+    if (CResultListBox* list = view->GetListWindow(); list->GetCount() > 0) {
+        list->SetCurSel(0);
+        list->SetFocus();
+        Settle();
+        wxKeyEvent enter(wxEVT_CHAR);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(list);
+        list->ProcessWindowEvent(enter);
+        Settle();
+        CaptureAsShown(frame, "folded.png");
+    }
     CaptureMenus(frame);
 
     // The file condition dialog as the find dialog opens it.

@@ -19,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/log.h>
 #include <wx/uiaction.h>
+#include <wx/dcclient.h>
 #include <wx/combobox.h>
 #include <gtk/gtk.h>
 #include "app/cmdtable.h"
@@ -1040,4 +1041,31 @@ TEST_F(FrameTest, OnlyAnEscForTheMainWindowStopsASearch) {
         {"the list's", false}};
     EXPECT_EQ(seen, want);
     EXPECT_LT(List().m_nScanned, 60);
+}
+
+TEST_F(FrameTest, TheMessagePaneTakesTheWidthTheCountersLeaveAndShowsAWholeTextAsItsTip) {
+    wxStatusBar* sb = Frame()->GetStatusBar();
+    Frame()->SetSize(487, 360);
+    Settle();
+    wxRect pane0, counter;
+    ASSERT_TRUE(sb->GetFieldRect(0, pane0));
+    ASSERT_TRUE(sb->GetFieldRect(1, counter));
+    // An ending message of a small search fits at the default width.
+    Search("検索", "*.txt", Dos("tree\\"));
+    wxClientDC dc(sb);
+    dc.SetFont(sb->GetFont());
+    const wxString ending = Frame()->GetPaneText(0);
+    ASSERT_FALSE(ending.empty());
+    EXPECT_GE(pane0.width * 10, sb->GetClientSize().GetWidth() * 4);
+    EXPECT_LT(counter.width, dc.GetTextExtent("00000").GetWidth());
+    // A text that does not fit is the pane's tool tip.
+    const wxString longText = ending + ending + ending;
+    std::string cp;
+    ToCp(longText, cp);
+    Frame()->SetPaneText(cp.c_str(), 0);
+    Settle();
+    EXPECT_EQ(sb->GetToolTipText(), longText);
+    // A text that fits has no tip.
+    Frame()->SetPaneText("ok", 0);
+    EXPECT_EQ(sb->GetToolTip(), nullptr);
 }
