@@ -928,6 +928,7 @@ TEST_F(FrameTest, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
         ~Stopper() { wxKill(pid, wxSIGTERM); }
     } stopper{pid};
     ASSERT_NE(std::string(gdk_x11_screen_get_window_manager_name(screen)), "unknown");
+    Settle(25); // named before it manages windows
 
     // Opened where the window manager put it (centred), closed untouched.
     Start();
