@@ -107,14 +107,19 @@ void CaptureMenus(wxFrame* frame) {
 // Saves the frame of the first shown toplevel the test accepts, from a
 // timer inside a modal loop, and answers it with `response`.
 void CaptureToplevelLater(wxTimer& timer, int ms, const std::string& file, bool (*accept)(GtkWidget*),
-                          int response) {
-    timer.Bind(wxEVT_TIMER, [file, accept, response](wxTimerEvent&) {
+                          int response, wxWindow* behind = nullptr) {
+    timer.Bind(wxEVT_TIMER, [file, accept, response, behind](wxTimerEvent&) {
         GList* tops = gtk_window_list_toplevels();
         for (GList* l = tops; l; l = l->next) {
             GtkWidget* w = GTK_WIDGET(l->data);
             if (!accept(w) || !gtk_widget_get_visible(w)) continue;
             GdkRectangle r{};
             gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+            if (behind) {
+                // The window the box was raised from, too.
+                wxRect u = wxRect(r.x, r.y, r.width, r.height).Union(behind->GetScreenRect());
+                r = GdkRectangle{u.x, u.y, u.width, u.height};
+            }
             GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
             if (pb) {
                 std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
@@ -140,7 +145,7 @@ void CaptureMessageFromFindDialog(CKorvelView* view) {
             fd->MetaCheck()->SetValue(true);
             fd->KeywordCombo()->SetValue(wxString::FromUTF8("(検索 & ツール"));
             CaptureToplevelLater(shot, 1500, "message.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
-                                 GTK_RESPONSE_OK);
+                                 GTK_RESPONSE_OK, fd);
             fd->OnOK(); // the message box runs here
             fd->OnCancel();
             break;
@@ -158,7 +163,7 @@ void CaptureLineLimitMessage(CKorvelView* view) {
     wxGUIEventLoop loop;
     wxTimer shot, end;
     CaptureToplevelLater(shot, 1500, "limit.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
-                         GTK_RESPONSE_OK);
+                         GTK_RESPONSE_OK, KorvelApp().GetFrame());
     end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
     end.StartOnce(3000);
     view->OnFind();
