@@ -6,10 +6,13 @@
 #include <wx/app.h>
 #include <functional>
 #include <wx/timer.h>
+#include <wx/statusbr.h>
 #include <wx/uiaction.h>
 #include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/korvdoc.h"
+#include "app/korvview.h"
+#include "app/resultlist.h"
 #include "app/msgbox.h"
 #include "app/uiutil.h"
 #include "appfixture.h"
@@ -19,6 +22,7 @@
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
 #include "files/dfile.h"
+#include "platform/codepage.h"
 #include "platform/dostime.h"
 #include "platform/strtable.h"
 #include "results/findlist.h"
@@ -464,4 +468,31 @@ TEST_F(DialogTest, TheKeywordFieldStopsAtItsLimitWhileTyping) {
     });
     Command(ID_FIND);
     EXPECT_TRUE(m_messages.empty()); // nothing to refuse at confirm
+}
+
+TEST_F(DialogTest, TheLineLimitsBoxShowsTheCountersAndRowsItStoppedAt) {
+    vpFindOption->iMaxLines = 2;
+    wxString linesShown;
+    int rowsShown = -1;
+    bool boxSeen = false;
+    // The box as the program shows it; a timer reads the window behind it
+    // and answers it.
+    SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT type) {
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            linesShown = Frame()->GetStatusBar()->GetStatusText(3);
+            rowsShown = (int)Frame()->GetView()->GetListWindow()->GetItemCount();
+            boxSeen = GrabAndAnswerMessageDialog().IsOk();
+        });
+        look.StartOnce(400);
+        return ShowMessageDialog(text, caption, type);
+    });
+    Search("検索", "*.txt", Dos("tree\\"));
+    SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
+        m_messages.push_back({Cp932ToUtf8Lossy(text), type});
+        return IDOK;
+    });
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(linesShown.Trim(false), "2");
+    EXPECT_EQ(rowsShown, Frame()->GetView()->GetListWindow()->GetCount());
 }
