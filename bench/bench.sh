@@ -16,3 +16,7 @@ python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out be
   echo
   build/jcode_bench bench/corpus 64
 } >> bench/RESULTS.md
+# The desktop search against the same search in korvel-find (virtual display).
+if [ -x build/korvel-guibench ]; then
+  python3 bench/gui_run.py build bench/corpus chown --runs "${RUNS:-11}" --out bench/RESULTS.md
+fi

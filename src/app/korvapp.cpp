@@ -2,13 +2,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <wx/aboutdlg.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/ipc.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/stdpaths.h>
@@ -19,11 +19,13 @@
 #include "app/korvdoc.h"
 #include "app/korvview.h"
 #include "app/mainfrm.h"
+#include "app/msgbox.h"
 #include "app/opendoc.h"
 #include "app/resultlist.h"
 #include "app/shotscript.h"
 #include "app/uiutil.h"
 #include "archive/filetran.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/delprompt.h"
 #include "dialogs/optdlg.h"
 #include "document/tagfile.h"
@@ -51,7 +53,7 @@
 namespace {
 
 constexpr auto kPollInterval = std::chrono::milliseconds(4);
-constexpr auto kPaneInterval = std::chrono::milliseconds(40);
+constexpr auto kPaneInterval = std::chrono::milliseconds(60);
 
 // The second start's request: a host path (or nothing) to open.
 constexpr size_t kMaxPeerBytes = 4096;
@@ -80,41 +82,6 @@ class CPeerClient : public wxClient {
 public:
     wxConnectionBase* OnMakeConnection() override { return new wxConnection; }
 };
-
-int WxMessageBox(const std::string& text, const std::string& caption, UINT type) {
-    long style = 0;
-    switch (type & MB_TYPEMASK) {
-    case MB_OKCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_YESNOCANCEL: style = wxYES_NO | wxCANCEL; break;
-    case MB_YESNO: style = wxYES_NO; break;
-    case MB_RETRYCANCEL: style = wxOK | wxCANCEL; break;
-    case MB_ABORTRETRYIGNORE: style = wxYES_NO | wxCANCEL; break;
-    default: style = wxOK; break;
-    }
-    switch (type & MB_ICONMASK) {
-    case MB_ICONSTOP: style |= wxICON_ERROR; break;
-    case MB_ICONQUESTION: style |= wxICON_QUESTION; break;
-    case MB_ICONEXCLAMATION: style |= wxICON_WARNING; break;
-    case MB_ICONINFORMATION: style |= wxICON_INFORMATION; break;
-    default: break;
-    }
-    wxWindow* parent = KorvelApp().GetFrame();
-    wxMessageDialog dlg(parent, FromCp(text), FromCp(caption), style);
-    const UINT kind = type & MB_TYPEMASK;
-    if (kind == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxString::FromUTF8("再試行(&R)"), wxString::FromUTF8("キャンセル"));
-    if (kind == MB_ABORTRETRYIGNORE)
-        dlg.SetYesNoCancelLabels(wxString::FromUTF8("中止(&A)"), wxString::FromUTF8("再試行(&R)"),
-                                 wxString::FromUTF8("無視(&I)"));
-    int rc = dlg.ShowModal();
-    switch (kind) {
-    case MB_OKCANCEL: return rc == wxID_OK ? IDOK : IDCANCEL;
-    case MB_YESNOCANCEL: return rc == wxID_YES ? IDYES : rc == wxID_NO ? IDNO : IDCANCEL;
-    case MB_YESNO: return rc == wxID_YES ? IDYES : IDNO;
-    case MB_RETRYCANCEL: return rc == wxID_OK ? IDRETRY : IDCANCEL;
-    case MB_ABORTRETRYIGNORE: return rc == wxID_YES ? IDABORT : rc == wxID_NO ? IDRETRY : IDIGNORE;
-    default: return IDOK;
-    }
-}
 
 // Tight tool bar buttons, so the eleven pictures fit the default width.
 void ApplyToolkitStyle() {
@@ -199,15 +166,21 @@ bool CKorvelApp::OnInit() {
             // The running program cannot be reached: say so rather than
             // ending without a word.
             wxMessageBox(wxString::FromUTF8("Korvel は既に起動しています。"), ResText(57344), wxOK | wxICON_INFORMATION);
+            m_pChecker.reset();
+            return false;
         }
+        // Handed over: this start has done its work and ends with success.
         m_pChecker.reset();
-        return false;
+        m_fHandedOver = true;
+        return true;
     }
     if (!InitInstance(cmdLine)) return false;
     StartServer(m_strSocket);
     StartScreenshotScript();
     return true;
 }
+
+int CKorvelApp::OnRun() { return m_fHandedOver ? 0 : wxApp::OnRun(); }
 
 bool CKorvelApp::StartServer(const std::string& socketPath) {
     StopServer();
@@ -240,7 +213,7 @@ bool CKorvelApp::SendToRunningInstance(const std::string& socketPath, const std:
 }
 
 void CKorvelApp::InstallHooks() {
-    SetMessageBoxHook(WxMessageBox);
+    SetMessageBoxHook(ShowMessageDialog);
     SetBeepHook([](UINT) { wxBell(); });
     SetScreenSizeHook([](int& w, int& h) {
         wxSize s = wxGetDisplaySize();
@@ -376,7 +349,7 @@ void CKorvelApp::RunPendingSearch() {
     m_fInRun = false;
     FinishFind();
     if (m_pFrame) {
-        m_pFrame->FlushPanes();
+        m_pFrame->FlushRun();
         m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }
 }
@@ -398,7 +371,7 @@ void CKorvelApp::Poll() {
     now = std::chrono::steady_clock::now();
     if (m_pFrame && now - m_tLastPanes >= kPaneInterval) {
         m_tLastPanes = now;
-        m_pFrame->FlushPanes();
+        m_pFrame->FlushRun();
         m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }
 }
@@ -407,13 +380,21 @@ int CKorvelApp::FilterEvent(wxEvent& ev) {
     if (m_fInRun) {
         const wxEventType t = ev.GetEventType();
         if (t == wxEVT_CHAR_HOOK || t == wxEVT_KEY_DOWN) {
-            if (static_cast<wxKeyEvent&>(ev).GetKeyCode() == WXK_ESCAPE) {
+            if (static_cast<wxKeyEvent&>(ev).GetKeyCode() == WXK_ESCAPE && FEscForMainWindow(ev)) {
                 AppCore().m_fFinding = FALSE;
                 return Event_Processed;
             }
         }
     }
     return wxApp::FilterEvent(ev);
+}
+
+bool CKorvelApp::FEscForMainWindow(const wxEvent& ev) const {
+    // An Esc that closes a menu, or that reaches another window (a dialog
+    // and its drop-down lists), is that window's own.
+    if (m_pFrame && m_pFrame->IsMenuOpen()) return false;
+    auto* w = wxDynamicCast(ev.GetEventObject(), wxWindow);
+    return !w || !m_pFrame || wxGetTopLevelParent(w) == m_pFrame;
 }
 
 // ---- application commands --------------------------------------------------------
@@ -440,7 +421,14 @@ void CKorvelApp::OnHelpIndex() {
     if (AppCore().m_fFinding) return;
     std::string page = DataDir() + "/help/index.html";
     std::error_code ec;
-    if (!std::filesystem::exists(page, ec) || !wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()))) {
+    bool shown = false;
+    if (std::filesystem::exists(page, ec)) {
+        // The toolkit's own (English) report of a missing browser is
+        // replaced by ours below.
+        wxLogNull quiet;
+        shown = wxLaunchDefaultBrowser("file://" + wxString::FromUTF8(page.c_str()));
+    }
+    if (!shown) {
         wxString text = wxString::FromUTF8("ヘルプを表示できません。\n") + wxString::FromUTF8(page.c_str());
         std::string cp;
         ToCp(text, cp);
@@ -453,12 +441,8 @@ void CKorvelApp::OnActEditer() {
 }
 
 void CKorvelApp::OnAppAbout() {
-    wxAboutDialogInfo info;
-    info.SetName(ResText(57344));
-    info.SetVersion(KORVEL_VERSION);
-    info.SetDescription(wxString::FromUTF8("日本語 (Shift-JIS) 対応のファイル検索・テキスト検索ツール"));
-    info.SetCopyright(wxString::FromUTF8("(C) Korvel の作者。本プログラムは無保証で提供されます。"));
-    wxAboutBox(info, m_pFrame);
+    CAboutDlg dlg(m_pFrame, KORVEL_VERSION);
+    RunModal(dlg);
 }
 
 void CKorvelApp::OnFileOpen() {

@@ -30,6 +30,9 @@ public:
 
     bool OnInit() override;
     int OnExit() override;
+    // A start that handed its command line to the running program ends
+    // here with 0; otherwise the main loop.
+    int OnRun() override;
     int FilterEvent(wxEvent& ev) override;
 
     // Start-up and exit proper, without the single-instance check (tests
@@ -87,6 +90,9 @@ public:
 
 private:
     void InstallHooks();
+    // Whether an Esc key event is meant for the main window (it stops a
+    // running search) rather than for a menu or another window.
+    bool FEscForMainWindow(const wxEvent& ev) const;
     void RemoveHooks();
 
     CMainFrame* m_pFrame = nullptr;
@@ -97,6 +103,7 @@ private:
     bool m_fInRun = false;
     bool m_fInPoll = false;
     bool m_fStarted = false;
+    bool m_fHandedOver = false;
     std::chrono::steady_clock::time_point m_tLastPoll;
     std::chrono::steady_clock::time_point m_tLastPanes;
 };

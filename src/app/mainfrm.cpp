@@ -15,7 +15,9 @@
 #include "app/korvapp.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
+#include "app/resultlist.h"
 #include "app/uiutil.h"
+#include "dialogs/aboutdlg.h"
 #include "dialogs/metainp.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -78,7 +80,24 @@ void ShowHintOnly(wxMenuItem* item, const char* hint) {
     GdkModifierType mods = GdkModifierType(0);
     std::string h = hint;
     if (h == "Esc") {
-        key = GDK_KEY_Escape;
+        // The toolkit would spell the key "Escape": the label and the hint
+        // as two labels, the hint right-aligned as a key hint is.
+        std::string text = gtk_label_get_label(GTK_LABEL(label));
+        g_object_ref(label);
+        gtk_container_remove(GTK_CONTAINER(w), label);
+        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+        GtkWidget* left = gtk_label_new_with_mnemonic(text.c_str());
+        gtk_label_set_xalign(GTK_LABEL(left), 0.0f);
+        GtkWidget* right = gtk_label_new(hint);
+        gtk_label_set_xalign(GTK_LABEL(right), 1.0f);
+        gtk_style_context_add_class(gtk_widget_get_style_context(right), "dim-label");
+        gtk_box_pack_start(GTK_BOX(box), left, TRUE, TRUE, 0);
+        gtk_box_pack_end(GTK_BOX(box), right, FALSE, FALSE, 0);
+        gtk_widget_set_margin_start(right, 24);
+        gtk_container_add(GTK_CONTAINER(w), box);
+        gtk_widget_show_all(box);
+        g_object_unref(label);
+        return;
     } else if (h.rfind("Ctrl+", 0) == 0 && h.size() == 6) {
         key = gdk_keyval_from_name(std::string(1, char(std::tolower((unsigned char)h[5]))).c_str());
         mods = GDK_CONTROL_MASK;
@@ -92,6 +111,9 @@ void ShowHintOnly(wxMenuItem* item, const char* hint) {
 CMainFrame::CMainFrame(CKorvelDoc* pDoc)
     : wxFrame(nullptr, wxID_ANY, ResTextField(1, 0)), m_pDoc(pDoc) {
     SetFont(UiFont());
+    wxIcon icon;
+    icon.CopyFromBitmap(ProgramIconBitmap());
+    SetIcon(icon);
     BuildMenuBar();
     BuildToolBar();
     BuildStatusBar();
@@ -157,6 +179,9 @@ void CMainFrame::RefreshMruMenu() {
     for (size_t i = 0; i < h.GetCount(); ++i) {
         wxString file = h.GetHistoryFile(i);
         file.Replace("&", "&&");
+        // The menus' font draws the path separator as a backslash; every
+        // other place (Japanese fonts) shows it as the yen sign.
+        file.Replace("\\", wxString::FromUTF8("¥"));
         wxString label = wxString::Format("&%d ", int(i + 1)) + file;
         m_pFileMenu->Insert(m_nMruPos + i, CKorvelDoc::ID_MRU_BASE + int(i), label, ResText(PromptIdOf(ID_FILE_MRU_FILE1)));
     }
@@ -182,21 +207,63 @@ void CMainFrame::BuildToolBar() {
     tb->Realize();
 }
 
+namespace {
+// The status bar: a text set is shown at the next paint, not by a paint of
+// its own at once (the frame decides when to show them, see FlushPanes).
+class CStatusBar : public wxStatusBar {
+public:
+    CStatusBar(wxWindow* parent, wxWindowID id)
+        : wxStatusBar(parent, id, (wxSTB_DEFAULT_STYLE & ~wxSTB_SHOW_TIPS) | wxSTB_ELLIPSIZE_END) {}
+
+protected:
+    void DoUpdateStatusText(int number) override {
+        wxRect r;
+        if (GetFieldRect(number, r)) RefreshRect(r);
+    }
+};
+} // namespace
+
+wxStatusBar* CMainFrame::OnCreateStatusBar(int number, long, wxWindowID id, const wxString&) {
+    auto* sb = new CStatusBar(this, id);
+    sb->SetFieldsCount(number);
+    return sb;
+}
+
 void CMainFrame::BuildStatusBar() {
     wxStatusBar* sb = CreateStatusBar(kPanes, wxSTB_DEFAULT_STYLE, ID_VIEW_STATUS_BAR);
     // A size smaller than the menus', so the message pane keeps room.
     sb->SetFont(UiFont(std::max(7, UiFont().GetPointSize() - 1)));
     static const UINT kIndicators[kPanes - 1] = {ID_INDICATOR_PATHS, ID_INDICATOR_FILES, ID_INDICATOR_LINES,
                                                   ID_INDICATOR_SCANNED, ID_INDICATOR_KEYWORD};
-    int widths[kPanes];
-    widths[0] = -1;
     wxClientDC dc(sb);
     dc.SetFont(sb->GetFont());
     for (int i = 1; i < kPanes; ++i) {
-        widths[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 8;
+        m_aPaneWidth[i] = dc.GetTextExtent(ResText(kIndicators[i - 1])).GetWidth() + 8;
     }
-    sb->SetStatusWidths(kPanes, widths);
+    LayOutPanes();
+    sb->Bind(wxEVT_SIZE, [this](wxSizeEvent& ev) {
+        ev.Skip();
+        LayOutPanes();
+    });
     SetStatusBarPane(0);
+}
+
+void CMainFrame::LayOutPanes() {
+    wxStatusBar* sb = GetStatusBar();
+    if (!sb) return;
+    // The counters take the width of their digits; the keyword pane at most
+    // a quarter of what is left, so that the message pane keeps the rest.
+    int widths[kPanes];
+    widths[0] = -1;
+    int counters = 0;
+    for (int i = 1; i < kPanes - 1; ++i) {
+        widths[i] = m_aPaneWidth[i];
+        counters += widths[i];
+    }
+    const int left = std::max(0, sb->GetClientSize().GetWidth() - counters);
+    widths[kPanes - 1] = std::min(m_aPaneWidth[kPanes - 1], std::max(left / 4, 40));
+    sb->SetStatusWidths(kPanes, widths);
+    UpdateMessageTip();
 }
 
 void CMainFrame::PlaceFromOptions() {
@@ -220,6 +287,18 @@ void CMainFrame::PlaceFromOptions() {
     if (l >= sw || l < 0) l = cl;
     if (t >= sh || t < 0) t = ct;
     SetSize(l, t, w, h);
+    // A window manager places a new window by its own rule: once it has
+    // mapped it, it is moved to the place asked for (a move of a mapped
+    // window is honoured).
+    m_ptPlaced = wxPoint(l, t);
+    auto onMap = +[](GtkWidget* w, GdkEvent*, CMainFrame* self) -> gboolean {
+        if (!self->m_fPlaced) {
+            self->m_fPlaced = true;
+            gtk_window_move(GTK_WINDOW(w), self->m_ptPlaced.x, self->m_ptPlaced.y);
+        }
+        return FALSE;
+    };
+    g_signal_connect(m_widget, "map-event", G_CALLBACK(onMap), this);
 }
 
 void CMainFrame::CapturePlacement() {
@@ -249,6 +328,7 @@ void CMainFrame::UpdateTitle(bool fWithDocument) {
 // ---- status panes ----------------------------------------------------------------
 
 void CMainFrame::SetPaneText(const char* text, int index) {
+    // Kept as given (the run sets pane 0 for every file); converted when shown.
     if (!text) {
         for (int i = 1; i < kPanes; ++i) {
             m_aPane[i].clear();
@@ -256,7 +336,7 @@ void CMainFrame::SetPaneText(const char* text, int index) {
         }
     } else {
         if (index < 0 || index >= kPanes) return;
-        m_aPane[index] = FromCp(text);
+        m_aPane[index] = text;
         m_aPaneDirty[index] = true;
     }
     // During a run the poll shows them at its own pace.
@@ -270,15 +350,39 @@ void CMainFrame::FlushPanes() {
     for (int i = 0; i < kPanes; ++i) {
         if (!m_aPaneDirty[i]) continue;
         m_aPaneDirty[i] = false;
-        sb->SetStatusText(m_aPane[i], i);
+        sb->SetStatusText(FromCp(m_aPane[i]), i);
         any = true;
     }
-    if (any && sb->IsShown()) sb->Update();
+    if (!any) return;
+    UpdateMessageTip();
+    // Shown at once, but during a run by the poll's next pass (one round
+    // trip to the display per flush is too many at its pace).
+    if (sb->IsShown() && !KorvelApp().IsRunning()) sb->Update();
+}
+
+void CMainFrame::UpdateMessageTip() {
+    wxStatusBar* sb = GetStatusBar();
+    wxRect r;
+    if (!sb || !sb->GetFieldRect(0, r)) return;
+    const wxString text = FromCp(m_aPane[0]);
+    wxClientDC dc(sb);
+    dc.SetFont(sb->GetFont());
+    // The message pane's whole text, when the pane shows only its start.
+    if (!text.empty() && dc.GetTextExtent(text).GetWidth() > r.width - 4) {
+        if (sb->GetToolTipText() != text) sb->SetToolTip(text);
+    } else if (sb->GetToolTip()) {
+        sb->UnsetToolTip();
+    }
+}
+
+void CMainFrame::FlushRun() {
+    if (m_pView) m_pView->GetListWindow()->FlushRows();
+    FlushPanes();
 }
 
 wxString CMainFrame::GetPaneText(int index) const {
     if (index < 0 || index >= kPanes) return wxString();
-    return m_aPane[index];
+    return FromCp(m_aPane[index]);
 }
 
 // ---- dropped files ---------------------------------------------------------------
@@ -407,6 +511,14 @@ void CMainFrame::BindCommands() {
     Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUi, this, ID_FILE_OPEN, ID_VIEW_STATUS_BAR);
     Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
     Bind(wxEVT_ACTIVATE, &CMainFrame::OnActivate, this);
+    Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& ev) {
+        ev.Skip();
+        if (!ev.IsPopup()) ++m_nMenusOpen;
+    });
+    Bind(wxEVT_MENU_CLOSE, [this](wxMenuEvent& ev) {
+        ev.Skip();
+        if (!ev.IsPopup() && m_nMenusOpen > 0) --m_nMenusOpen;
+    });
 }
 
 void CMainFrame::OnUpdateUi(wxUpdateUIEvent& ev) {

@@ -29,6 +29,8 @@ public:
     void SetPaneText(const char* text, int index);
     // Shows the texts set since the last repaint.
     void FlushPanes();
+    // Shows what a running search has listed and counted since the last call.
+    void FlushRun();
     // The text pane `index` shows now (UTF-8 window text).
     wxString GetPaneText(int index) const;
 
@@ -45,6 +47,8 @@ public:
     wxMenu* GetFileMenu() const { return m_pFileMenu; }
     // Closing saves the placement; tests read what was stored.
     void CapturePlacement();
+    // Whether a menu of the menu bar is open now.
+    bool IsMenuOpen() const { return m_nMenusOpen > 0; }
     // Rebuilds the recent-file items of the file menu.
     void RefreshMruMenu();
 
@@ -52,6 +56,10 @@ private:
     void BuildMenuBar();
     void BuildToolBar();
     void BuildStatusBar();
+    void LayOutPanes();
+    // The message pane's text is the status bar's tool tip when cut.
+    void UpdateMessageTip();
+    wxStatusBar* OnCreateStatusBar(int number, long style, wxWindowID id, const wxString& name) override;
     void PlaceFromOptions();
     void BindCommands();
     void OnClose(wxCloseEvent& ev);
@@ -63,6 +71,10 @@ private:
     CKorvelView* m_pView = nullptr;
     wxMenu* m_pFileMenu = nullptr;
     size_t m_nMruPos = 0;
-    wxString m_aPane[kPanes];
+    std::string m_aPane[kPanes]; // CP932
     bool m_aPaneDirty[kPanes] = {};
+    int m_aPaneWidth[kPanes] = {};
+    wxPoint m_ptPlaced;      // where the options place the window
+    bool m_fPlaced = false;  // moved there once shown
+    int m_nMenusOpen = 0;
 };

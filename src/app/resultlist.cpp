@@ -17,6 +17,9 @@
 namespace {
 #include "../../data/rows.xpm"
 
+// The fold marker's columns at the left of every row picture.
+constexpr int kMarkerWidth = 5;
+
 // Text widths in the list's font, for the row texts' tab positions.
 class CWxListDC : public CListDC {
 public:
@@ -72,6 +75,14 @@ void CResultListBox::InitialStrips() {
     m_cyBmp = strip.IsOk() ? strip.GetHeight() : 16;
     m_bmNormal = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW));
     m_bmSelect = RecolouredStrip(strip, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+    // The pictures cut out once: a cut per drawn row would cost more than
+    // the row's text.
+    for (int sel = 0; sel < 2; ++sel) {
+        const wxBitmap& from = sel ? m_bmSelect : m_bmNormal;
+        m_aPictures[sel].clear();
+        for (int x = 0; from.IsOk() && x + m_cyBmp <= from.GetWidth(); x += m_cyBmp)
+            m_aPictures[sel].push_back(from.GetSubBitmap(wxRect(x, 0, m_cyBmp, m_cyBmp)));
+    }
     RefreshAll();
 }
 
@@ -82,46 +93,82 @@ void CResultListBox::OnSysColour(wxSysColourChangedEvent& ev) {
 
 // ---- the list control ------------------------------------------------------------
 
-void CResultListBox::SyncCount(int keepSel) {
+// A new count only rescales the scroll bar: the rows whose content moved
+// are invalidated here, so that every change shows at the next paint.
+void CResultListBox::SyncCount(int keepSel, int firstChanged) {
     SetItemCount(m_items.size());
     if (keepSel >= 0 && keepSel < (int)m_items.size()) SetSelection(keepSel);
     else SetSelection(wxNOT_FOUND);
+    InvalidateFrom(firstChanged);
+}
+
+void CResultListBox::InvalidateFrom(int pos) {
     m_fPaintPending = true;
+    const int begin = (int)GetVisibleRowsBegin();
+    if (pos <= begin) {
+        RefreshAll();
+        return;
+    }
+    // Rows below the change, and the blank left where rows went away.
+    wxRect r(0, 0, GetClientSize().GetWidth(), GetClientSize().GetHeight());
+    int cy = m_pList ? m_pList->MeasureItem() : 16;
+    int y = (pos - begin) * cy;
+    if (y >= r.height) return;
+    r.y = y;
+    r.height -= y;
+    RefreshRect(r, false);
 }
 
 int CResultListBox::AddItem(int32_t data) {
     if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
     m_items.push_back(data);
-    int sel = GetCurSel();
-    SetItemCount(m_items.size());
-    if (sel >= 0) SetSelection(sel);
     m_fPaintPending = true;
+    // During a search the rows are shown together at the poll's pace.
+    if (!KorvelApp().IsRunning()) FlushRows();
     return (int)m_items.size() - 1;
+}
+
+void CResultListBox::FlushRows() {
+    const size_t known = GetItemCount();
+    if (known != m_items.size()) {
+        int sel = GetSelection();
+        SetItemCount(m_items.size());
+        if (sel != wxNOT_FOUND && sel < (int)m_items.size()) SetSelection(sel);
+        InvalidateFrom((int)std::min(known, m_items.size()));
+    }
+    if (m_nPendingTop >= 0) {
+        int top = m_nPendingTop;
+        m_nPendingTop = -1;
+        ScrollTop(top);
+    }
 }
 
 int CResultListBox::InsertItem(int pos, int32_t data) {
     if (m_items.size() >= 0x7FFF) return LB_ERRSPACE;
+    FlushRows();
     if (pos < 0 || pos > (int)m_items.size()) pos = (int)m_items.size();
     int sel = GetCurSel();
     m_items.insert(m_items.begin() + pos, data);
     if (sel >= pos) ++sel;
-    SyncCount(sel);
+    SyncCount(sel, pos);
     return pos;
 }
 
 int CResultListBox::DeleteItem(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    FlushRows();
     int sel = GetCurSel();
     m_items.erase(m_items.begin() + pos);
     if (sel == pos) sel = -1;
     else if (sel > pos) --sel;
-    SyncCount(sel);
+    SyncCount(sel, pos);
     return (int)m_items.size();
 }
 
 void CResultListBox::ResetContent() {
     m_items.clear();
-    SyncCount(-1);
+    m_nPendingTop = -1;
+    SyncCount(-1, 0);
 }
 
 int32_t CResultListBox::GetItemData(int pos) const {
@@ -135,6 +182,7 @@ int CResultListBox::GetCurSel() const {
 }
 
 int CResultListBox::SetCurSel(int pos) {
+    FlushRows();
     if (pos < 0) {
         SetSelection(wxNOT_FOUND);
         return LB_ERR; // as the list box answers for "no selection"
@@ -144,24 +192,32 @@ int CResultListBox::SetCurSel(int pos) {
     return pos;
 }
 
-int CResultListBox::GetTopIndex() const { return (int)GetVisibleRowsBegin(); }
+int CResultListBox::GetTopIndex() const {
+    return m_nPendingTop >= 0 ? m_nPendingTop : (int)GetVisibleRowsBegin();
+}
 
 int CResultListBox::SetTopIndex(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return LB_ERR;
+    if (KorvelApp().IsRunning()) m_nPendingTop = pos; // shown with the rows
+    else ScrollTop(pos);
+    return LB_OKAY;
+}
+
+void CResultListBox::ScrollTop(int pos) {
     // Like a list box, never scroll past the point where the last page is full.
     int cy = m_pList ? m_pList->MeasureItem() : 16;
     int perPage = std::max(1, GetClientSize().GetHeight() / std::max(cy, 1));
     int top = std::min(pos, std::max(0, (int)m_items.size() - perPage));
-    ScrollToRow((size_t)top);
-    return LB_OKAY;
+    ScrollToRow((size_t)std::max(top, 0));
 }
 
 void CResultListBox::RepaintItemNow(int pos) {
     if (pos < 0 || pos >= (int)m_items.size()) return;
+    // During a run the rows are shown at the poll's pace (FlushRows), so a
+    // long run is not slowed by one repaint per row.
+    if (KorvelApp().IsRunning()) return;
     RefreshRow((size_t)pos);
-    // During a run the poll paints at its own pace (every few milliseconds),
-    // so a long run is not slowed by one repaint per row.
-    if (!KorvelApp().IsRunning()) Update();
+    Update();
 }
 
 void CResultListBox::InvalidateAll() {
@@ -189,10 +245,19 @@ void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
     int image = t->Entry(row).GetEntryTypeOfBmp();
     int level = t->GetTabOfEntry(row);
     int cyItem = m_pList->MeasureItem();
-    const wxBitmap& strip = fSel ? m_bmSelect : m_bmNormal;
-    if (image > 0 && strip.IsOk() && m_cyBmp * image <= strip.GetWidth()) {
-        wxBitmap pic = strip.GetSubBitmap(wxRect(m_cyBmp * (image - 1), 0, m_cyBmp, m_cyBmp));
-        dc.DrawBitmap(pic, rect.x + m_pList->GetImageX(level), rect.y + (cyItem - m_cyBmp) / 2, false);
+    const std::vector<wxBitmap>& pictures = m_aPictures[fSel ? 1 : 0];
+    if (image > 0 && image <= (int)pictures.size()) {
+        const int px = rect.x + m_pList->GetImageX(level), py = rect.y + (cyItem - m_cyBmp) / 2;
+        dc.DrawBitmap(pictures[(size_t)image - 1], px, py, false);
+        // A file without hit lines (every file of a file-name-only search)
+        // has nothing to unfold: no fold marker.
+        const int type = t->Entry(row).GetEntryType();
+        if (type != ENTRY_PATH && (row + 1 >= t->GetCount() || t->Entry(row + 1).GetEntryType() != ENTRY_LINE)) {
+            const wxColour bg = wxSystemSettings::GetColour(fSel ? wxSYS_COLOUR_HIGHLIGHT : wxSYS_COLOUR_WINDOW);
+            dc.SetPen(*wxTRANSPARENT_PEN);
+            dc.SetBrush(wxBrush(bg));
+            dc.DrawRectangle(px, py, kMarkerWidth, m_cyBmp);
+        }
     }
     int x = rect.x + m_pList->GetTextX(level, image > 0);
     CWxListDC measure(dc);
@@ -217,10 +282,11 @@ void CResultListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
 // ---- keys, clicks and drags ------------------------------------------------------
 
 void CResultListBox::OnKeyDown(wxKeyEvent& ev) {
-    int k = ev.GetKeyCode();
-    // Enter and space act on the selection; everything else moves the list.
-    if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == ' ') {
-        ev.Skip(); // handled as a character
+    // Space acts on the selection here: the list box would take it as a
+    // click on the current row and never make a character of it. Enter
+    // becomes a character (OnChar); every other key moves the list.
+    if (ev.GetKeyCode() == WXK_SPACE && !ev.AltDown() && m_pList) {
+        if (GetCurSel() >= 0) Activate(!ev.ControlDown(), 1, ev.ShiftDown());
         return;
     }
     ev.Skip();
@@ -229,18 +295,25 @@ void CResultListBox::OnKeyDown(wxKeyEvent& ev) {
 void CResultListBox::OnChar(wxKeyEvent& ev) {
     int k = ev.GetKeyCode();
     if (m_pList && (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == '\n')) {
-        m_pList->EnterListItem(!ev.ControlDown(), 0, ev.ShiftDown());
+        Activate(!ev.ControlDown(), 0, ev.ShiftDown());
         return;
     }
     if (m_pList && k == ' ') {
-        if (GetCurSel() >= 0) m_pList->EnterListItem(!ev.ControlDown(), 1, ev.ShiftDown());
+        if (GetCurSel() >= 0) Activate(!ev.ControlDown(), 1, ev.ShiftDown());
         return;
     }
     ev.Skip();
 }
 
 void CResultListBox::OnDoubleClick(wxCommandEvent&) {
-    if (m_pList) m_pList->EnterListItem(!wxGetKeyState(WXK_CONTROL), 0, wxGetKeyState(WXK_SHIFT));
+    if (m_pList) Activate(!wxGetKeyState(WXK_CONTROL), 0, wxGetKeyState(WXK_SHIFT));
+}
+
+void CResultListBox::Activate(int fNotCtrl, int fSpace, int fShift) {
+    m_pList->EnterListItem(fNotCtrl, fSpace, fShift);
+    // The row folded or unfolded shows its new picture.
+    int sel = GetCurSel();
+    if (sel >= 0) RefreshRow((size_t)sel);
 }
 
 void CResultListBox::OnSelect(wxCommandEvent& ev) {

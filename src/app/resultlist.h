@@ -32,6 +32,12 @@ public:
     void RepaintItemNow(int pos) override;
     void InvalidateAll() override;
 
+    // Shows the rows added and the top row asked for since the last call:
+    // while a search runs they wait for the poll (every few tens of
+    // milliseconds), since one repaint and one scroll per row would cost
+    // more than the search.
+    void FlushRows();
+
     // The list whose rows are shown (the document's); may change on open.
     void SetFindList(CFindList* pList);
     CFindList* GetFindList() const { return m_pList; }
@@ -52,19 +58,26 @@ private:
     void OnChar(wxKeyEvent& ev);
     void OnKeyDown(wxKeyEvent& ev);
     void OnDoubleClick(wxCommandEvent& ev);
+    // Enter, space or a double click on the selected row.
+    void Activate(int fNotCtrl, int fSpace, int fShift);
     void OnSelect(wxCommandEvent& ev);
     void OnLeftDown(wxMouseEvent& ev);
     void OnMotion(wxMouseEvent& ev);
     void OnLeftUp(wxMouseEvent& ev);
     void OnPaint(wxPaintEvent& ev);
     void OnSysColour(wxSysColourChangedEvent& ev);
-    void SyncCount(int keepSel);
+    void SyncCount(int keepSel, int firstChanged);
+    void InvalidateFrom(int pos);
+    void ScrollTop(int pos);
     void StartDrag();
 
     CFindList* m_pList;
     std::vector<int32_t> m_items;
     bool m_fPaintPending = false;
+    // A top row asked for while rows wait to be shown; -1 none.
+    int m_nPendingTop = -1;
     wxBitmap m_bmNormal, m_bmSelect;
+    std::vector<wxBitmap> m_aPictures[2]; // cut from the strips: normal, selected
     int m_cyBmp = 16;
     // Drag tracking: a press on a file or hit row, until the pointer moves.
     bool m_fDragArmed = false;

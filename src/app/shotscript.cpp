@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/utils.h>
@@ -43,11 +44,8 @@ void Settle() {
     }
 }
 
-void Capture(wxWindow* w, const std::string& file) {
-    w->Raise();
-    w->Refresh();
-    w->Update();
-    Settle();
+// Saves what the display shows of a window now.
+void CaptureAsShown(wxWindow* w, const std::string& file) {
     // Read back what the display shows (the window's own paint may differ).
     wxRect r = w->GetScreenRect();
     GdkWindow* root = gdk_get_default_root_window();
@@ -56,6 +54,14 @@ void Capture(wxWindow* w, const std::string& file) {
     std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
     gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
+}
+
+void Capture(wxWindow* w, const std::string& file) {
+    w->Raise();
+    w->Refresh();
+    w->Update();
+    Settle();
+    CaptureAsShown(w, file);
 }
 
 // Opens each menu of the bar in turn and saves the screen around it.
@@ -103,6 +109,73 @@ void CaptureMenus(wxFrame* frame) {
         Settle();
     }
     g_list_free(items);
+}
+
+// Saves the frame of the first shown toplevel the test accepts, from a
+// timer inside a modal loop, and answers it with `response`.
+void CaptureToplevelLater(wxTimer& timer, int ms, const std::string& file, bool (*accept)(GtkWidget*),
+                          int response, wxWindow* behind = nullptr) {
+    timer.Bind(wxEVT_TIMER, [file, accept, response, behind](wxTimerEvent&) {
+        GList* tops = gtk_window_list_toplevels();
+        for (GList* l = tops; l; l = l->next) {
+            GtkWidget* w = GTK_WIDGET(l->data);
+            if (!accept(w) || !gtk_widget_get_visible(w)) continue;
+            GdkRectangle r{};
+            gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+            if (behind) {
+                // The window the box was raised from, too.
+                wxRect u = wxRect(r.x, r.y, r.width, r.height).Union(behind->GetScreenRect());
+                r = GdkRectangle{u.x, u.y, u.width, u.height};
+            }
+            GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
+            if (pb) {
+                std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
+                gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
+                g_object_unref(pb);
+            }
+            if (GTK_IS_DIALOG(w)) gtk_dialog_response(GTK_DIALOG(w), response);
+            break;
+        }
+        g_list_free(tops);
+    });
+    timer.StartOnce(ms);
+}
+
+// The find dialog as the user runs it, confirming a keyword that does not
+// compile: the picture shows the message box over the dialog.
+void CaptureMessageFromFindDialog(CKorvelView* view) {
+    wxTimer confirm, shot;
+    confirm.Bind(wxEVT_TIMER, [&shot](wxTimerEvent&) {
+        for (wxWindow* w : wxTopLevelWindows) {
+            auto* fd = dynamic_cast<CFindDlgWnd*>(w);
+            if (!fd) continue;
+            fd->MetaCheck()->SetValue(true);
+            fd->KeywordCombo()->SetValue(wxString::FromUTF8("(検索 & ツール"));
+            CaptureToplevelLater(shot, 1500, "message.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
+                                 GTK_RESPONSE_OK, fd);
+            fd->OnOK(); // the message box runs here
+            fd->OnCancel();
+            break;
+        }
+    });
+    confirm.StartOnce(1000);
+    view->OnFind();
+}
+
+// A search that reaches the line limit, run from idle processing as the
+// Find command runs it: the picture shows the limit's message box.
+void CaptureLineLimitMessage(CKorvelView* view) {
+    const int16_t keep = vpFindOption->iMaxLines;
+    vpFindOption->iMaxLines = 2;
+    wxGUIEventLoop loop;
+    wxTimer shot, end;
+    CaptureToplevelLater(shot, 1500, "limit.png", [](GtkWidget* g) { return (bool)GTK_IS_MESSAGE_DIALOG(g); },
+                         GTK_RESPONSE_OK, KorvelApp().GetFrame());
+    end.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+    end.StartOnce(3000);
+    view->OnFind();
+    loop.Run();
+    vpFindOption->iMaxLines = keep;
 }
 
 void RunScript() {
@@ -159,6 +232,19 @@ void RunScript() {
     view->OnDisplayMode(0, 0);
     Capture(frame, "list.png");
     view->OnDisplayMode(1, 1);
+    // The first path folded with Enter, as the user does it: the picture
+    // shows what the screen shows without any forced repaint.
+    if (CResultListBox* list = view->GetListWindow(); list->GetCount() > 0) {
+        list->SetCurSel(0);
+        list->SetFocus();
+        Settle();
+        wxKeyEvent enter(wxEVT_CHAR);
+        enter.m_keyCode = WXK_RETURN;
+        enter.SetEventObject(list);
+        list->ProcessWindowEvent(enter);
+        Settle();
+        CaptureAsShown(frame, "folded.png");
+    }
     CaptureMenus(frame);
 
     // Every tab of the options dialog, and the new-entry dialog of its
@@ -235,29 +321,31 @@ void RunScript() {
     }
     view->OnOptDspfindlog();
     SetModalDriver(nullptr);
+    CaptureMessageFromFindDialog(view);
+    SetModalDriver([&](wxDialog& d) -> int {
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        fd->MetaCheck()->SetValue(false);
+        fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
+        fd->OnOK();
+        return fd->GetReturnCode();
+    });
+    CaptureLineLimitMessage(view);
+    SetModalDriver(nullptr);
 
-    // The area dialog as a user sees it: the desktop's folder chooser. A
-    // timer takes its picture and cancels it from inside its own loop.
+    // The area dialog as a user sees it, shown by its own modal loop, in
+    // which a timer takes its picture and cancels it.
     {
         wxTimer timer;
         timer.Bind(wxEVT_TIMER, [](wxTimerEvent&) {
-            GList* tops = gtk_window_list_toplevels();
-            for (GList* l = tops; l; l = l->next) {
-                GtkWidget* w = GTK_WIDGET(l->data);
-                if (!GTK_IS_FILE_CHOOSER_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
-                GdkRectangle r{};
-                gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
-                GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
-                if (pb) {
-                    std::string path = Env("KORVEL_SCREENSHOTS") + "/areadlg.png";
-                    gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
-                    g_object_unref(pb);
+            for (wxWindow* w : wxTopLevelWindows) {
+                if (auto* dlg = dynamic_cast<CSetPathDlg*>(w)) {
+                    Capture(dlg, "areadlg.png");
+                    dlg->OnCancel();
                 }
-                gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_CANCEL);
             }
-            g_list_free(tops);
         });
-        timer.StartOnce(1500);
+        timer.StartOnce(1000);
         CSetPathDlgForScan area(frame, dosArea, 0);
         area.DoModal();
     }

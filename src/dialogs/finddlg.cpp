@@ -1,4 +1,5 @@
 #include "dialogs/finddlg.h"
+#include <algorithm>
 #include <ctime>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -130,6 +131,21 @@ CFindDlgWnd::CFindDlgWnd(wxWindow* parent, CFindDlg& state, CFindList& results)
         m_fFileOpen = false;
     }, IDC_F_FILE);
     Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnClickedFSetstrspec(); }, IDC_F_SETSTRSPEC);
+    // The field takes no more than the keyword's limit while typing: what
+    // goes beyond it is taken back where it went in (wx's own limit would
+    // drop a longer paste whole).
+    Bind(wxEVT_TEXT, [this](wxCommandEvent& ev) {
+        ev.Skip();
+        wxString v = m_pKeyword->GetValue();
+        if (v.length() <= size_t(CFindDlg::MAX_KEYWORD_CHARS)) return;
+        const long at = m_pKeyword->GetInsertionPoint();
+        const size_t excess = v.length() - size_t(CFindDlg::MAX_KEYWORD_CHARS);
+        const size_t end = std::min<size_t>(size_t(std::max(at, 0L)), v.length());
+        const size_t from = end >= excess ? end - excess : 0;
+        v = v.Left(from) + v.Mid(from + excess);
+        m_pKeyword->ChangeValue(v);
+        m_pKeyword->SetInsertionPoint(long(from));
+    }, IDC_F_STRING);
 }
 
 void CFindDlgWnd::OnInitDialog(wxInitDialogEvent&) {

@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <wx/button.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
 #include <wx/treectrl.h>
-#include <gtk/gtk.h>
 #include "dialogs/finddlg.h"
 #include "files/dfile.h"
 #include "platform/drivemap.h"
@@ -23,8 +23,8 @@ CSetPathDlg::CSetPathDlg(wxWindow* parent, const std::string& startDir, UINT tit
     auto* left = new wxBoxSizer(wxVERTICAL);
     auto* lblDirs = new wxStaticText(this, wxID_ANY, U("ﾃﾞｨﾚｸﾄﾘ(&Dﾃ):"));
     left->Add(lblDirs, 0, wxBOTTOM, 3);
-    m_pPathText = new wxStaticText(this, IDC_PATHTEXT, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
-                                   wxST_ELLIPSIZE_START);
+    m_pPathText = new wxTextCtrl(this, IDC_PATHTEXT, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
+                                 wxTE_PROCESS_ENTER);
     left->Add(m_pPathText, 0, wxEXPAND | wxBOTTOM, 3);
     m_pDirs = new wxGenericDirCtrl(this, IDC_DIRLIST, wxEmptyString, wxDefaultPosition, wxSize(260, 240),
                                    wxDIRCTRL_DIR_ONLY | wxDIRCTRL_3D_INTERNAL | wxBORDER_SUNKEN);
@@ -61,6 +61,7 @@ CSetPathDlg::CSetPathDlg(wxWindow* parent, const std::string& startDir, UINT tit
     Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { OnCancel(); });
     Bind(wxEVT_DIRCTRL_SELECTIONCHANGED, [this](wxTreeEvent&) { OnDirChanged(); });
     Bind(wxEVT_COMBOBOX, [this](wxCommandEvent&) { OnDrive(); }, IDC_DRIVES);
+    Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { GoToTypedPath(); }, IDC_PATHTEXT);
 }
 
 bool CSetPathDlg::DoModal() {
@@ -68,8 +69,7 @@ bool CSetPathDlg::DoModal() {
     m_strStart = m_strDir;
     m_nResult = 2;
     m_strDir.clear();
-    if (HasModalDriver()) RunModal(*this);
-    else RunNative();
+    RunModal(*this);
     return m_nResult == 1;
 }
 
@@ -102,39 +102,6 @@ bool CSetPathDlg::TakeHostDir(const std::string& hostDir) {
     return true;
 }
 
-bool CSetPathDlg::RunNative() {
-    GtkWidget* top = GetParent() ? GetParent()->m_widget : nullptr;
-    GtkWidget* chooser = gtk_file_chooser_dialog_new(
-        ResText(m_nIDTitle).utf8_str(), top ? GTK_WINDOW(gtk_widget_get_toplevel(top)) : nullptr,
-        GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "ｷｬﾝｾﾙ", GTK_RESPONSE_CANCEL, "OK", GTK_RESPONSE_ACCEPT, nullptr);
-    gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(chooser), TRUE);
-    gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(chooser), FALSE);
-    std::string start = ExistingHostDir(m_strStart);
-    if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser), start.c_str());
-    void* extra = MakeNativeExtra();
-    if (extra) {
-        gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(chooser), GTK_WIDGET(extra));
-        gtk_widget_hide(GTK_WIDGET(extra)); // laid out, but not shown
-    }
-    gtk_window_set_default_size(GTK_WINDOW(chooser), 640, 440);
-    for (;;) {
-        if (gtk_dialog_run(GTK_DIALOG(chooser)) != GTK_RESPONSE_ACCEPT) break;
-        if (extra && NativeNarrowChosen(extra)) {
-            m_strDir = CFindDlg::NarrowMarker();
-            m_nResult = 1;
-            break;
-        }
-        // The folder chosen, or the folder shown when none is selected.
-        gchar* f = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser));
-        if (!f) f = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(chooser));
-        std::string host = f ? f : "";
-        g_free(f);
-        if (!host.empty() && TakeHostDir(host)) break;
-    }
-    gtk_widget_destroy(chooser);
-    return m_nResult == 1;
-}
-
 void CSetPathDlg::OnInitDialog(wxInitDialogEvent&) {
     ResetEnded();
     // A start that is gone opens at the nearest folder that exists.
@@ -156,9 +123,37 @@ std::string CSetPathDlg::CurrentDosDir() const {
     return dos;
 }
 
+std::string CSetPathDlg::TypedHostDir() const {
+    wxString typed = m_pPathText->GetValue();
+    typed.Trim(true).Trim(false);
+    if (typed.empty()) return {};
+    // A host path as it stands, a DOS path through the drive map.
+    if (typed.StartsWith("/")) return std::string(typed.utf8_str());
+    std::string dos;
+    if (!ToCp(typed, dos)) return {};
+    return HostPathOf(dos.c_str());
+}
+
+bool CSetPathDlg::FTypedPathChanged() const { return m_pPathText->GetValue() != m_strShown; }
+
+bool CSetPathDlg::GoToTypedPath() {
+    // Only a folder that exists is taken: nothing is ever made here.
+    std::string host = TypedHostDir();
+    std::error_code ec;
+    if (host.empty() || !std::filesystem::is_directory(host, ec)) {
+        ShowMessageBox(LoadStringRes(663), AppCaption(), MB_OK | MB_ICONINFORMATION);
+        m_pPathText->SetFocus();
+        m_pPathText->SelectAll();
+        return false;
+    }
+    SelectHostDir(std::filesystem::path(host).lexically_normal().string());
+    return true;
+}
+
 void CSetPathDlg::OnDirChanged() {
     std::string dos = CurrentDosDir();
-    m_pPathText->SetLabel(dos.empty() ? m_pDirs->GetPath() : FromCp(dos));
+    m_strShown = dos.empty() ? m_pDirs->GetPath() : FromCp(dos);
+    m_pPathText->ChangeValue(m_strShown);
     // The drive list follows the folder.
     if (dos.size() >= 2 && dos[1] == ':') {
         int drive = dos[0] - 'a';
@@ -177,6 +172,8 @@ void CSetPathDlg::OnDrive() {
 }
 
 bool CSetPathDlg::OnOK() {
+    // A path typed and not yet gone to is gone to first.
+    if (FTypedPathChanged() && !GoToTypedPath()) return false;
     if (!TakeHostDir(std::string(m_pDirs->GetPath().utf8_str()))) return false;
     Finish(wxID_CANCEL);
     return true;
@@ -208,27 +205,6 @@ void CSetPathDlgForScan::OnInitDialog(wxInitDialogEvent& ev) {
         m_fNarrow = m_iNarrowState;
     }
     m_pNarrow->SetValue(m_fNarrow != 0);
-}
-
-void* CSetPathDlgForScan::MakeNativeExtra() {
-    // The same states as in the dialog of our own: created hidden, disabled
-    // without results, ticked when the current area is the marker.
-    GtkWidget* check = gtk_check_button_new_with_mnemonic("絞り込み検索(_Sｼ)");
-    if (m_iNarrowState < 0) {
-        m_fNarrow = 0;
-        gtk_widget_set_sensitive(check, FALSE);
-    } else {
-        m_fNarrow = m_iNarrowState;
-    }
-    gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(check), m_fNarrow != 0);
-    gtk_widget_set_no_show_all(check, TRUE);
-    gtk_widget_hide(check);
-    return check;
-}
-
-bool CSetPathDlgForScan::NativeNarrowChosen(void* extra) {
-    m_fNarrow = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(extra)) ? 1 : 0;
-    return m_fNarrow != 0;
 }
 
 bool CSetPathDlgForScan::OnOK() {

@@ -1,18 +1,18 @@
 // The area dialogs: CSetPathDlg picks a directory and returns it as a DOS
 // path with a trailing backslash; CSetPathDlgForScan, which the find dialog
 // uses, adds the narrowing-search check box (created hidden) that turns the
-// result into the narrowing marker. Shown to a user they are the desktop's
-// own folder chooser, with the check box as its extra control; under a
-// modal driver (tests, scripts) the same choice is made in a dialog of our
-// own (the folder tree of the mapped drives, the drive list, the current
-// path) whose controls the driver can reach. A folder that cannot be named
-// inside the program is refused with a message and the chooser stays.
+// result into the narrowing marker. The dialog is our own: the folder tree
+// of the mapped drives, the drive list and the current path, which can be
+// typed (Enter goes there). It never makes a folder: a typed path that does
+// not exist is refused with a message, and a folder that cannot be named
+// inside the program is refused too; the dialog stays open in both cases.
+// The result is always the folder shown.
 #pragma once
 #include <string>
 #include <wx/checkbox.h>
 #include <wx/combobox.h>
 #include <wx/dirctrl.h>
-#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include "app/uiutil.h"
 
 class CSetPathDlg : public CModalDialog {
@@ -39,12 +39,16 @@ public:
     UINT m_nIDTitle;
     int16_t m_nResult = 2;
 
+    // The path field (the folder shown, or what the user typed there).
+    wxTextCtrl* PathField() const { return m_pPathText; }
+    // Goes to the folder typed in the path field; false (message 663) when
+    // there is no such folder.
+    bool GoToTypedPath();
+
 protected:
-    // The desktop's folder chooser; the result as DoModal gives it.
-    bool RunNative();
-    // The extra controls of the chooser (GtkWidget*), and reading them back.
-    virtual void* MakeNativeExtra() { return nullptr; }
-    virtual bool NativeNarrowChosen(void* /*extra*/) { return false; }
+    // The host folder the path field names ("" when none can be named).
+    std::string TypedHostDir() const;
+    bool FTypedPathChanged() const;
     // A host folder chosen: the result, or a message and false.
     bool TakeHostDir(const std::string& hostDir);
     virtual void OnInitDialog(wxInitDialogEvent& ev);
@@ -52,7 +56,8 @@ protected:
     void OnDrive();
 
     wxGenericDirCtrl* m_pDirs;
-    wxStaticText* m_pPathText;
+    wxTextCtrl* m_pPathText;
+    wxString m_strShown; // what the path field showed for the folder chosen
     wxComboBox* m_pDrives;
     wxBoxSizer* m_pExtra;
     std::string m_strStart;
@@ -73,8 +78,6 @@ public:
 
 protected:
     void OnInitDialog(wxInitDialogEvent& ev) override;
-    void* MakeNativeExtra() override;
-    bool NativeNarrowChosen(void* extra) override;
 
 private:
     wxCheckBox* m_pNarrow;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <wx/app.h>
+#include <wx/utils.h>
+#include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
@@ -130,5 +132,43 @@ std::string AppTest::RowText(int pos) {
 }
 
 std::string AppTest::Pane(int i) { return std::string(Frame()->GetPaneText(i).utf8_str()); }
+
+void AppTest::Settle(int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        wxTheApp->Yield(true);
+        gdk_display_sync(gdk_display_get_default());
+        wxMilliSleep(20);
+    }
+    wxTheApp->Yield(true);
+}
+
+namespace {
+wxImage GrabScreen(const wxRect& r) {
+    GdkWindow* root = gdk_get_default_root_window();
+    GdkPixbuf* pb = root && r.width > 0 && r.height > 0 ? gdk_pixbuf_get_from_window(root, r.x, r.y, r.width, r.height)
+                                                        : nullptr;
+    if (!pb) return wxImage();
+    const int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+    const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+    const guchar* px = gdk_pixbuf_get_pixels(pb);
+    wxImage img(w, h);
+    unsigned char* out = img.GetData();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c) out[(y * w + x) * 3 + c] = px[y * stride + x * n + c];
+    g_object_unref(pb);
+    return img;
+}
+} // namespace
+
+wxImage AppTest::GrabClient(wxWindow* w) {
+    Settle();
+    return GrabScreen(wxRect(w->ClientToScreen(wxPoint(0, 0)), w->GetClientSize()));
+}
+
+wxImage AppTest::GrabWindow(wxWindow* w) {
+    Settle();
+    return GrabScreen(w->GetScreenRect());
+}
 
 } // namespace apptest

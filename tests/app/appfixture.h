@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/image.h>
 #include "app/korvapp.h"
 #include "app/mainfrm.h"
 #include "testutil/testutil.h"
@@ -21,6 +22,10 @@ struct MessageSeen {
 };
 
 class AppTest : public ::testing::Test {
+public:
+    // Lets the display catch up: pending events, paints and the X server.
+    static void Settle(int rounds = 6);
+
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -55,6 +60,13 @@ protected:
     // The text of the table row shown at a list position (UTF-8).
     std::string RowText(int pos);
     std::string Pane(int i);
+
+
+    // What the display shows of a window's client area (read back from the
+    // screen, not from the window's own drawing).
+    static wxImage GrabClient(wxWindow* w);
+    // The picture of a window's whole frame as the screen shows it.
+    static wxImage GrabWindow(wxWindow* w);
 
     std::unique_ptr<testutil::TempDir> m_root;
     std::vector<MessageSeen> m_messages;

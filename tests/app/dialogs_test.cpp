@@ -4,7 +4,16 @@
 // log dialog.
 #include <filesystem>
 #include <wx/app.h>
+#include <functional>
+#include <wx/timer.h>
+#include <wx/statusbr.h>
+#include <wx/uiaction.h>
+#include <gtk/gtk.h>
+#include "app/cmdtable.h"
 #include "app/korvdoc.h"
+#include "app/korvview.h"
+#include "app/resultlist.h"
+#include "app/msgbox.h"
 #include "app/uiutil.h"
 #include "appfixture.h"
 #include "dialogs/delprompt.h"
@@ -13,11 +22,14 @@
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
 #include "files/dfile.h"
+#include "platform/codepage.h"
 #include "platform/dostime.h"
+#include "platform/strtable.h"
 #include "results/findlist.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/metastr.h"
+#include "platform/uihooks.h"
 
 using namespace apptest;
 
@@ -49,11 +61,10 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
         bool patterns; // the text goes to the file-type field
     } cases[] = {
         {"한국어", "シフトJIS", false},          // no CP932 form
-        {nullptr, "255", false},                // 300 characters
-        {nullptr, "長すぎ", true},               // 0xFFFE bytes of patterns
+        {"", "長すぎ", true},                    // 0xFFFE bytes of patterns
     };
     for (const Case& c : cases) {
-        wxString kw = c.keyword ? wxString::FromUTF8(c.keyword) : wxString(wxUniChar(0x3042), 300);
+        wxString kw = wxString::FromUTF8(c.keyword);
         if (c.patterns) {
             d->KeywordCombo()->SetValue("abc");
             d->FileCombo()->SetValue(wxString('a', CFindDlg::MAX_TEXT_BYTES));
@@ -66,8 +77,10 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
         EXPECT_STREQ(vpFindDlg->m_strKeyword.Data(), "old");
     }
     d->FileCombo()->SetValue("*.txt");
-    // 255 characters are taken.
-    d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 255));
+    // 300 characters: the field keeps 255 of them (its limit applies to
+    // whatever enters it), and 255 characters are taken.
+    d->KeywordCombo()->SetValue(wxString(wxUniChar(0x3042), 300));
+    EXPECT_EQ(d->KeywordCombo()->GetValue().length(), 255u);
     d->PathCombo()->Insert(FromCp(std::string("c:\\tree\\")), 0);
     d->PathCombo()->SetSelection(0);
     d->OnOK();
@@ -336,3 +349,159 @@ TEST_F(DialogTest, SearchLogDialogKeepsEditsOnlyOnOk) {
 }
 
 } // namespace
+
+TEST_F(DialogTest, AreaDialogNeverMakesAFolderAndTakesTheFolderShown) {
+    std::filesystem::create_directories(*m_root / "tree/docs/memo");
+    CSetPathDlgForScan dlg(Frame(), "c:\\tree\\docs\\", 0);
+    DriveDialogs([&](wxDialog&) -> int {
+        // A typed path that does not exist, confirmed with Enter and with
+        // OK, is refused and the dialog stays.
+        for (const char* typed : {"c:\\tree\\docs\\newfolder\\", "c:\\tree\\nothing\\deeper", "/no/such/folder"}) {
+            dlg.PathField()->ChangeValue(typed);
+            EXPECT_FALSE(dlg.GoToTypedPath()) << typed;
+            EXPECT_EQ(LastMessage(), "指定したパスが存在しません。") << typed;
+            dlg.PathField()->ChangeValue(typed);
+            EXPECT_FALSE(dlg.OnOK()) << typed;
+            EXPECT_FALSE(dlg.IsEnded()) << typed;
+        }
+        // Down into memo, then up a level: the folder taken is the one shown.
+        dlg.SelectHostDir(*m_root / "tree/docs/memo");
+        dlg.PathField()->ChangeValue("c:\\tree\\");
+        EXPECT_TRUE(dlg.GoToTypedPath());
+        EXPECT_EQ(std::string(dlg.PathField()->GetValue().utf8_str()), "c:\\tree\\");
+        EXPECT_TRUE(dlg.OnOK());
+        return wxID_CANCEL;
+    });
+    EXPECT_TRUE(dlg.DoModal());
+    EXPECT_EQ(dlg.m_strDir, "c:\\tree\\");
+    EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/docs/newfolder"));
+    EXPECT_FALSE(std::filesystem::exists(*m_root / "tree/nothing"));
+    EXPECT_FALSE(std::filesystem::exists("/no/such/folder"));
+}
+
+namespace {
+// The picture of the message dialog now shown, as the screen shows it, and
+// the dialog answered; an empty picture when none is shown.
+wxImage GrabAndAnswerMessageDialog() {
+    wxImage seen;
+    GList* tops = gtk_window_list_toplevels();
+    for (GList* l = tops; l; l = l->next) {
+        GtkWidget* w = GTK_WIDGET(l->data);
+        if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w)) continue;
+        GdkRectangle r{};
+        gdk_window_get_frame_extents(gtk_widget_get_window(w), &r);
+        AppTest::Settle();
+        GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
+        if (pb) {
+            const int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+            seen.Create(gdk_pixbuf_get_width(pb), gdk_pixbuf_get_height(pb));
+            for (int y = 0; y < seen.GetHeight(); ++y)
+                for (int x = 0; x < seen.GetWidth(); ++x) {
+                    const guchar* p = gdk_pixbuf_get_pixels(pb) + y * stride + x * n;
+                    seen.SetRGB(x, y, p[0], p[1], p[2]);
+                }
+            g_object_unref(pb);
+        }
+        gtk_dialog_response(GTK_DIALOG(w), GTK_RESPONSE_OK);
+        break;
+    }
+    g_list_free(tops);
+    return seen;
+}
+
+// Shares of dark (text) and light (background) pixels of a picture.
+std::pair<double, double> InkAndPaper(const wxImage& img) {
+    long dark = 0, light = 0;
+    for (int y = 0; y < img.GetHeight(); ++y)
+        for (int x = 0; x < img.GetWidth(); ++x) {
+            const int lum = (img.GetRed(x, y) * 3 + img.GetGreen(x, y) * 6 + img.GetBlue(x, y)) / 10;
+            dark += lum < 100;
+            light += lum > 180;
+        }
+    const double all = std::max(1, img.GetWidth() * img.GetHeight());
+    return {dark / all, light / all};
+}
+} // namespace
+
+TEST_F(DialogTest, MessageBoxesRaisedFromDialogsShowTheirText) {
+    // What ran before counts: a search with its polling first.
+    Search("検索", "*.txt", Dos("tree\\"));
+    DriveDialogs(nullptr);
+    std::string cp;
+    ToCp(wxString::FromUTF8("指定したパスが存在しません。"), cp);
+    // From a dialog run by its own modal loop, and from a dialog opened by
+    // another one, as the file condition dialog is by the find dialog.
+    for (int depth : {1, 2}) {
+        wxImage seen;
+        std::function<void(wxWindow*, int)> open = [&](wxWindow* parent, int level) {
+            CModalDialog dlg(parent, wxID_ANY, "level " + std::to_string(level), wxDefaultPosition, wxSize(360, 240));
+            wxTimer raise, look;
+            look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { seen = GrabAndAnswerMessageDialog(); });
+            raise.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+                if (level < depth) {
+                    open(&dlg, level + 1);
+                } else {
+                    look.StartOnce(600);
+                    ShowMessageDialog(cp, AppCaption(), MB_OK | MB_ICONINFORMATION);
+                }
+                dlg.Finish(0);
+            });
+            raise.StartOnce(300);
+            dlg.ShowModal();
+        };
+        open(Frame(), 1);
+        ASSERT_TRUE(seen.IsOk()) << depth;
+        auto [ink, paper] = InkAndPaper(seen);
+        EXPECT_GT(paper, 0.5) << depth;   // not a blank black box
+        EXPECT_GT(ink, 0.003) << depth;   // with its text drawn
+        EXPECT_LT(ink, 0.3) << depth;
+    }
+}
+
+TEST_F(DialogTest, TheKeywordFieldStopsAtItsLimitWhileTyping) {
+    DriveDialogs([&](wxDialog& d) -> int {
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        fd->Show();
+        fd->KeywordCombo()->SetFocus();
+        fd->KeywordCombo()->ChangeValue(wxString(wxUniChar(0x691C), 254)); // 検 x 254
+        fd->KeywordCombo()->SetInsertionPointEnd();
+        Settle();
+        wxUIActionSimulator keys;
+        for (char c : std::string("abc")) keys.Char(c);
+        Settle();
+        EXPECT_EQ(fd->KeywordCombo()->GetValue().length(), 255u);
+        EXPECT_EQ(fd->KeywordCombo()->GetValue().Last(), wxUniChar('a'));
+        fd->Hide();
+        return wxID_CANCEL;
+    });
+    Command(ID_FIND);
+    EXPECT_TRUE(m_messages.empty()); // nothing to refuse at confirm
+}
+
+TEST_F(DialogTest, TheLineLimitsBoxShowsTheCountersAndRowsItStoppedAt) {
+    vpFindOption->iMaxLines = 2;
+    wxString linesShown;
+    int rowsShown = -1;
+    bool boxSeen = false;
+    // The box as the program shows it; a timer reads the window behind it
+    // and answers it.
+    SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT type) {
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            linesShown = Frame()->GetStatusBar()->GetStatusText(3);
+            rowsShown = (int)Frame()->GetView()->GetListWindow()->GetItemCount();
+            boxSeen = GrabAndAnswerMessageDialog().IsOk();
+        });
+        look.StartOnce(400);
+        return ShowMessageDialog(text, caption, type);
+    });
+    Search("検索", "*.txt", Dos("tree\\"));
+    SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
+        m_messages.push_back({Cp932ToUtf8Lossy(text), type});
+        return IDOK;
+    });
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(linesShown.Trim(false), "2");
+    EXPECT_EQ(rowsShown, Frame()->GetView()->GetListWindow()->GetCount());
+}

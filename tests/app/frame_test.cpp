@@ -2,16 +2,26 @@
 // and idle processing, the result list's rows and folding, sorting, display
 // modes, the status panes, the enabling and check rules before, during and
 // after a search, tag files, dropped files and the window placement.
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
+#include <wx/process.h>
 #include <wx/snglinst.h>
 #include <wx/utils.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/log.h>
+#include <wx/uiaction.h>
+#include <wx/dcclient.h>
+#include <wx/combobox.h>
+#include <gtk/gtk.h>
 #include "app/cmdtable.h"
 #include "app/filedrop.h"
 #include "app/korvdoc.h"
@@ -515,11 +525,14 @@ TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
     env.env["KORVEL_HOME"] = wxString::FromUTF8(home.c_str());
     const std::string arg = *m_root / "second.tax";
     const char* argv[] = {exe.c_str(), arg.c_str(), nullptr};
-    long pid = wxExecute(argv, wxEXEC_ASYNC, nullptr, &env);
+    int exitCode = -1000;
+    auto* process = new wxProcess;
+    process->Bind(wxEVT_END_PROCESS, [&](wxProcessEvent& ev) { exitCode = ev.GetExitCode(); });
+    long pid = wxExecute(argv, wxEXEC_ASYNC, process, &env);
     ASSERT_GT(pid, 0);
     // Wait (bounded, so a broken handoff fails instead of hanging) until the
-    // result was read again.
-    for (int i = 0; i < 1200 && Rows().size() != 14u; ++i) {
+    // result was read again and the second start has ended.
+    for (int i = 0; i < 1200 && (Rows().size() != 14u || exitCode == -1000); ++i) {
         wxTheApp->Yield(true);
         wxTheApp->ProcessPendingEvents();
         wxMilliSleep(25);
@@ -527,6 +540,7 @@ TEST_F(FrameTest, ASecondStartHandsItsTagFileToTheRunningProgram) {
     App().StopServer();
     EXPECT_EQ(Rows().size(), 14u);
     EXPECT_EQ(App().GetDoc()->GetPathName(), "c:\\second.tax");
+    EXPECT_EQ(exitCode, 0); // the handoff worked
 }
 
 TEST_F(FrameTest, OpeningTheFileAlreadyOpenReadsItAgain) {
@@ -638,7 +652,9 @@ TEST_F(FrameTest, SavedFilesEnterTheRecentListWhichOpensThemAndOutlivesTheProgra
     SetFilePromptDriver(nullptr);
     wxMenuItem* first = Frame()->GetMenuBar()->FindItem(CKorvelDoc::ID_MRU_BASE);
     ASSERT_NE(first, nullptr);
-    EXPECT_NE(first->GetItemLabelText().Find("c:\\recent.tax"), wxNOT_FOUND) << first->GetItemLabelText().utf8_str();
+    // The path reads as everywhere else in the program: with the yen sign.
+    EXPECT_NE(first->GetItemLabelText().Find(wxString::FromUTF8("c:¥recent.tax")), wxNOT_FOUND)
+        << first->GetItemLabelText().utf8_str();
     EXPECT_TRUE(State(CKorvelDoc::ID_MRU_BASE).enabled);
 
     vpFindOption->fDefTagAuto = 0;
@@ -693,3 +709,364 @@ TEST(FileDropTargetTest, TakesDropsOnlyWhileAllowedAndHandsOverTheirPaths) {
 }
 
 } // namespace
+
+namespace {
+// The number of item-high bands of a list picture that hold anything but
+// the window colour.
+int DrawnBands(const wxImage& img, int cyItem) {
+    const wxColour bg = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    int n = 0;
+    for (int top = 0; top + cyItem <= img.GetHeight(); top += cyItem) {
+        bool drawn = false;
+        for (int y = top; y < top + cyItem && !drawn; ++y)
+            for (int x = 0; x < img.GetWidth() && !drawn; ++x)
+                drawn = img.GetRed(x, y) != bg.Red() || img.GetGreen(x, y) != bg.Green() ||
+                        img.GetBlue(x, y) != bg.Blue();
+        n += drawn;
+    }
+    return n;
+}
+} // namespace
+
+TEST_F(FrameTest, EveryChangeOfTheRowsShowsOnTheScreenAtOnce) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    ASSERT_TRUE(App().GetDoc()->OnSaveDocument("c:\\shown.tax"));
+    const std::string tagHost = *m_root / "shown.tax";
+    struct Change {
+        const char* what;
+        std::function<void()> act;
+    };
+    const Change changes[] = {
+        {"fold a path with Enter", [&] { ListWnd()->SetCurSel(0); SendChar(WXK_RETURN); }},
+        {"unfold it with a double click", [&] { ListWnd()->SetCurSel(0); DoubleClick(); }},
+        {"unfold a file with Enter", [&] { ListWnd()->SetCurSel(1); SendChar(WXK_RETURN); }},
+        {"list mode", [&] { Command(ID_OPT_DISPLIST); }},
+        {"by file mode", [&] { Command(ID_OPT_DISPBYFILE); }},
+        {"tree mode", [&] { Command(ID_OPT_DISPTREE); }},
+        {"fold into paths", [&] { Command(ID_DSP_CLOSETODIR); }},
+        {"sort by name", [&] { Command(ID_DSP_SORTBYNAME); }},
+        {"File > Open", [&] {
+             SetFilePromptDriver([&](bool, const wxString&, const wxString&) { return wxString::FromUTF8(tagHost.c_str()); });
+             Command(ID_FILE_OPEN);
+             SetFilePromptDriver(nullptr);
+         }},
+        {"fold into paths again", [&] { Command(ID_DSP_CLOSETODIR); }},
+        {"a tag file from a second start", [&] { App().OnPeerRequest(tagHost); }},
+    };
+    const int cy = List().MeasureItem();
+    for (const Change& c : changes) {
+        Settle();
+        const size_t before = Rows().size();
+        c.act();
+        // What the screen shows once the program is idle again...
+        wxImage shown = GrabClient(ListWnd());
+        // ...must be what a full repaint of the model's rows draws.
+        ListWnd()->Refresh();
+        ListWnd()->Update();
+        wxImage full = GrabClient(ListWnd());
+        ASSERT_TRUE(shown.IsOk() && full.IsOk()) << c.what;
+        const int visible = std::min<int>((int)Rows().size(), full.GetHeight() / cy);
+        EXPECT_EQ(DrawnBands(full, cy), visible) << c.what << " (rows before " << before << ")";
+        EXPECT_EQ(DrawnBands(shown, cy), visible) << c.what;
+        EXPECT_TRUE(memcmp(shown.GetData(), full.GetData(), size_t(full.GetWidth()) * full.GetHeight() * 3) == 0)
+            << c.what;
+    }
+}
+
+TEST_F(FrameTest, SpaceAndEnterTypedOnTheKeyboardFoldAndUnfoldTheSelectedRow) {
+    Search("検索", "*.txt", Dos("tree\\"));
+    Frame()->Raise();
+    ListWnd()->SetFocus();
+    ListWnd()->SetCurSel(0);
+    Settle();
+    ASSERT_TRUE(ListWnd()->HasFocus());
+    wxUIActionSimulator keys;
+    const std::pair<int, const char*> strokes[] = {{' ', "space"}, {' ', "space"}, {WXK_RETURN, "Enter"}};
+    bool folded = false;
+    for (const auto& [key, name] : strokes) {
+        const size_t before = Rows().size();
+        keys.Char(key);
+        Settle();
+        folded = !folded;
+        EXPECT_EQ(List().GetEntryArray()->Entry(ListWnd()->GetItemData(0)).GetOpen(), folded ? 0 : 1) << name;
+        EXPECT_EQ(folded ? Rows().size() < before : Rows().size() > before, true) << name;
+        EXPECT_EQ(ListWnd()->GetCurSel(), 0) << name;
+    }
+}
+
+TEST_F(FrameTest, OnlyRowsWithSomethingToUnfoldCarryAFoldMarker) {
+    const wxColour bg = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+    for (bool namesOnly : {true, false}) {
+        Search(namesOnly ? "" : "検索", "*.txt", Dos("tree\\"));
+        ListWnd()->SetCurSel(-1);
+        Command(ID_OPT_DISPTREE);
+        const wxImage shown = GrabClient(ListWnd());
+        ASSERT_TRUE(shown.IsOk());
+        const int cy = List().MeasureItem();
+        CListEntryArray& t = *List().GetEntryArray();
+        int files = 0;
+        for (int pos = 0; pos < (int)Rows().size() && (pos + 1) * cy <= shown.GetHeight(); ++pos) {
+            const int row = Rows()[(size_t)pos];
+            if (t.Entry(row).GetEntryType() == ENTRY_PATH || t.Entry(row).GetEntryType() == ENTRY_LINE) continue;
+            ++files;
+            // Any ink in the marker's columns of the picture?
+            const int x0 = ListWnd()->ImageX(t.GetTabOfEntry(row)), y0 = pos * cy + (cy - 16) / 2;
+            bool ink = false;
+            for (int y = y0; y < y0 + 16; ++y)
+                for (int x = x0; x < x0 + 5; ++x)
+                    ink |= wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)) != bg;
+            EXPECT_EQ(ink, !namesOnly) << RowText(pos);
+        }
+        EXPECT_GT(files, 0) << namesOnly;
+    }
+}
+
+TEST_F(FrameTest, AboutIsInJapaneseWithTheProgramsIconAndVersion) {
+    std::vector<std::string> texts;
+    bool icon = false;
+    std::string title;
+    DriveDialogs([&](wxDialog& d) -> int {
+        title = std::string(d.GetTitle().utf8_str());
+        std::function<void(wxWindow*)> walk = [&](wxWindow* w) {
+            if (auto* st = dynamic_cast<wxStaticText*>(w)) texts.push_back(std::string(st->GetLabel().utf8_str()));
+            if (auto* sb = dynamic_cast<wxStaticBitmap*>(w)) icon |= sb->GetBitmap().IsOk() && sb->GetBitmap().GetWidth() == 48;
+            for (wxWindow* c : w->GetChildren()) walk(c);
+        };
+        walk(&d);
+        return wxID_OK;
+    });
+    Command(ID_APP_ABOUT);
+    EXPECT_EQ(title, "バージョン情報");
+    EXPECT_TRUE(icon);
+    ASSERT_GE(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "Korvel");
+    EXPECT_EQ(texts[1].rfind("バージョン ", 0), 0u) << texts[1];
+    EXPECT_GT(texts[1].size(), std::string("バージョン ").size());
+    EXPECT_FALSE(Frame()->GetIcons().IsEmpty());
+}
+
+TEST_F(FrameTest, HelpWithoutABrowserShowsOnlyOurMessage) {
+    // No program and no desktop entry can open the page.
+    const std::string empty = *m_root / "nothing";
+    std::filesystem::create_directories(empty);
+    const char* keep[] = {"PATH", "XDG_DATA_DIRS", "XDG_DATA_HOME", "BROWSER"};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* k : keep) saved.emplace_back(k, getenv(k) ? getenv(k) : "");
+    for (const char* k : keep) setenv(k, empty.c_str(), 1);
+    unsetenv("BROWSER");
+    // Whatever the toolkit reports (it would show in a box of its own).
+    struct Capture : wxLog {
+        wxString text;
+        void DoLogTextAtLevel(wxLogLevel, const wxString& msg) override { text += msg + "\n"; }
+    };
+    auto* logged = new Capture;
+    wxLog* old = wxLog::SetActiveTarget(logged);
+    Command(ID_HELP_INDEX);
+    // Reports of other threads reach the target when flushed.
+    Settle();
+    wxLog::FlushActive();
+    wxLog::SetActiveTarget(old);
+    wxString toolkit = logged->text;
+    delete logged;
+    for (auto& [k, v] : saved) setenv(k.c_str(), v.c_str(), 1);
+    EXPECT_TRUE(toolkit.empty()) << toolkit.utf8_str();
+    ASSERT_EQ(m_messages.size(), 1u);
+    EXPECT_EQ(m_messages[0].text.rfind("ヘルプを表示できません。", 0), 0u) << m_messages[0].text;
+}
+
+TEST_F(FrameTest, TheStopCommandsKeyHintReadsEscAsTheCommandTableSays) {
+    wxMenuItem* stop = Frame()->GetMenuBar()->FindItem(ID_FIND_STOP);
+    ASSERT_NE(stop, nullptr);
+    std::vector<std::string> labels;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (GTK_IS_LABEL(w)) labels.push_back(gtk_label_get_text(GTK_LABEL(w)));
+        if (GTK_IS_ACCEL_LABEL(w)) {
+            guint key = 0;
+            GdkModifierType mods{};
+            gtk_accel_label_get_accel(GTK_ACCEL_LABEL(w), &key, &mods);
+            if (key) labels.push_back(gdk_keyval_name(key)); // drawn as this name
+        }
+        if (GTK_IS_CONTAINER(w)) {
+            GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+            for (GList* k = kids; k; k = k->next) walk(GTK_WIDGET(k->data));
+            g_list_free(kids);
+        }
+    };
+    walk(stop->GetMenuItem());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "Esc"), labels.end());
+    EXPECT_EQ(std::find(labels.begin(), labels.end(), "Escape"), labels.end());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "ｺﾙｳﾞｨﾝｸﾞ中止(Tﾁ)"), labels.end());
+    // Still no binding: Esc stops a search through the poll.
+    std::unique_ptr<wxAcceleratorEntry> acc(stop->GetAccel());
+    EXPECT_EQ(acc, nullptr);
+}
+
+// From gdk/gdkx.h, whose X11 macros would clash with the test framework's.
+extern "C" const char* gdk_x11_screen_get_window_manager_name(GdkScreen* screen);
+
+namespace {
+// Where the screen shows a top-level window: its frame's outer corner.
+wxPoint ShownAt(wxWindow* w) {
+    GdkRectangle r{};
+    gdk_window_get_frame_extents(gtk_widget_get_window(w->m_widget), &r);
+    return wxPoint(r.x, r.y);
+}
+} // namespace
+
+TEST_F(FrameTest, UnderAWindowManagerTheWindowOpensWhereItWasClosed) {
+    gchar* wm = g_find_program_in_path("openbox");
+    if (!wm) GTEST_SKIP() << "openbox not installed";
+    Stop();
+    const char* argv[] = {wm, "--sm-disable", nullptr};
+    long pid = wxExecute(argv, wxEXEC_ASYNC | wxEXEC_MAKE_GROUP_LEADER);
+    g_free(wm);
+    ASSERT_GT(pid, 0);
+    GdkScreen* screen = gdk_screen_get_default();
+    for (int i = 0; i < 100 && std::string(gdk_x11_screen_get_window_manager_name(screen)) == "unknown"; ++i) Settle(2);
+    struct Stopper {
+        long pid;
+        ~Stopper() { wxKill(pid, wxSIGTERM); }
+    } stopper{pid};
+    ASSERT_NE(std::string(gdk_x11_screen_get_window_manager_name(screen)), "unknown");
+    Settle(25); // named before it manages windows
+
+    // Opened where the window manager put it (centred), closed untouched.
+    Start();
+    Settle(10);
+    const wxPoint first = ShownAt(Frame());
+    Stop();
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "left", -1), first.x);
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "top", -1), first.y);
+    Start();
+    Settle(10);
+    EXPECT_EQ(ShownAt(Frame()), first);
+    Frame()->Move(210, 160);
+    Settle(10);
+    const wxPoint seen = ShownAt(Frame());
+    EXPECT_NEAR(seen.x, 210, 1);
+    EXPECT_NEAR(seen.y, 160, 1);
+    Stop();
+    // What is kept is where the user saw the window...
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "left", 0), seen.x);
+    EXPECT_EQ(GetProfileInt("KORVEL.INI", "General", "top", 0), seen.y);
+    // ...and the next start opens there.
+    Start();
+    Settle(10);
+    const wxPoint again = ShownAt(Frame());
+    EXPECT_NEAR(again.x, seen.x, 1);
+    EXPECT_NEAR(again.y, seen.y, 1);
+    Stop();
+    Start(); // the fixture stops it
+}
+
+TEST_F(FrameTest, EscThatClosesAMenuDuringASearchLeavesTheSearchRunning) {
+    for (int i = 0; i < 60; ++i)
+        testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
+    Frame()->Raise();
+    ListWnd()->SetFocus();
+    Settle();
+    int polls = 0;
+    bool menuShown = false, runningAfterMenuEsc = false, stoppedByListEsc = false;
+    SetPollHook([&] {
+        if (++polls != 5) return;
+        // Open the first menu of the bar as a click does, then press Esc.
+        GtkWidget* bar = nullptr;
+        std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+            if (bar) return;
+            if (GTK_IS_MENU_BAR(w)) bar = w;
+            else if (GTK_IS_CONTAINER(w)) {
+                GList* kids = gtk_container_get_children(GTK_CONTAINER(w));
+                for (GList* k = kids; k; k = k->next) find(GTK_WIDGET(k->data));
+                g_list_free(kids);
+            }
+        };
+        find(Frame()->m_widget);
+        if (!bar) return;
+        GList* items = gtk_container_get_children(GTK_CONTAINER(bar));
+        gtk_menu_shell_select_item(GTK_MENU_SHELL(bar), GTK_WIDGET(items->data));
+        g_list_free(items);
+        Settle();
+        GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(bar))));
+        menuShown = sub && gtk_widget_get_mapped(sub);
+        wxUIActionSimulator keys;
+        keys.Char(WXK_ESCAPE);
+        Settle();
+        runningAfterMenuEsc = AppCore().m_fFinding != 0;
+        // Esc meant for the main window still stops it.
+        if (gtk_widget_get_mapped(sub)) gtk_menu_shell_deactivate(GTK_MENU_SHELL(bar));
+        Settle();
+        ListWnd()->SetFocus();
+        keys.Char(WXK_ESCAPE);
+        Settle();
+        stoppedByListEsc = AppCore().m_fFinding == 0;
+    });
+    Search("検索", "*.txt", Dos("big\\"));
+    SetPollHook([] { KorvelApp().Poll(); });
+    EXPECT_TRUE(menuShown);
+    EXPECT_TRUE(runningAfterMenuEsc);
+    EXPECT_TRUE(stoppedByListEsc);
+    EXPECT_LT(List().m_nScanned, 60);
+}
+
+TEST_F(FrameTest, OnlyAnEscForTheMainWindowStopsASearch) {
+    for (int i = 0; i < 60; ++i)
+        testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
+    wxDialog other(Frame(), wxID_ANY, "other");
+    auto* combo = new wxComboBox(&other, wxID_ANY);
+    int polls = 0;
+    std::vector<std::pair<std::string, bool>> seen; // which Esc, search still running after it
+    SetPollHook([&] {
+        ++polls;
+        auto send = [&](const char* what, wxWindow* target, wxEventType type) {
+            wxKeyEvent esc(type);
+            esc.m_keyCode = WXK_ESCAPE;
+            esc.SetEventObject(target);
+            App().FilterEvent(esc);
+            seen.emplace_back(what, AppCore().m_fFinding != 0);
+        };
+        if (polls == 3) send("a drop-down of another window", combo, wxEVT_KEY_DOWN);
+        if (polls == 4) send("another window", &other, wxEVT_CHAR_HOOK);
+        if (polls == 5) {
+            wxMenuEvent open(wxEVT_MENU_OPEN, 0, Frame()->GetMenuBar()->GetMenu(0));
+            Frame()->ProcessWindowEvent(open);
+            send("one that closes a menu", ListWnd(), wxEVT_CHAR_HOOK);
+            wxMenuEvent close(wxEVT_MENU_CLOSE, 0, Frame()->GetMenuBar()->GetMenu(0));
+            Frame()->ProcessWindowEvent(close);
+        }
+        if (polls == 6) send("the list's", ListWnd(), wxEVT_CHAR_HOOK);
+    });
+    Search("検索", "*.txt", Dos("big\\"));
+    SetPollHook([] { KorvelApp().Poll(); });
+    const std::vector<std::pair<std::string, bool>> want = {
+        {"a drop-down of another window", true}, {"another window", true}, {"one that closes a menu", true},
+        {"the list's", false}};
+    EXPECT_EQ(seen, want);
+    EXPECT_LT(List().m_nScanned, 60);
+}
+
+TEST_F(FrameTest, TheMessagePaneTakesTheWidthTheCountersLeaveAndShowsAWholeTextAsItsTip) {
+    wxStatusBar* sb = Frame()->GetStatusBar();
+    Frame()->SetSize(487, 360);
+    Settle();
+    wxRect pane0, counter;
+    ASSERT_TRUE(sb->GetFieldRect(0, pane0));
+    ASSERT_TRUE(sb->GetFieldRect(1, counter));
+    // An ending message of a small search fits at the default width.
+    Search("検索", "*.txt", Dos("tree\\"));
+    wxClientDC dc(sb);
+    dc.SetFont(sb->GetFont());
+    const wxString ending = Frame()->GetPaneText(0);
+    ASSERT_FALSE(ending.empty());
+    EXPECT_GE(pane0.width * 10, sb->GetClientSize().GetWidth() * 4);
+    EXPECT_LT(counter.width, dc.GetTextExtent("00000").GetWidth());
+    // A text that does not fit is the pane's tool tip.
+    const wxString longText = ending + ending + ending;
+    std::string cp;
+    ToCp(longText, cp);
+    Frame()->SetPaneText(cp.c_str(), 0);
+    Settle();
+    EXPECT_EQ(sb->GetToolTipText(), longText);
+    // A text that fits has no tip.
+    Frame()->SetPaneText("ok", 0);
+    EXPECT_EQ(sb->GetToolTip(), nullptr);
+}
