@@ -136,6 +136,17 @@ bool FPlainKeyword(const CDString& kw, const CGrepPattern* pOnly, const STRSPEC_
     return true;
 }
 
+// True when a match of p may hold a line feed even where line breaks are
+// not ignorable: a line feed in its text, the newline escape, or "?".
+bool FMaySpanLines(const CGrepPattern* p) {
+    if (std::strchr(p->m_strPattern.Data(), kLF)) return true;
+    for (int u = 0; u < p->m_cUnits; ++u) {
+        const WORD type = p->m_pwType[u] & GPT_TYPEMASK;
+        if (type == GPT_NEWLINE || type == GPT_ANYCHAR) return true;
+    }
+    return false;
+}
+
 // True when a keyword has a shape whose matches the skip table cannot be
 // trusted to stop at: an alternative or negation sign outside every block
 // ('a|b', 'a^b'), whose logic takes the sides as alternatives each ending at
@@ -211,9 +222,11 @@ int CGrepEngin_SIMPLE::InitEngin() {
             int iOffset = 0, cPatterns = 0, cbMinTail = 0x7FFF;
             CGrepPattern* p = nullptr;
             CGrepPattern* pOnly = nullptr;
+            m_fSpansLines = m_fIgnoreLineBreak != 0;
             while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END) {
                 if (!p || !InitPattern(p) || p->m_cUnits <= 0) return 0;
                 NoteUnitCount(p);
+                if (FMaySpanLines(p)) m_fSpansLines = true;
                 ++cPatterns;
                 pOnly = p;
                 cbMinTail = std::min<int>(cbMinTail, p->m_cbTail);
@@ -996,11 +1009,25 @@ int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
 NextBuffer:
     if (!m_alPending.empty()) {
         // Every hit still to be found lies in the blocks to come, which
-        // begin where the next one does: the hits in front of it go now,
-        // while this block holds them; the others wait for the next block,
-        // which repeats them.
+        // begin where the next one does, and ends in their new bytes: the
+        // hits in front of it go now, while this block holds them; the
+        // others wait for the next block, which repeats them. Where no match
+        // holds a line feed, a hit to come begins on the line that is
+        // unfinished at the end of this block, so the hits on the lines in
+        // front of that one go now as well (the next block carries only
+        // that line's beginning). Otherwise the hits on the line that the
+        // next block begins in go now too, so that their text is whole; a
+        // later match that begins in front of them on that line is listed
+        // with them, at their offset.
+        int64_t lLimit = b.pos + b.n - b.nextKeep;
+        if (lLimit > b.pos) {
+            const int32_t from = (int32_t)(lLimit - b.pos);
+            const size_t len = (size_t)(b.n - from);
+            if (const void* lf = m_fSpansLines ? std::memchr(b.pb + from, kLF, len) : memrchr(b.pb + from, kLF, len))
+                lLimit = b.pos + ((const BYTE*)lf - b.pb) + 1;
+        }
         Watch* const pWatch = mark.fOn && mark.fRow && !mark.watch.fHanded ? &mark.watch : nullptr;
-        if (!FHandPending(io, b, b.pos + b.n - b.nextKeep, pWatch)) return 0;
+        if (!FHandPending(io, b, lLimit, pWatch)) return 0;
     }
     switch (ReadBlock(io, b)) {
     case BR_NEW:

@@ -211,6 +211,8 @@ private:
     // ascending order, so they wait here until no hit in front of them can
     // be found any more. Kept for the next file, so that its room is reused.
     std::vector<int64_t> m_alPending;
+    // Logic mode: whether a match may hold a line feed.
+    bool m_fSpansLines = false;
     // How many hits of the file went to the list, and where the last began.
     int64_t m_cHanded = 0;
     int64_t m_lHanded = -1;
