@@ -1,6 +1,7 @@
 #include "search/ffile.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -722,11 +723,25 @@ const char* CFindFile::GetLineInfo(int64_t lPos, int32_t& lLine) {
     int32_t s;
     int64_t line;
     int64_t lineStart;
+    // Hits come in ascending order: none in front of the line of the last
+    // one, except the first ones in a block's repeated bytes.
+    assert(lPos >= m_lLineStart || (m_lLineStart == m_lKeepLineStart && lPos >= m_lBufPos));
     LineCountOrigin(m_lLineStart <= lPos && m_lLineStart > m_lBufPos + m_lKeep, s, line, lineStart);
     if (s < rel && m_pBuf) {
         int32_t lastEnd;
         line += CountLineFeeds(m_pBuf + s, rel - s, lastEnd);
         if (lastEnd >= 0) lineStart = m_lBufPos + s + lastEnd;
+    } else if (rel < s && m_pBuf) {
+        // A match that ends in new bytes can begin in the repeated ones, in
+        // front of line feeds: its line is as many lines back. Its start is
+        // the block start when the line began in an earlier block.
+        int32_t lastEnd;
+        const int64_t back = CountLineFeeds(m_pBuf + rel, s - rel, lastEnd);
+        if (back > 0) {
+            line -= back;
+            const void* lf = rel > 0 ? memrchr(m_pBuf, '\n', (size_t)rel) : nullptr;
+            lineStart = m_lBufPos + (lf ? static_cast<const char*>(lf) - m_pBuf + 1 : 0);
+        }
     }
     m_lLine = (int32_t)line;
     m_lLineStart = lineStart;

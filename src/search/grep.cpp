@@ -136,6 +136,17 @@ bool FPlainKeyword(const CDString& kw, const CGrepPattern* pOnly, const STRSPEC_
     return true;
 }
 
+// True when a match of p may hold a line feed even where line breaks are
+// not ignorable: a line feed in its text, the newline escape, or "?".
+bool FMaySpanLines(const CGrepPattern* p) {
+    if (std::strchr(p->m_strPattern.Data(), kLF)) return true;
+    for (int u = 0; u < p->m_cUnits; ++u) {
+        const WORD type = p->m_pwType[u] & GPT_TYPEMASK;
+        if (type == GPT_NEWLINE || type == GPT_ANYCHAR) return true;
+    }
+    return false;
+}
+
 // True when a keyword has a shape whose matches the skip table cannot be
 // trusted to stop at: an alternative or negation sign outside every block
 // ('a|b', 'a^b'), whose logic takes the sides as alternatives each ending at
@@ -211,9 +222,11 @@ int CGrepEngin_SIMPLE::InitEngin() {
             int iOffset = 0, cPatterns = 0, cbMinTail = 0x7FFF;
             CGrepPattern* p = nullptr;
             CGrepPattern* pOnly = nullptr;
+            m_fSpansLines = m_fIgnoreLineBreak != 0;
             while (m_pKeyLogic->ScanStrNext(p, iOffset) != SL_END) {
                 if (!p || !InitPattern(p) || p->m_cUnits <= 0) return 0;
                 NoteUnitCount(p);
+                if (FMaySpanLines(p)) m_fSpansLines = true;
                 ++cPatterns;
                 pOnly = p;
                 cbMinTail = std::min<int>(cbMinTail, p->m_cbTail);
@@ -905,20 +918,67 @@ private:
     int32_t m_tCand = 0;
 };
 
-// Logic mode: the newest provisional hit, so that it can be taken back when
-// its keyword's negated part follows it directly.
-struct HitMarker {
-    bool fOn = false;
-    bool fRow = false;  // a row was entered for it
-    int64_t lEnd = 0;   // file offset of the byte after it
-    int iKey = 0;       // the keyword's index in the expression
-};
-
 } // namespace
 
-int CGrepEngin_SIMPLE::FEndOfFile(CGrepIO* io) {
+// Logic mode: the newest provisional hit, so that it can be taken back when
+// its keyword's negated part follows it directly.
+struct CGrepEngin_SIMPLE::HitMarker {
+    bool fOn = false;
+    bool fRow = false;  // a row was asked for it
+    int64_t lStart = 0; // file offset of its first byte
+    int64_t lEnd = 0;   // file offset of the byte after it
+    int iKey = 0;       // the keyword's index in the expression
+    Watch watch;        // when it has gone to the list already
+};
+
+void CGrepEngin_SIMPLE::AddPending(int64_t lPos) {
+    m_alPending.push_back(lPos);
+    // Hits come nearly in order: the new one moves back past the few that
+    // begin behind it.
+    for (size_t k = m_alPending.size() - 1; k > 0 && m_alPending[k - 1] > lPos; --k)
+        std::swap(m_alPending[k - 1], m_alPending[k]);
+}
+
+bool CGrepEngin_SIMPLE::FDropPending(int64_t lPos) {
+    for (size_t k = m_alPending.size(); k-- > 0;) {
+        if (m_alPending[k] == lPos) {
+            m_alPending.erase(m_alPending.begin() + (ptrdiff_t)k);
+            return true;
+        }
+    }
+    return false;
+}
+
+int CGrepEngin_SIMPLE::FHandPending(CGrepIO* io, const Block& b, int64_t lLimit, Watch* pWatch) {
+    size_t k = 0;
+    const size_t c = m_alPending.size();
+    for (; k < c && m_alPending[k] < lLimit; ++k) {
+        const int64_t l = m_alPending[k];
+        assert(l >= b.pos && l <= b.pos + b.n);
+        if (pWatch && l == pWatch->lPos && !pWatch->fHanded) {
+            // Its own row unless an earlier hit lies on its line: a line
+            // feed in between, in this block, tells.
+            const int64_t from = std::max(m_lHanded, b.pos);
+            pWatch->fOwnRow = m_cHanded == 0 ||
+                              std::memchr(b.pb + (from - b.pos), kLF, (size_t)(l - from)) != nullptr;
+            pWatch->fHanded = true;
+            pWatch->cAfter = m_cHanded + 1;
+        }
+        if (!io->FAddHit(l, (const char*)b.pb + (l - b.pos), RL_NEUTRAL)) return 0;
+        ++m_cHanded;
+        m_lHanded = l;
+    }
+    m_alPending.erase(m_alPending.begin(), m_alPending.begin() + (ptrdiff_t)k);
+    return 1;
+}
+
+int CGrepEngin_SIMPLE::FEndOfFile(CGrepIO* io, const Block& b) {
     m_pKeyLogic->SetFalseForAllNutral();
-    return io->FAddListFromTempList(m_pKeyLogic->CheckLogic()) ? 1 : 0;
+    const ReturnLogic verdict = m_pKeyLogic->CheckLogic();
+    // The pending rows of a file that does not hit are dropped: its last
+    // hits need not be located first.
+    if (verdict == RL_TRUE && !FHandPending(io, b, INT64_MAX)) return 0;
+    return io->FAddListFromTempList(verdict) ? 1 : 0;
 }
 
 int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
@@ -930,6 +990,9 @@ int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
     ScanLogic r = SL_END;
     int i = 0, iXor = 0, iSel = 0;
     HitMarker mark;
+    m_alPending.clear();
+    m_cHanded = 0;
+    m_lHanded = -1;
     CFailedReplay replay(m_apFailed);
     const UnitPlaces at{m_aiUnitStart.data(), m_aiUnitEnd.data()};
     Block b;
@@ -940,17 +1003,39 @@ int CGrepEngin_SIMPLE::FScanLogic(CGrepIO* io) {
     logic->SetNutralForAll();
     int i0 = 0;
     logic->ScanStrNext(P, i0);
-    if (!P || P->m_cUnits <= 0) return FEndOfFile(io);
+    if (!P || P->m_cUnits <= 0) return FEndOfFile(io, b);
     if (!io->FAddFile(RL_NEUTRAL)) return 0;
 
 NextBuffer:
+    if (!m_alPending.empty()) {
+        // Every hit still to be found lies in the blocks to come, which
+        // begin where the next one does, and ends in their new bytes: the
+        // hits in front of it go now, while this block holds them; the
+        // others wait for the next block, which repeats them. Where no match
+        // holds a line feed, a hit to come begins on the line that is
+        // unfinished at the end of this block, so the hits on the lines in
+        // front of that one go now as well (the next block carries only
+        // that line's beginning). Otherwise the hits on the line that the
+        // next block begins in go now too, so that their text is whole; a
+        // later match that begins in front of them on that line is listed
+        // with them, at their offset.
+        int64_t lLimit = b.pos + b.n - b.nextKeep;
+        if (lLimit > b.pos) {
+            const int32_t from = (int32_t)(lLimit - b.pos);
+            const size_t len = (size_t)(b.n - from);
+            if (const void* lf = m_fSpansLines ? std::memchr(b.pb + from, kLF, len) : memrchr(b.pb + from, kLF, len))
+                lLimit = b.pos + ((const BYTE*)lf - b.pb) + 1;
+        }
+        Watch* const pWatch = mark.fOn && mark.fRow && !mark.watch.fHanded ? &mark.watch : nullptr;
+        if (!FHandPending(io, b, lLimit, pWatch)) return 0;
+    }
     switch (ReadBlock(io, b)) {
     case BR_NEW:
         break;
     case BR_NOTHING_NEW:
         goto NextBuffer;
     case BR_END:
-        return FEndOfFile(io);
+        return FEndOfFile(io, b);
     case BR_STOP:
         return DropFile(io, 0);
     }
@@ -1017,13 +1102,13 @@ Failed:
     if (r == SL_DECIDED || (r == SL_INWORD && i != 0)) replay.StopNoting();
     switch (r) {
     case SL_INWORD:
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M - i;
         M = i;
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M;
         M = 0;
         goto Compare;
@@ -1032,7 +1117,7 @@ Failed:
         replay.EveryKeywordFailed();
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += shift;
         M = 0;
         goto Candidate;
@@ -1057,7 +1142,7 @@ RanOff:
     }
     switch (r) {
     case SL_NEXTWORD:
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M;
         M = 0;
         goto Compare;
@@ -1066,7 +1151,7 @@ RanOff:
     default: // SL_END; a keyword left half-tried starts afresh as well
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M + 1;
         M = 0;
         goto Candidate;
@@ -1076,18 +1161,23 @@ Report:
     // t is the first byte of the match, M its length up to the candidate end.
     replay.Forget();
     if (rlWord == RL_TRUE) {
-        if (fWantHits && !io->FAddHit(b.pos + t, (const char*)pb + t, RL_NEUTRAL)) return 0;
-        mark = HitMarker{true, fWantHits, b.pos + t + M, iSel};
+        if (fWantHits) AddPending(b.pos + t);
+        mark = HitMarker{true, fWantHits, b.pos + t, b.pos + t + M, iSel, Watch{b.pos + t}};
     }
     if ((r == SL_NEXTWORD || r == SL_END) && rlWord == RL_FALSE && mark.fOn && mark.lEnd == b.pos + t &&
         mark.iKey == iXor && logic->FResetSXorIndexLogic(iXor)) {
         // The keyword's negated part follows its provisional hit directly.
-        if (mark.fRow) io->DeleteLastOneOfList();
+        // The hit is taken back from the pending ones; one that had to go to
+        // the list with the block before (it began in front of the bytes this
+        // block repeats) is taken back there while its row is the newest.
+        if (mark.fRow && !FDropPending(mark.lStart) && mark.watch.fHanded && mark.watch.fOwnRow &&
+            mark.watch.cAfter == m_cHanded)
+            io->DeleteLastOneOfList();
         mark.fOn = false;
     }
     switch (r) {
     case SL_INWORD:
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         --t; // the next segment must end just in front of this one
         t += M - i;
         M = i;
@@ -1095,14 +1185,14 @@ Report:
         if (t < 0) goto RanOff;
         goto Compare;
     case SL_NEXTWORD:
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M - 1; // back to the candidate end
         M = 0;
         goto Compare;
     case SL_END:
         logic->ScanPatternFirst(P);
         replay.FromFirst();
-        if (!P) return FEndOfFile(io);
+        if (!P) return FEndOfFile(io, b);
         t += M;
         M = 0;
         goto Candidate;

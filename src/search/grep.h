@@ -204,6 +204,18 @@ private:
     // pattern once.
     std::vector<CGrepPattern*> m_apFailed;
     bool m_fShortcuts;
+    // Logic mode: file offsets of the hits found and not yet handed to the
+    // list, in ascending order. Several keywords tried at one candidate, and
+    // a longer keyword at a later candidate, can find hits that begin in
+    // front of one found before; the list takes the hits of a file in
+    // ascending order, so they wait here until no hit in front of them can
+    // be found any more. Kept for the next file, so that its room is reused.
+    std::vector<int64_t> m_alPending;
+    // Logic mode: whether a match may hold a line feed.
+    bool m_fSpansLines = false;
+    // How many hits of the file went to the list, and where the last began.
+    int64_t m_cHanded = 0;
+    int64_t m_lHanded = -1;
 
     // --- the scan of one file (FDoGrep), one function per mode and the
     // parts both use.
@@ -256,10 +268,29 @@ private:
     // FDoGrep's.
     int FScanPlain(CGrepIO* io);
     int FScanLogic(CGrepIO* io);
-    // Logic mode, the end of a file: the keywords not seen are false, and
-    // the verdict lists or drops the file's pending rows. 0 when the list
-    // refuses.
-    int FEndOfFile(CGrepIO* io);
+    // Logic mode, the end of a file (b the last block): the pending hits go
+    // to the list, the keywords not seen are false, and the verdict lists or
+    // drops the file's pending rows. 0 when the list refuses.
+    int FEndOfFile(CGrepIO* io, const Block& b);
+
+    // A pending hit at file offset lPos, kept in ascending order.
+    void AddPending(int64_t lPos);
+    // Takes back the pending hit at lPos; false when it is not pending.
+    bool FDropPending(int64_t lPos);
+    // A pending hit whose fate is watched while it goes to the list: whether
+    // it got a row of its own (no earlier hit of the file on its line, as
+    // far as the block shows) and how many hits had gone when it went.
+    struct Watch {
+        int64_t lPos = -1;
+        bool fHanded = false;
+        bool fOwnRow = false;
+        int64_t cAfter = -1;
+    };
+    struct HitMarker;
+    // Hands the pending hits in front of lLimit to the list, in ascending
+    // order, with their places in the block b, which holds them. 0 when the
+    // list refuses one.
+    int FHandPending(CGrepIO* io, const Block& b, int64_t lLimit, Watch* pWatch = nullptr);
 };
 
 // Holds the engine of the current run.

@@ -2,7 +2,8 @@
 // a search method and a text, all from the input, searched once by the
 // engine with its scan shortcuts and once without them. Both must make
 // exactly the same calls (files, hits, pending rows and their withdrawal),
-// and every hit must point into the block it was found in.
+// every hit must point into the block it was found in, and the lines of the
+// hits must come in ascending order.
 //
 // Input: byte 0 the method flags (bit 0 expression, 1 case, 2 width, 3
 // spaces, 4 line breaks, 5 whole words, 6 single-byte text, 7 further
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "platform/uihooks.h"
 #include "search/grep_fixture.h"
@@ -70,6 +73,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (ioFast.m_fBadPointer || ioFast.m_fBadDelete) {
         fprintf(stderr, "grep check failed: a hit outside its block or a stray withdrawal\n");
         abort();
+    }
+    // The list locates the hits of a file in one pass and lists each line
+    // once: the lines of the hits must come in ascending order (a hit may
+    // follow a later one only on the same line).
+    std::vector<int64_t> lineAt(text.size() + 1, 1);
+    for (size_t i = 0; i < text.size(); ++i) lineAt[i + 1] = lineAt[i] + (text[i] == '\n');
+    int64_t lLast = 0, lLastLine = 1;
+    for (const auto& [kind, value] : ioFast.m_log) {
+        if (kind != 'H') continue;
+        const int64_t l = value / 4, line = lineAt[(size_t)std::min<int64_t>(l, (int64_t)text.size())];
+        if (line < lLastLine) {
+            fprintf(stderr, "grep check failed: hit at %lld (line %lld) after one at %lld (line %lld)\n",
+                    (long long)l, (long long)line, (long long)lLast, (long long)lLastLine);
+            abort();
+        }
+        lLast = l;
+        lLastLine = line;
     }
     return 0;
 }

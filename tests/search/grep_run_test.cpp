@@ -2,6 +2,7 @@
 // through the run's buffer, rows in the real result list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <vector>
@@ -87,6 +88,96 @@ TEST_F(GrepRunTest, ProvisionalHitsAreWithdrawnOrListedWithTheFile) {
     EXPECT_EQ(rows, (std::vector<std::string>{"c:\\w\\", "b.txt", "2: then MX", "c.txt", "2: M"}));
     EXPECT_EQ(list->m_nFiles, 2);
     EXPECT_EQ(list->m_nLines, 2);
+}
+
+// The hit-line rows an expression must give, from the places of its
+// keywords found by a plain string search: every line with a hit once, in
+// ascending order, with the offset of the line's first hit; a keyword with a
+// negated follower does not hit where that follower comes right after it.
+struct Needle {
+    std::string text;
+    std::string notBefore; // empty: none
+};
+
+std::vector<std::string> ExpectedRows(const std::string& text, const std::vector<Needle>& needles) {
+    std::vector<size_t> hits;
+    for (const Needle& nd : needles)
+        for (size_t at = text.find(nd.text); at != std::string::npos; at = text.find(nd.text, at + 1))
+            if (nd.notBefore.empty() || text.compare(at + nd.text.size(), nd.notBefore.size(), nd.notBefore) != 0)
+                hits.push_back(at);
+    std::sort(hits.begin(), hits.end());
+    std::vector<std::string> rows;
+    long lastLine = 0;
+    for (size_t at : hits) {
+        const long line = 1 + (long)std::count(text.begin(), text.begin() + (long)at, '\n');
+        if (line == lastLine) continue;
+        lastLine = line;
+        const size_t from = text.rfind('\n', at == 0 ? std::string::npos : at - 1);
+        const size_t start = (at == 0 || from == std::string::npos) ? 0 : from + 1;
+        const size_t end = text.find('\n', start);
+        rows.push_back(std::to_string(line) + "@" + std::to_string(at) + ": " +
+                       text.substr(start, std::min<size_t>(end == std::string::npos ? text.size() : end, start + 128) - start));
+    }
+    return rows;
+}
+
+TEST_F(GrepRunTest, LogicModeListsEachHitLineOnceInAscendingOrder) {
+    // 1024-byte reads: blocks begin at 0, 767, 1534, ...; the bytes from 767
+    // to 1022 are read twice, new bytes of the second block begin at 1023.
+    vpFindOption->lReadSize = 1024;
+    auto at = [](std::string s, size_t pos, const std::string& put) { return s.replace(pos, put.size(), put); };
+    const std::string dots = std::string(100, '.') + "\n";
+    std::string page;
+    for (int i = 0; i < 20; ++i) page += dots; // 2020 bytes, a line feed every 101
+    struct Case {
+        const char* expr;
+        std::string text;
+        std::vector<Needle> needles;
+    };
+    const std::vector<Case> cases = {
+        // Several keywords at one candidate; a longer one at a later
+        // candidate begins in front of a hit found before.
+        {"a\\nxc && x", "a\nxcx\n", {{"a\nxc"}, {"x"}}},
+        {"abc && b", "abc", {{"abc"}, {"b"}}},
+        {"(c || bc || abc) && z", "abc\nzz abc\n", {{"abc"}, {"bc"}, {"c"}, {"z"}}},
+        {"x && abcdef", "xx abcdef x\nabcdefx\n", {{"abcdef"}, {"x"}}},
+        // Across the first block boundary: the short keyword is found in
+        // the first block, the long one, which begins in front of it, only
+        // in the second.
+        {"b && abcd", at(page, 1020, "abcd"), {{"abcd"}, {"b"}}},
+        {"c && abcd", at(at(page, 1020, "abcd"), 1010, "c"), {{"abcd"}, {"c"}}},
+        // A match that ends in new bytes and begins in the repeated ones in
+        // front of line feeds is on its first line.
+        {"y\\n\\nz && q", at(at(page, 1020, "y\n\nz"), 1500, "q"), {{"y\n\nz"}, {"q"}}},
+        {"y\\n\\nz && y", at(at(page, 1020, "y\n\nz"), 1019, "y"), {{"y\n\nz"}, {"y"}}},
+        // A hit in the bytes the next block repeats, on the line that the
+        // next block begins in: its text from the line's start.
+        {"y\\n\\nz && q", at(at(page, 1020, "y\n\nz"), 1600, "q"), {{"y\n\nz"}, {"q"}}},
+        {"y && q", at(at(page, 1020, "y"), 1600, "q"), {{"y"}, {"q"}}},
+        // Provisional hits withdrawn, then one on the same line, and a line
+        // of another keyword in front of them.
+        {"M[^J] && z", "z\nMJ MX\n", {{"M", "J"}, {"z"}}},
+        {"x && M[^J]", "x MJ MY\nMJ\n", {{"M", "J"}, {"x"}}},
+        {"x && M[^J]", "MJ x\nMY x MJ\n", {{"M", "J"}, {"x"}}},
+        // Withdrawn across the first block boundary: M is the last byte of
+        // the first block, J the first new byte of the second.
+        {"M[^J] && q", at(at(at(page, 1022, "MJ"), 1000, "MX"), 1600, "q"), {{"M", "J"}, {"q"}}},
+        {"M[^J] && q", at(at(at(page, 1022, "MJ"), 1015, "q"), 1030, "MX"), {{"M", "J"}, {"q"}}},
+    };
+    for (const Case& c : cases) {
+        writeFile(root / "w/t.txt", c.text);
+        Search(c.expr, true);
+        std::vector<std::string> rows;
+        const CListEntryArray* a = list->GetEntryArray();
+        for (int i = 0; i < a->GetCount(); ++i) {
+            const CListEntry& e = a->Entry(i);
+            if (e.m_pFile && !e.m_pFile->m_strPath.IsEmpty()) continue;
+            rows.push_back(std::to_string(e.m_lLine) + "@" + std::to_string(e.m_lPos) + ": " +
+                           (e.m_pLine ? e.m_pLine->Data() : ""));
+        }
+        EXPECT_EQ(rows, ExpectedRows(c.text, c.needles)) << c.expr;
+        EXPECT_EQ(list->m_nLines, (int32_t)rows.size()) << c.expr;
+    }
 }
 
 TEST_F(GrepRunTest, DoubleByteTextHitsOnlyWholeCharacters) {

@@ -827,6 +827,8 @@ TEST(GrepRandom, ExpressionsAgreeWithTheReference) {
         for (const auto& e : exprs) {
             for (const auto& blk : blocks) {
                 Outcome o = Find(e.expr, text, "100000000", true, blk.cap, blk.keep);
+                // No match spans a line here: the hits come in ascending order.
+                EXPECT_TRUE(std::is_sorted(o.hits.begin(), o.hits.end())) << "round " << round << " " << e.expr;
                 Hits got = o.hits, want = e.listed ? e.hits : Hits{};
                 std::sort(got.begin(), got.end());
                 std::sort(want.begin(), want.end());
