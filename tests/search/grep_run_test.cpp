@@ -95,6 +95,7 @@ TEST_F(GrepRunTest, ProvisionalHitsAreWithdrawnOrListedWithTheFile) {
 // ascending order, with the offset of the line's first hit; a keyword with a
 // negated follower does not hit where that follower comes right after it.
 struct Needle {
+    Needle(const char* t, const char* nb = "") : text(t), notBefore(nb) {}
     std::string text;
     std::string notBefore; // empty: none
 };
