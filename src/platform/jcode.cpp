@@ -277,7 +277,8 @@ namespace {
 
 // Whether bytes valid as Shift-JIS read as half-width katakana text: a
 // voicing mark behind a kana that takes it, or a single run of non-ASCII
-// bytes (one run is too little to tell by the pairing of the bytes).
+// bytes (one run is too little to tell by the pairing of the bytes). A mark
+// behind anything else is no katakana text.
 bool HalfWidthHallmarks(const BYTE* p, size_t n) {
     size_t runs = 0;
     bool inRun = false;
@@ -296,6 +297,7 @@ bool HalfWidthHallmarks(const BYTE* p, size_t n) {
             const bool voiced = b == 0xDE && (prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE));
             const bool semi = b == 0xDF && prev >= 0xCA && prev <= 0xCE;
             if (voiced || semi) return true;
+            if (b >= 0xDE) return false;
             prev = b;
             ++i;
         } else {

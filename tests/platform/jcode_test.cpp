@@ -381,6 +381,9 @@ TEST(JCode, DetectionOfShortJapaneseTexts) {
         "ﾃｽﾄｶﾞｲﾄﾞ x ﾃｽﾄｶﾞｲﾄﾞ",
         "ﾊﾟｽ ﾊﾟｽﾜｰﾄﾞ",
         "ﾃｽﾄﾃｽﾄ",
+        // One symbol in a long ASCII text: ×, in Shift-JIS a voicing mark
+        // behind a full stop.
+        "MULTIPLICATION SIGN \xC3\x97 is the only one",
     };
     for (const char* utf8 : lines) {
         const std::string sjis = Iconv("CP932", "UTF-8", utf8);
