@@ -8,6 +8,7 @@ command -v hyperfine >/dev/null || true
 dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq manpages-ja; }
 scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
+[ -d bench/corpus-utf8 ] && [ -d bench/corpus-eucjp ] || python3 bench/make_corpus.py --copies bench/corpus
 python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
 # The converters alone, appended as their own section.
 {
@@ -20,3 +21,11 @@ python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out be
 if [ -x build/korvel-guibench ]; then
   python3 bench/gui_run.py build bench/corpus chown --runs "${RUNS:-11}" --out bench/RESULTS.md
 fi
+# The same corpus in UTF-8 and EUC-JP, and Shift-JIS with and without
+# detection, as their own section.
+{
+  echo
+  echo "## Encodings (bench/encodings.py)"
+  echo
+  (cd bench && python3 encodings.py ../build/korvel-find corpus --runs "${RUNS:-11}")
+} >> bench/RESULTS.md

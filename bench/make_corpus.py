@@ -4,6 +4,12 @@ repeated and varied into a nested tree of text files, with a few planted
 keywords whose hit counts are known.
 
 usage: make_corpus.py OUTDIR [--mb 200] [--files 12000]
+       make_corpus.py --copies CORPUS
+
+With --copies, the Shift-JIS corpus is written again as UTF-8 (CORPUS-utf8)
+and as EUC-JP (CORPUS-eucjp): the same text in the same tree. The few
+characters EUC-JP lacks (the NEC and IBM extensions of CP932) become "?" in
+the EUC-JP copy only.
 """
 import argparse
 import gzip
@@ -40,12 +46,37 @@ def load_pages():
     return texts
 
 
+def write_copies(corpus):
+    """The corpus as UTF-8 and as EUC-JP beside it, file by file."""
+    corpus = corpus.rstrip("/")
+    sizes = {"utf8": 0, "eucjp": 0}
+    lost = 0
+    for dirpath, _, names in os.walk(corpus):
+        for n in names:
+            src = os.path.join(dirpath, n)
+            text = open(src, "rb").read().decode("cp932")
+            euc = text.encode("euc_jp", errors="replace")
+            lost += euc.count(b"?") - text.count("?")
+            for name, data in (("utf8", text.encode("utf-8")), ("eucjp", euc)):
+                d = corpus + "-" + name + dirpath[len(corpus):]
+                os.makedirs(d, exist_ok=True)
+                with open(os.path.join(d, n), "wb") as fh:
+                    fh.write(data)
+                sizes[name] += len(data)
+    print(f"UTF-8 {sizes['utf8'] / 1e6:.1f} MB, EUC-JP {sizes['eucjp'] / 1e6:.1f} MB "
+          f"({lost} characters without an EUC-JP form)")
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("outdir")
     ap.add_argument("--mb", type=int, default=200)
     ap.add_argument("--files", type=int, default=12000)
+    ap.add_argument("--copies", action="store_true")
     a = ap.parse_args()
+    if a.copies:
+        write_copies(a.outdir)
+        return
     rnd = random.Random(1994)
     pages = load_pages()
     lines = [l for p in pages for l in p.splitlines() if l.strip()]

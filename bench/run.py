@@ -36,6 +36,16 @@ def run(cmd, env=None):
     return dt, ru.ru_maxrss
 
 
+def korvel_command(kf):
+    """korvel-find with a profile of its own beside the binary whose method
+    compares exactly, as grep -F and rg -F do, listing every hit line."""
+    prof = os.path.join(os.path.dirname(kf), "bench-profile")
+    os.makedirs(prof, exist_ok=True)
+    with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
+        f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n")
+    return [kf, "--profile", prof, "-q", "-r", "--display", "list", "--max-lines", "32767"]
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("korvel")
@@ -45,14 +55,10 @@ def main():
     a = ap.parse_args()
     corpus = os.path.abspath(a.corpus)
     kf = os.path.abspath(a.korvel)
-    prof = os.path.join(os.path.dirname(kf), "bench-profile")
-    os.makedirs(prof, exist_ok=True)
-    # The method in effect compares exactly, as grep -F and rg -F do.
-    with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
-        f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n")
     kenv = dict(os.environ, LC_ALL="C.UTF-8")
     cenv = dict(os.environ, LC_ALL="C")
-    K = [kf, "--profile", prof, "-q", "-r", "--display", "list", "--max-lines", "32767"]
+    K = korvel_command(kf)
+    prof = K[2]
 
     # Warm the page cache.
     subprocess.run(["sh", "-c", f"find '{corpus}' -type f -exec cat {{}} + > /dev/null"], check=True)

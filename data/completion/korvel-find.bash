@@ -53,6 +53,9 @@ _korvel_find()
         -d | --display)
             COMPREPLY=($(compgen -W 'tree list path file' -- "$cur"))
             return ;;
+        --encoding)
+            COMPREPLY=($(compgen -W 'auto sjis utf8 eucjp utf16le utf16be jis' -- "$cur"))
+            return ;;
         -M | --method)
             local name dir
             dir=$(_korvel_find_profile_dir)
@@ -83,7 +86,7 @@ _korvel_find()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --types -r --subdir -e --expr --names-only
-            --kinds --from --to --narrow -M --method -i --ignore-case
+            --kinds --from --to --narrow --encoding -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
             --save-tag --load-tag --profile --sjis -0 --null -q -h --help --version' -- "$cur"))

@@ -21,6 +21,7 @@
 #include "platform/codepage.h"
 #include "platform/dostime.h"
 #include "platform/drivemap.h"
+#include "platform/jcode.h"
 #include "platform/profile.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -55,6 +56,9 @@ const char kUsage[] =
     "                         \"9:05\")\n"
     "      --to DATE [TIME]   only files changed until then\n"
     "      --narrow TAGFILE   search again only the files of a saved result\n"
+    "      --encoding CODE    how file content is read: auto (each file's encoding is\n"
+    "                         detected; the default), or every file as sjis, utf8,\n"
+    "                         eucjp, utf16le, utf16be or jis (ISO-2022-JP)\n"
     "How to compare:\n"
     "  -M, --method NAME      the search method of that name from the profile\n"
     "  -i, --ignore-case      ignore upper and lower case\n"
@@ -93,7 +97,7 @@ const char kUsage[] =
 
 struct Options {
     std::string keyword, area, types = "*.*", method, other, display, kinds;
-    std::string fromDate, fromTime, toDate, toTime, narrowTag, saveTag, loadTag, profile;
+    std::string fromDate, fromTime, toDate, toTime, narrowTag, saveTag, loadTag, profile, encoding;
     bool subdir = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
@@ -189,6 +193,12 @@ Options Parse(int argc, char** argv) {
             o.dateGiven = true;
         }
         else if (a == "--narrow") o.narrowTag = val("--narrow");
+        else if (a == "--encoding") {
+            o.encoding = val("--encoding");
+            JCode code;
+            if (!JCodeOfName(o.encoding.c_str(), code))
+                Fail("--encoding takes auto, sjis, utf8, eucjp, utf16le, utf16be or jis");
+        }
         else if (a == "-d" || a == "--display") o.display = val("--display");
         else if (a == "--offsets") o.offsets = true;
         else if (a == "--lines") o.lines = true;
@@ -298,6 +308,8 @@ void ApplyDisplay(const Options& o) {
     else if (o.display == "list") opt.fDir = 0, opt.fFile = 0;
     else if (o.display == "path") opt.fDir = 1, opt.fFile = 0;
     else if (o.display == "file") opt.fDir = 0, opt.fFile = 1;
+    JCode code;
+    if (!o.encoding.empty() && JCodeOfName(o.encoding.c_str(), code)) opt.iEncoding = (int16_t)code;
     if (o.offsets) opt.OptDispNum = 2;
     if (o.lines) opt.OptDispNum = 1;
     if (o.noText) opt.fDispDoc = 0;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <iconv.h>
+#include "platform/standin.h"
 
 namespace {
 
@@ -38,14 +39,33 @@ bool convert(iconv_t cd, const std::string& in, std::string& out) {
 
 } // namespace
 
-bool Cp932ToUtf8(const std::string& in, std::string& out) {
+namespace {
+iconv_t ToUtf8() {
     static thread_local Converter c("UTF-8", "CP932");
-    return convert(c.cd, in, out);
+    return c.cd;
+}
+} // namespace
+
+bool Cp932ToUtf8(const std::string& in, std::string& out) {
+    if (convert(ToUtf8(), in, out)) return true;
+    // Stand-in codes are no CP932 of iconv's: the program folder's table
+    // reads them.
+    const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
+    return table && Cp932ToUtf8Standin(in, out, *table->Snapshot());
 }
 
 bool Utf8ToCp932(const std::string& in, std::string& out) {
     static thread_local Converter c("CP932", "UTF-8");
-    return convert(c.cd, in, out);
+    // A character whose CP932 form reads back as another (¥ becomes a
+    // backslash) takes a stand-in code as one without a form does.
+    if (convert(c.cd, in, out)) {
+        bool ascii = true;
+        for (char ch : in) ascii = ascii && (unsigned char)ch < 0x80;
+        std::string back;
+        if (ascii || (convert(ToUtf8(), out, back) && back == in)) return true;
+    }
+    const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
+    return table && Utf8ToCp932Standin(in, out, *table, true);
 }
 
 std::string Cp932ToUtf8Lossy(const std::string& in) {

@@ -1,4 +1,5 @@
 #include "platform/drivemap.h"
+#include "platform/standin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -256,9 +257,13 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
         return true;
     };
     // CP932 is never longer than UTF-8; UTF-8 at most three bytes per CP932 byte.
-    if (!run(m_to, name, len, out, len + 8)) return false;
-    if (!run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8)) return false;
-    return m_check.size() == len && m_check.compare(0, len, name, len) == 0;
+    if (run(m_to, name, len, out, len + 8) && run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8) &&
+        m_check.size() == len && m_check.compare(0, len, name, len) == 0)
+        return true;
+    // Characters without a CP932 form that reads back as themselves take
+    // stand-in codes from the program folder's table.
+    const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
+    return table && Utf8ToCp932Standin(std::string(name, len), out, *table, true);
 }
 
 std::string HostResolution::Path(int n) const {

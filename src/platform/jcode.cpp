@@ -273,6 +273,43 @@ JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen) {
     return JCode::Auto;
 }
 
+namespace {
+
+// Whether bytes valid as Shift-JIS read as half-width katakana text: a
+// voicing mark behind a kana that takes it, or a single run of non-ASCII
+// bytes (one run is too little to tell by the pairing of the bytes). A mark
+// behind anything else is no katakana text.
+bool HalfWidthHallmarks(const BYTE* p, size_t n) {
+    size_t runs = 0;
+    bool inRun = false;
+    BYTE prev = 0; // the single-byte kana before, 0 after anything else
+    for (size_t i = 0; i < n;) {
+        const BYTE b = p[i];
+        if (b < 0x80) {
+            inRun = false;
+            prev = 0;
+            ++i;
+            continue;
+        }
+        if (!inRun) ++runs;
+        inRun = true;
+        if (b >= 0xA1 && b <= 0xDF) {
+            const bool voiced = b == 0xDE && (prev == 0xB3 || (prev >= 0xB6 && prev <= 0xC4) || (prev >= 0xCA && prev <= 0xCE));
+            const bool semi = b == 0xDF && prev >= 0xCA && prev <= 0xCE;
+            if (voiced || semi) return true;
+            if (b >= 0xDE) return false;
+            prev = b;
+            ++i;
+        } else {
+            prev = 0;
+            i += 2; // a double-byte character (the text is valid Shift-JIS)
+        }
+    }
+    return runs < 2;
+}
+
+} // namespace
+
 JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
     if (n == 0) return JCode::Sjis;
     if (p[0] == 0x1B) return JCode::Jis;
@@ -352,7 +389,12 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         // 0xA5) and has bytes from 0xE0 on, which a Shift-JIS text of half-
         // width katakana (the other reading) never has; EUC-JP half-width
         // katakana read as Shift-JIS would be kanji of the one lead byte 0x8E.
-        return eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars ? JCode::EucJp : JCode::Sjis;
+        if (eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars) return JCode::EucJp;
+        // Short kanji texts have none of that. Half-width katakana come
+        // with voicing marks (ﾞ, ﾟ) behind the kana that take them, and
+        // their runs have any length, while EUC-JP pairs every run's bytes:
+        // several runs without a voiced kana are EUC-JP.
+        return HalfWidthHallmarks(p, n) ? JCode::Sjis : JCode::EucJp;
     }
     return eucErr < sjisErr ? JCode::EucJp : JCode::Sjis;
 }

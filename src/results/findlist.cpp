@@ -128,7 +128,10 @@ BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic)
     int32_t lLine = 0;
     const char* pLine = pFind->GetLineInfo(lPos, lLine);
     CDFile* pFile = pFind->GetReadFile();
-    return FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lPos))), lLine, pLine, logic);
+    // The row keeps the position in the file as stored, so that it opens the
+    // right place in an editor whatever encoding the text was read from.
+    const int64_t lFilePos = pFind->FileOffset(lPos);
+    return FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lFilePos))), lLine, pLine, logic);
 }
 
 BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) { return FAddListFromTempList(pFind->m_fNewPath, logic); }

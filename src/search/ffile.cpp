@@ -17,6 +17,7 @@
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
+#include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
@@ -107,6 +108,31 @@ bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText) {
     LogString(dirText.c_str(), 1);
     Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
     return true;
+}
+
+// The characters of CP932 texts (stand-in codes read through snap), for the
+// run's snapshot of the stand-in table; a text that does not read back adds
+// none.
+std::u32string CharsOf(std::initializer_list<const char*> texts, const CStandinSnapshot& snap) {
+    std::u32string chars;
+    std::string utf8;
+    for (const char* text : texts) {
+        if (!text || !Cp932ToUtf8Standin(text, utf8, snap)) continue;
+        const BYTE* p = reinterpret_cast<const BYTE*>(utf8.data());
+        for (size_t i = 0; i < utf8.size();) {
+            char32_t ch;
+            const size_t len = JUtf8Decode(p + i, utf8.size() - i, ch);
+            if (!len) break;
+            if (ch >= 0x80) chars += ch;
+            i += len;
+        }
+    }
+    return chars;
+}
+
+JCode ReadCodeOption() {
+    const int16_t v = vpFindOption ? vpFindOption->iEncoding : 0;
+    return v > 0 && v <= CFindOption::kEncodingLast ? static_cast<JCode>(v) : JCode::Auto;
 }
 
 } // namespace
@@ -231,6 +257,18 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     CDString area = m_pPath->GetPath();
     head += area.Data();
     Log(head.c_str(), 0);
+
+    // Content is converted with the stand-in codes as they stand now (and
+    // those of the run's own texts), whatever other processes add meanwhile.
+    m_readCode = ReadCodeOption();
+    m_pStandin = nullptr;
+    if (pEngin) {
+        if (std::shared_ptr<CStandinTable> table = ProgramStandinTable()) {
+            bool fFull = false;
+            m_pStandin = table->SnapshotForRun(CharsOf({keyword, m_pSpec->Data(), area.Data()}, *table->Snapshot()), fFull);
+            if (fFull) Log(Str(674).c_str(), 1);
+        }
+    }
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
 
@@ -365,6 +403,11 @@ BOOL CFindFile::SearchOneFile() {
         // A file whose read failed was skipped (or the run aborted) by the
         // read buffer's question; the engine only abandoned it.
         if (!m_pGrepEngin->FDoGrep() && (m_fFileOpen || m_fReadAbort)) fGoOn = FALSE;
+        if (m_jblock.Invalid()) {
+            // Bytes that decode as no character were read as 〓.
+            LogString(m_pReadFile->m_strPath.Data(), 1);
+            Log(Str(673).c_str(), 1);
+        }
         CloseReadFile();
         break;
     case 3:
@@ -552,6 +595,7 @@ int CFindFile::SetReadFile(const char* pszPath) {
             if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) ||
                 m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary)) {
                 m_fFileOpen = true;
+                StartBlocks();
                 return 1;
             }
         } catch (const CFileException&) {
@@ -575,6 +619,16 @@ int CFindFile::AskFileError(UINT nMessage, UINT nLogLine) {
     Log(Str(nLogLine).c_str(), 1);
     ++m_nFileErrors;
     return answer;
+}
+
+void CFindFile::StartBlocks() {
+    m_lRawPos = 0;
+    m_jblock.Start(m_readCode, m_pStandin.get(), [this](void* p, size_t n) -> size_t {
+        m_pReadFile->Seek(m_lRawPos, CFile::begin);
+        const UINT got = m_pReadFile->Read(p, (UINT)std::min<size_t>(n, 0x7FFFFFFF));
+        m_lRawPos += got;
+        return got;
+    });
 }
 
 void CFindFile::CloseReadFile() {
@@ -692,13 +746,24 @@ int32_t CFindFile::ReadBuffer() {
         m_lBufPos += m_lBufLen - kReadKeep;
     }
     m_fCarryDone = false;
+    // The block reader converts as it reads and cannot resume after a failed
+    // read: a retry reads the file again from its start up to this block.
+    const int64_t target = m_lBufPos;
+    bool fAgain = false;
     for (;;) {
         try {
-            m_pReadFile->Seek(m_lBufPos, CFile::begin);
-            UINT n = m_pReadFile->Read(m_pBuf, (UINT)(m_lReadSize - 1));
-            m_lBufLen = (int32_t)n;
-            m_pBuf[n] = 0;
-            if (m_nMinRead <= 0 || (int32_t)n >= m_nMinRead) return (int32_t)n;
+            int64_t pos = 0;
+            int32_t n;
+            if (fAgain) {
+                StartBlocks();
+                do n = m_jblock.NextBlock(m_pBuf, m_lReadSize, kReadKeep, pos);
+                while (n > 0 && pos < target);
+            } else {
+                n = m_jblock.NextBlock(m_pBuf, m_lReadSize, kReadKeep, pos);
+            }
+            m_lBufPos = pos;
+            m_lBufLen = n;
+            if (m_nMinRead <= 0 || n >= m_nMinRead) return n;
             return 0;
         } catch (const CFileException&) {
         }
@@ -706,7 +771,10 @@ int32_t CFindFile::ReadBuffer() {
         // engine has listed is listed twice; Abort and Ignore leave the file,
         // Abort ending the run.
         const int answer = AskFileError(680, 681);
-        if (answer == IDRETRY) continue;
+        if (answer == IDRETRY) {
+            fAgain = true;
+            continue;
+        }
         m_fReadAbort = answer == IDABORT;
         m_lBufLen = 0;
         CloseReadFile();

@@ -13,6 +13,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include "platform/jblock.h"
 #include "platform/types.h"
 
 class CDFile;
@@ -21,6 +23,7 @@ class CFileScan;
 class CGrepEngin;
 class CListEntryArray;
 class CFileTransForSearch;
+class CStandinSnapshot;
 struct TransData;
 
 class CFindFile {
@@ -70,6 +73,14 @@ public:
 
     // The file being read (its path is the current file of the run).
     CDFile* GetReadFile() const { return m_pReadFile; }
+    // The position in the file as stored of the byte at position lPos of
+    // the text read (the text is CP932, converted from the file's encoding);
+    // for positions of the current block.
+    int64_t FileOffset(int64_t lPos) const { return m_jblock.FileOffset(lPos); }
+    // The encoding the run reads every file in: Auto detects each file's,
+    // Sjis reads every file as Shift-JIS, any other forces that one. Taken
+    // from the option iEncoding at the start of a run.
+    JCode ReadEncoding() const { return m_readCode; }
 
 protected:
     BOOL SearchFilesDiskOrList(const char* pszPath);
@@ -138,6 +149,16 @@ private:
     bool m_fReadAbort = false;   // the user chose Abort on a failed read
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
+
+    // The text of the file in hand as CP932 blocks, whatever its encoding.
+    CJBlockReader m_jblock;
+    int64_t m_lRawPos = 0;       // file offset of the next raw read
+    JCode m_readCode = JCode::Auto;
+    // The stand-in codes the run converts content with, as they stood when
+    // it began plus the characters of its keyword, patterns and area.
+    std::shared_ptr<const CStandinSnapshot> m_pStandin;
+    // Starts m_jblock on the open file from its beginning.
+    void StartBlocks();
 };
 
 // The program's search run.

@@ -160,6 +160,7 @@ CFindOption::CFindOption() {
     if (lReadSize < 1024 || lReadSize > 30720) lReadSize = kDefReadSize;
     iLineLen = 128;
     if (OptDispNum < 1 || OptDispNum > 2) OptDispNum = 1;
+    if (iEncoding < 0 || iEncoding > kEncodingLast) iEncoding = 0;
 }
 
 CFindOption::~CFindOption() {
@@ -188,6 +189,7 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
         fFTLha = ReadShort(kOption, "fFTLha", 1);
         fFTZip = ReadShort(kOption, "fFTZip", 1);
         optFTRemain = ReadShort(kOption, "optFTRemain", 0);
+        iEncoding = ReadShort(kOption, "iEncoding", 0);
 
         ReadList(FindFileEnt, "FindFileEnt", kDefFileEnt);
         ReadList(ExeParam, "ExeParam", kDefExeParam);
@@ -229,6 +231,7 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
     writeInt(kOption, "fFTLha", fFTLha);
     writeInt(kOption, "fFTZip", fFTZip);
     writeInt(kOption, "optFTRemain", optFTRemain);
+    writeInt(kOption, "iEncoding", iEncoding);
     ok = WriteList(FindFileEnt, "FindFileEnt") && ok;
     ok = WriteList(ExeParam, "ExeParam") && ok;
     ok = WriteProfileString(kProfile, kOption, "Editer", Editer) && ok;

@@ -58,6 +58,12 @@ public:
     int16_t fFTZip = 1;      // search inside ZIP archives
     int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
     CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
+    // How file content is read ("iEncoding"): 0 each file's encoding is
+    // detected, 1 every file is Shift-JIS (as the original program read
+    // them), 2 to kEncodingLast every file is in one encoding (the values of
+    // JCode: UTF-8, UTF-16 LE, UTF-16 BE, EUC-JP, ISO-2022-JP). Others read as 0.
+    int16_t iEncoding = 0;
+    static constexpr int16_t kEncodingLast = 6;
     CMetaChars MetaChars;    // the metacharacter set in effect
     // Cleared for the options dialog's working copy, which must never reach
     // the profile by being destroyed.

@@ -10,6 +10,7 @@
 #include <wx/uiaction.h>
 #include <gtk/gtk.h>
 #include "app/cmdtable.h"
+#include "platform/codepage.h"
 #include "app/korvdoc.h"
 #include "app/korvview.h"
 #include "app/resultlist.h"
@@ -60,7 +61,6 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
         const char* expect;
         bool patterns; // the text goes to the file-type field
     } cases[] = {
-        {"한국어", "シフトJIS", false},          // no CP932 form
         {"", "長すぎ", true},                    // 0xFFFE bytes of patterns
     };
     for (const Case& c : cases) {
@@ -87,6 +87,15 @@ TEST_F(DialogTest, FindDialogRefusesTextsItCannotTakeAndKeepsTheState) {
     EXPECT_TRUE(d->IsEnded());
     EXPECT_EQ(d->GetReturnCode(), 1);
     EXPECT_EQ(vpFindDlg->m_strKeyword.GetLength(), 510);
+    // Characters without a CP932 form are taken with stand-in codes and
+    // read back as typed.
+    auto d2 = FindDialog();
+    d2->KeywordCombo()->SetValue(wxString::FromUTF8("caf\xC3\xA9 한국어 a\xE3\x80\x9C" "b"));
+    d2->OnOK();
+    EXPECT_TRUE(d2->IsEnded()) << LastMessage();
+    std::string typed;
+    EXPECT_TRUE(Cp932ToUtf8(vpFindDlg->m_strKeyword.Data(), typed));
+    EXPECT_EQ("caf\xC3\xA9 한국어 a\xE3\x80\x9C" "b", typed);
 }
 
 TEST_F(DialogTest, AKeywordThatDoesNotCompileKeepsTheDialogOpen) {
@@ -338,14 +347,13 @@ TEST_F(DialogTest, SearchLogDialogKeepsEditsOnlyOnOk) {
     {
         CFindLogDlg d(Frame(), log);
         d.InitDialog();
-        d.LogBox()->SetValue(wxString::FromUTF8("한"));
-        d.OnOK();
-        EXPECT_FALSE(d.IsEnded());
-        d.LogBox()->SetValue(wxString::FromUTF8("変更\n二行目"));
+        d.LogBox()->SetValue(wxString::FromUTF8("変更\n二行目 한"));
         d.OnOK();
         EXPECT_TRUE(d.IsEnded());
     }
-    EXPECT_STREQ(log.GetLog().c_str(), testutil::sj("変更\r\n二行目").c_str());
+    std::string text;
+    EXPECT_TRUE(Cp932ToUtf8(log.GetLog().c_str(), text)); // 한 by its stand-in code
+    EXPECT_EQ("変更\r\n二行目 한", text);
 }
 
 } // namespace

@@ -313,7 +313,7 @@ TEST_F(SettingsTest, OptionPagesRefuseBadValuesAndKeepTheUserOnThePage) {
         {1, 422, "99999999999999999999", "整数を入力してください。"},
         {1, 422, "50", ""},
         {1, 422, "2500", ""},
-        {2, 822, "エディタ\xF0\x9F\x98\x80", "シフトJIS"},
+        {2, 822, "エディタ\xF0\x9F\x98\x80", ""},           // a stand-in code for the emoji
         {3, 387, "a", "文字を入力して下さい"},  // a letter as "?"
         {3, 394, "", "文字を入力して下さい"},   // no closing bracket
         {3, 389, "ANDX", "文字を入力して下さい"}, // longer than three characters
@@ -551,7 +551,7 @@ TEST_F(ListEditorTest, NamesTheProgramCannotKeepAreRefused) {
         std::string name;
         const char* message;
     } cases[] = {
-        {"한국어", "シフトJIS"},
+        {"한국어", nullptr}, // stand-in codes
         {std::string(256, 'x'), "255文字以内"},
         {std::string(255, 'x'), nullptr},
     };
@@ -837,8 +837,8 @@ TEST_F(HelperTest, KeywordEntriesAreCheckedBeforeTheyEnterTheList) {
         {"株式会社", "[[株式会社]]", true, "指定ｷｰﾜｰﾄﾞがないまたは、ｷｰﾜｰﾄﾞが無限展開する為"},
         {"x=y", "abc", false, "\"=\""},
         {"[x", "abc", false, "\"=\""},
-        {"한국", "abc", false, "シフトJIS"},
-        {"c", "한국", false, "シフトJIS"},
+        {"한국", "abc", false, nullptr}, // stand-in codes
+        {"d", "한국", false, nullptr},
         {"株式会社", "KK", true, nullptr}, // its own name
         {"c", "[[株式会社]] && x", false, nullptr},
     };

@@ -166,7 +166,7 @@ TEST_F(Cli, ErrorsExitWithTwo) {
         {"-d", "sideways", "x"},
         {"--max-lines", "lots", "x"},
         {"x", "/no/such/dir"},
-        {"😀"},
+        {"\xF0\x9F"}, // not UTF-8
         {"-e", "(hello"},
         {"--load-tag", "missing.tax"},
         {"--kinds", "sys,music", "x"},

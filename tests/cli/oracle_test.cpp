@@ -1,11 +1,14 @@
 // korvel-find against ripgrep on a generated Shift-JIS tree: the (file, line)
 // pairs of plain keywords, and the file sets of the logic operators against
 // set algebra over ripgrep's per-keyword file lists. The only differences
-// allowed are the documented ones, each accounted for below.
+// allowed are the documented ones, each accounted for below. Copies of the
+// tree in the other encodings give the hit lines of the Shift-JIS tree, and
+// agree with ripgrep on the UTF-8 and EUC-JP copies.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
@@ -91,15 +94,16 @@ protected:
         return h;
     }
 
-    clitest::Result Korvel(std::vector<std::string> args) {
+    clitest::Result Korvel(std::vector<std::string> args, const std::string& tree = "") {
         std::vector<std::string> all = {"-q", "-r", "--max-lines", "32767", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
-        all.push_back(m_tree.path());
+        all.push_back(tree.empty() ? m_tree.path() : tree);
         return clitest::Run(all, m_home.path());
     }
 
-    Hits KorvelLines(const std::string& keyword) {
-        clitest::Result r = Korvel({"-d", "list", "--no-text", "--lines", keyword});
+    Hits KorvelLines(const std::string& keyword, const std::string& tree = "", std::vector<std::string> how = {}) {
+        how.insert(how.end(), {"-d", "list", "--no-text", "--lines", keyword});
+        clitest::Result r = Korvel(how, tree);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
         EXPECT_EQ(std::string::npos, r.err.find("リスト")) << "a list limit was reached: " << r.err;
         Hits hits;
@@ -125,10 +129,10 @@ protected:
         return files;
     }
 
-    Hits RgLines(const std::string& keyword) {
+    Hits RgLines(const std::string& keyword, const std::string& tree = "", const char* encoding = "shift_jis") {
         clitest::Result r = clitest::RunProgram(
-            {"/usr/bin/env", "rg", "-E", "shift_jis", "-F", "-n", "--no-ignore", "--no-heading", "--with-filename",
-             "--no-messages", "-e", keyword, m_tree.path()});
+            {"/usr/bin/env", "rg", "-E", encoding, "-F", "-n", "--no-ignore", "--no-heading", "--with-filename",
+             "--no-messages", "-e", keyword, tree.empty() ? m_tree.path() : tree});
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
         Hits hits;
         for (const std::string& line : r.lines()) {
@@ -204,6 +208,90 @@ TEST_F(Oracle, LogicOperatorsMatchSetAlgebra) {
         {"(表示 || alpha) && \\\\", Intersect(Unite(A, B), C)},
     };
     for (const Case& c : cases) EXPECT_EQ(c.expected, KorvelFiles(c.expr)) << c.expr;
+}
+
+// What only one of two sets of hits holds, for a failure's message.
+std::string Difference(const Hits& a, const Hits& b) {
+    std::string d;
+    for (const auto& h : a)
+        if (!b.count(h)) d += "  only left:  " + h.first + ":" + std::to_string(h.second) + "\n";
+    for (const auto& h : b)
+        if (!a.count(h)) d += "  only right: " + h.first + ":" + std::to_string(h.second) + "\n";
+    return d;
+}
+
+// The hits of a copy with its folder replaced by the Shift-JIS tree's.
+Hits Rebased(const Hits& hits, const std::string& from, const std::string& to) {
+    Hits r;
+    for (const auto& h : hits) r.insert({Lower(to) + h.first.substr(from.size()), h.second});
+    return r;
+}
+
+// The rows of a list display with the folder of the tree taken off (rows in
+// the order of the host's listing, which differs from copy to copy).
+std::multiset<std::string> RowsBelow(const clitest::Result& r, const std::string& tree) {
+    std::multiset<std::string> rows;
+    for (const std::string& line : r.lines()) rows.insert(line.substr(std::min(line.size(), 2 + tree.size())));
+    return rows;
+}
+
+TEST_F(Oracle, EveryEncodingGivesTheShiftJisLines) {
+    // The copies: every file of the tree converted, under the same names.
+    struct Copy {
+        const char* iconv;
+        const char* rg; // ripgrep's name of the encoding, where it is compared
+        std::string mark;
+        testutil::TempDir dir;
+    };
+    Copy copies[] = {{"UTF-8", "utf-8", "", {}},       {"UTF-8", nullptr, "\xEF\xBB\xBF", {}},
+                     {"EUC-JP", "euc-jp", "", {}},     {"UTF-16LE", nullptr, "\xFF\xFE", {}},
+                     {"UTF-16BE", nullptr, "\xFE\xFF", {}}, {"UTF-16LE", nullptr, "", {}},
+                     {"ISO-2022-JP-3", nullptr, "", {}}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_tree.path())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string rel = entry.path().string().substr(m_tree.path().size());
+        const std::string sjis = testutil::readFile(entry.path().string());
+        for (Copy& c : copies) {
+            std::string text;
+            ASSERT_TRUE(testutil::iconvText(c.iconv, "CP932", sjis, text)) << rel;
+            testutil::writeFile(c.dir.path() + rel, c.mark + text);
+        }
+    }
+    // The hits, line texts included, of each copy are those of the tree;
+    // with the exact keywords also ripgrep's on the copies it can read.
+    size_t total = 0;
+    for (const char* k : kKeywords) {
+        const Hits expected = KorvelLines(k);
+        total += expected.size();
+        for (const Copy& c : copies) {
+            const Hits got = KorvelLines(k, c.dir.path());
+            const Hits rebased = Rebased(got, Lower(c.dir.path()), m_tree.path());
+            EXPECT_TRUE(expected == rebased) << c.iconv << c.mark.size() << " " << k << "\n" << Difference(expected, rebased);
+            if (c.rg) {
+                const Hits rg = RgLines(k, c.dir.path(), c.rg);
+                EXPECT_TRUE(rg == got) << c.iconv << " " << k << "\n" << Difference(rg, got);
+            }
+        }
+    }
+    EXPECT_GT(total, 500u);
+    // Folding case and width, expressions, and the line texts: each copy
+    // against the tree (ripgrep has no width folding, and its case folding
+    // folds more than letters).
+    const std::vector<std::vector<std::string>> searches = {
+        {"-i", "delta"},           {"-i", "ALPHA"},          {"--ignore-width", "ｿﾌﾄ"},
+        {"--ignore-width", "ａｌｐｈａ"}, {"--ignore-width", "テスト"}, {"-i", "--ignore-width", "ＤＥＬＴＡ"},
+        {"-i", "--ignore-space", "表示ソフト"}, {"-e", "表示 && ! alpha"},
+    };
+    for (const auto& how : searches) {
+        std::vector<std::string> args(how.begin(), how.end() - 1);
+        const std::string k = how.back();
+        args.insert(args.end(), {"-d", "list", "--lines", k});
+        const std::multiset<std::string> expected = RowsBelow(Korvel(args), m_tree.path());
+        EXPECT_FALSE(expected.empty()) << how[0] << " " << k;
+        for (const Copy& c : copies)
+            EXPECT_EQ(expected, RowsBelow(Korvel(args, c.dir.path()), c.dir.path()))
+                << c.iconv << " " << how[0] << " " << k;
+    }
 }
 
 } // namespace

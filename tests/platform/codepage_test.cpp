@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/codepage.h"
+#include "platform/profile.h"
+#include "platform/standin.h"
 #include "testutil/testutil.h"
 
 TEST(CodePage, LeadBytes) {
@@ -16,10 +18,30 @@ TEST(CodePage, RoundTripAndFailures) {
     EXPECT_EQ(std::string("\x95\x5C\x83\x5C\x5C\xB6\xDE" "abc"), sjis);
     ASSERT_TRUE(Cp932ToUtf8(sjis, utf8));
     EXPECT_EQ("表ソ\\ｶﾞabc", utf8);
-    // No CP932 form: an emoji; invalid UTF-8; a lone lead byte in CP932.
-    EXPECT_FALSE(Utf8ToCp932("a\xF0\x9F\x98\x80", sjis));
-    EXPECT_TRUE(sjis.empty());
+    // Invalid UTF-8; a lone lead byte in CP932.
     EXPECT_FALSE(Utf8ToCp932("\xC3", sjis));
+    EXPECT_TRUE(sjis.empty());
     EXPECT_FALSE(Cp932ToUtf8("a\x95", utf8));
     EXPECT_EQ("a?", Cp932ToUtf8Lossy("a\x95"));
+}
+
+// Characters without a CP932 form, or whose form reads back as another, take
+// codes of the program folder's stand-in table and come back as themselves.
+TEST(CodePage, CharactersWithoutAFormTakeStandInCodes) {
+    testutil::TempDir home;
+    SetProgramDir(home.path());
+    for (const std::string text : {"a\xF0\x9F\x98\x80", "caf\xC3\xA9", "a\xE3\x80\x9C" "b", "yen\xC2\xA5"}) {
+        std::string sjis, utf8;
+        ASSERT_TRUE(Utf8ToCp932(text, sjis)) << text;
+        ASSERT_GE(sjis.size(), 2u);
+        const uint16_t code = (uint16_t)((BYTE)sjis[sjis.size() - 2] << 8 | (BYTE)sjis.back());
+        if (text.rfind("yen", 0) == 0 || text.rfind("caf", 0) == 0) {
+            EXPECT_TRUE(CStandinTable::IsFreeCode(code)) << text;
+        }
+        ASSERT_TRUE(Cp932ToUtf8(sjis, utf8)) << text;
+        EXPECT_EQ(text, utf8);
+    }
+    // The codes are kept in the program folder for the next process.
+    EXPECT_NE(std::string::npos, testutil::readFile(home / "STANDIN.TXT").find("U+1F600"));
+    SetProgramDir("");
 }

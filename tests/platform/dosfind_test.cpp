@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/dosfile.h"
 #include "platform/dosfind.h"
 #include "platform/dostime.h"
@@ -112,18 +113,22 @@ TEST_F(DosFind, ListsOnlyFilesAndDirectoriesOfTheHost) {
         {"plain.txt", 0x20}, {"ro.txt", 0x21},  {".hidden", 0x22}, {"Sub", 0x10},
         {".hdir", 0x12},     {"tofile.txt", 0x20}, {"todir", 0x10},
     };
-    EXPECT_EQ(expected, got);
+    // Names without a CP932 form of their own are listed under stand-in codes.
+    std::string smile, yen;
+    ASSERT_TRUE(Utf8ToCp932("smile\xF0\x9F\x98\x80.txt", smile));
+    ASSERT_TRUE(Utf8ToCp932("yen\xC2\xA5.txt", yen));
+    std::map<std::string, BYTE> withCodes = expected;
+    withCodes[smile] = 0x20;
+    withCodes[yen] = 0x20;
+    EXPECT_EQ(withCodes, got);
+    // Only a name with a backslash cannot be named.
     ASSERT_TRUE(first.skipped);
-    std::vector<std::string> skipped = *first.skipped;
-    std::sort(skipped.begin(), skipped.end());
-    EXPECT_EQ((std::vector<std::string>{m_dir / "a\\b.txt", m_dir / "smile\xF0\x9F\x98\x80.txt",
-                                        m_dir / "yen\xC2\xA5.txt"}),
-              skipped);
+    EXPECT_EQ((std::vector<std::string>{m_dir / "a\\b.txt"}), *first.skipped);
 
     // Ordinary files always; directories and dot-names only when asked for.
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", "tofile.txt"}), names("c:\\*.*", 0x27));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", "tofile.txt"}), names("c:\\*.*", 0x21));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", "tofile.txt", "todir"}), names("c:\\*.*", DOSATTR_DIRECTORY));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", smile, "tofile.txt", yen}), names("c:\\*.*", 0x27));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", smile, "tofile.txt", yen}), names("c:\\*.*", 0x21));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", smile, "tofile.txt", "todir", yen}), names("c:\\*.*", DOSATTR_DIRECTORY));
     // Directories only: links to directories count, files and links to files do not.
     EXPECT_EQ((Names{"Sub", "todir"}), names("c:\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
 }

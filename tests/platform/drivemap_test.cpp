@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/drivemap.h"
+#include "platform/standin.h"
 #include "platform/profile.h"
 #include "testutil/testutil.h"
 
@@ -84,13 +85,20 @@ TEST_F(DriveMap, HostToDosTakesTheLongestRoot) {
         {c() + "/Data/./x/../y", "c:\\Data\\y"},
         {c() + "/表計算", sj("c:\\表計算")},
         {c() + "/a\\b", "<fail>"},                             // a backslash cannot be named
-        {c() + "/smile\xF0\x9F\x98\x80", "<fail>"},            // no CP932 form
-        {c() + "/yen\xC2\xA5", "<fail>"},                       // its CP932 form would read "\"
-        {c() + "/wave\xE3\x80\x9C", "<fail>"},                 // read back as another character
         {m_dir / "other", "<fail>"},                           // no drive covers it
         {"", "<fail>"},
     };
     for (const Case& k : cases) EXPECT_EQ(k.dos, dos(k.host)) << k.host;
+    // No CP932 form, a form that would read "\", a form that reads back as
+    // another character: stand-in codes, and the DOS path leads back.
+    for (const std::string name : {"smile\xF0\x9F\x98\x80", "yen\xC2\xA5", "wave\xE3\x80\x9C"}) {
+        mkdir((c() + "/" + name).c_str(), 0755);
+        const std::string d = dos(c() + "/" + name);
+        ASSERT_EQ(0u, d.find("c:\\")) << name;
+        const BYTE lead = (BYTE)d[d.size() - 2];
+        EXPECT_TRUE(CStandinTable::IsFreeCode((uint16_t)(lead << 8 | (BYTE)d.back()))) << name;
+        EXPECT_EQ(c() + "/" + name, host(d)) << name;
+    }
     ASSERT_EQ(0, chdir(c().c_str()));
     EXPECT_EQ("c:\\Data\\x", dos("Data/x")); // relative to the working directory
     // A working directory that was removed gives relative paths no place.

@@ -373,6 +373,17 @@ TEST(JCode, DetectionOfShortJapaneseTexts) {
         "東京都千代田区丸の内一丁目",
         "ファイルを開けませんでした。",
         "これは、とても長い一文であり、さまざまな文字種を含んでいます。漢字、ひらがな、カタカナ、そして句読点。",
+        // Valid both ways, no kana rows and no byte from 0xE0 on in EUC-JP:
+        // several runs of kanji, against half-width katakana with voicing
+        // marks, or in a single run.
+        "能力\n\n十分\n\nア c:\\work 表示",
+        "十分 alpha 表\\ﾃｽﾄ 表示",
+        "ﾃｽﾄｶﾞｲﾄﾞ x ﾃｽﾄｶﾞｲﾄﾞ",
+        "ﾊﾟｽ ﾊﾟｽﾜｰﾄﾞ",
+        "ﾃｽﾄﾃｽﾄ",
+        // One symbol in a long ASCII text: ×, in Shift-JIS a voicing mark
+        // behind a full stop.
+        "MULTIPLICATION SIGN \xC3\x97 is the only one",
     };
     for (const char* utf8 : lines) {
         const std::string sjis = Iconv("CP932", "UTF-8", utf8);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "platform/codepage.h"
 #include "platform/profile.h"
 #include "testutil/testutil.h"
 
@@ -60,7 +61,6 @@ TEST_F(Profile, ReadsHandEditedFiles) {
         {"FindOption", "Editer", ""},           // an empty value is a value
         {"FindOption", "Path0", "c:\\work\\"},
         {"FindOption", "broken", "<none>"},     // a line that is not UTF-8 reads as missing
-        {"FindOption", "emoji", "<none>"},      // a value with no CP932 form reads as missing
         {"FindOption", "noequals", "<none>"},
         {"FindOption", "loose", "<none>"},      // lines before the first section belong to none
         {"FindOption", "later", "2"},           // a section written twice is one section
@@ -73,7 +73,11 @@ TEST_F(Profile, ReadsHandEditedFiles) {
     EXPECT_EQ(sj("値"), get("General", sj("名前").c_str()));
     EXPECT_EQ("dflt", GetProfileString("NONE.INI", "a", "b", "dflt"));
     EXPECT_EQ("", GetProfileString("NONE.INI", "a", "b", nullptr));
-    EXPECT_EQ((std::vector<std::string>{"fSound", "Editer", "Path0", "later"}),
+    // A value with no CP932 form reads with stand-in codes.
+    std::string emoji;
+    EXPECT_TRUE(Cp932ToUtf8(get("FindOption", "emoji"), emoji));
+    EXPECT_EQ(0u, emoji.find("a\xF0\x9F")) << emoji;
+    EXPECT_EQ((std::vector<std::string>{"fSound", "Editer", "Path0", "emoji", "later"}),
               GetProfileKeys("KORVEL.INI", "findoption"));
     EXPECT_EQ((std::vector<std::string>{"Left", sj("名前")}), GetProfileKeys("KORVEL.INI", "General"));
     EXPECT_TRUE(GetProfileKeys("KORVEL.INI", "Missing").empty());

@@ -18,6 +18,7 @@
 #include "archive/filetran.h"
 #include "document/tagfile.h"
 #include "files/dfile.h"
+#include "platform/codepage.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
@@ -578,24 +579,35 @@ TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
 }
 
 TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
-    writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form
+    writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form: a stand-in code
+    writeFile(root / "w/a\\b.txt", "needle");        // a backslash cannot be named
     writeFile(root / "w/plain.txt", "needle");
-    writeFile(root / "w/.hidden\xc3\xa9", "x");
+    writeFile(root / "w/.hidden\\x", "x");
     ASSERT_TRUE(Run("", "*.txt;*.*", Dos("w/")));
+    std::string cafe;
+    ASSERT_TRUE(Utf8ToCp932("caf\xc3\xa9.txt", cafe));
     // A file that two patterns match is listed twice.
-    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "plain.txt", "plain.txt"}), Rows());
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin() + 1, rows.end());
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", cafe, cafe, "plain.txt", "plain.txt"}), rows);
     const std::vector<std::string> log = LogLines();
     ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
-    EXPECT_EQ(" c:\\w\\caf??.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
+    EXPECT_EQ(" c:\\w\\a?b.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
 }
 
 TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
-    writeFile(root / "w/caf\xc3\xa9/inside.txt", "x"); // no Shift-JIS form
+    writeFile(root / "w/caf\xc3\xa9/inside.txt", "x"); // a stand-in code
+    writeFile(root / "w/a\\b/inside.txt", "x");        // cannot be named
     writeFile(root / "w/plain/b.txt", "x");
     ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
-    EXPECT_EQ((std::vector<std::string>{"c:\\w\\plain\\", "b.txt"}), Rows());
+    std::string cafe;
+    ASSERT_TRUE(Utf8ToCp932("c:\\w\\caf\xc3\xa9\\", cafe));
+    std::vector<std::string> rows = Rows();
+    EXPECT_EQ(4u, rows.size()) << testing::PrintToString(rows);
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), cafe));
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "c:\\w\\plain\\"));
     const std::vector<std::string> log = LogLines();
-    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\caf?? " + std::string(LoadStringRes(661))))
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\a?b " + std::string(LoadStringRes(661))))
         << testing::PrintToString(log);
 }
 

@@ -56,6 +56,7 @@ TEST_F(FindOptionTest, AnEmptyProfileGivesTheDefaults) {
         {"top", opt.top, 60},              {"width", opt.width, 487},
         {"hight", opt.hight, 360},         {"fFTLha", opt.fFTLha, 1},
         {"fFTZip", opt.fFTZip, 1},         {"optFTRemain", opt.optFTRemain, 0},
+        {"iEncoding", opt.iEncoding, 0},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.txt;*.ini", "*.wri;*.doc", "*.h;*.c;*.cpp"}));
@@ -94,6 +95,14 @@ TEST_F(FindOptionTest, CorrectionsOfDisplayAndLineLength) {
         CFindOption opt;
         EXPECT_EQ(opt.OptDispNum, c.expected);
         opt.iLineLen = 40; // never stored: the next instance has 128 again
+    }
+    // The encoding: detect, Shift-JIS, or one of the encodings named.
+    const Case encodings[] = {{"0", 0}, {"1", 1}, {"6", 6}, {"7", 0}, {"-1", 0}, {"x", 0}};
+    for (const Case& c : encodings) {
+        SCOPED_TRACE(c.stored);
+        Put("FindOption", "iEncoding", c.stored);
+        CFindOption opt;
+        EXPECT_EQ(opt.iEncoding, c.expected);
     }
     CFindOption opt;
     EXPECT_EQ(opt.iLineLen, 128);
@@ -143,7 +152,7 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         opt.fDir = 0; opt.fFile = 0; opt.OptDispNum = 2; opt.fDispDoc = 0;
         opt.iMaxLines = 50; opt.fDragServer = 0; opt.fDefTagAuto = 0; opt.fAlwaysTop = 1;
         opt.left = 10; opt.top = 20; opt.width = 300; opt.hight = 200;
-        opt.fFTLha = 0; opt.fFTZip = 0; opt.optFTRemain = 2;
+        opt.fFTLha = 0; opt.fFTZip = 0; opt.optFTRemain = 2; opt.iEncoding = 1;
         opt.strFTWorkPath = CString(workDos);
         MetaCharsDataIni2(opt.MetaChars);
     }
@@ -166,7 +175,7 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         {"left", opt.left, 10},            {"top", opt.top, 20},
         {"width", opt.width, 300},         {"hight", opt.hight, 200},
         {"fFTLha", opt.fFTLha, 0},         {"fFTZip", opt.fFTZip, 0},
-        {"optFTRemain", opt.optFTRemain, 2},
+        {"optFTRemain", opt.optFTRemain, 2}, {"iEncoding", opt.iEncoding, 1},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.md"}));

@@ -216,55 +216,70 @@ private:
 TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
     // A hit in the first block, one in the block whose read fails, then a
     // file after it.
-    writeFile(root / "w/bad.txt", "hello one\n" + std::string(30000, '.') + "\nhello two\n");
     writeFile(root / "w/z.txt", "hello z\n");
-    struct Case {
-        std::vector<int> answers;
-        int failures;
-        BOOL result;
-        std::vector<std::string> rows;
-        bool logged;
-    };
-    const std::vector<Case> cases = {
-        // Ignore: what was listed stays, the file is named in the log, the run goes on.
-        {{IDIGNORE}, 5, TRUE, {"c:\\w\\", "bad.txt", "1: hello one", "z.txt", "1: hello z"}, true},
-        // Retry reads the block again: every hit once.
-        {{IDRETRY}, 1, TRUE, {"c:\\w\\", "bad.txt", "1: hello one", "3: hello two", "z.txt", "1: hello z"}, false},
-        // Abort ends the run after the file's listed rows.
-        {{IDABORT}, 5, FALSE, {"c:\\w\\", "bad.txt", "1: hello one"}, true},
-    };
-    for (const Case& c : cases) {
-        auto* file = new FailingReads;
-        file->m_failures = c.failures;
-        delete vpcFind->m_pReadFile;
-        vpcFind->m_pReadFile = file;
-        std::vector<std::string> shown;
-        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
-            shown.push_back(text);
-            EXPECT_EQ(MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
-            return shown.size() <= c.answers.size() ? c.answers[shown.size() - 1] : IDIGNORE;
-        });
-        vpFindDlg->m_strKeyword = "hello";
-        vpFindDlg->m_strFile = "bad.txt;z.txt";
-        vpFindDlg->m_strPath = "c:\\w\\";
-        vpFindDlg->m_fSubDir = 0;
-        vpFindDlg->m_fMetaChars = 0;
-        ASSERT_TRUE(vpFindDlg->FGoFind());
-        ASSERT_TRUE(FRequestFind(list));
-        BOOL result = !c.result;
-        FIdleFind("", "", &result);
-        SetMessageBoxHook({});
-        EXPECT_EQ(c.result, result) << c.answers[0];
-        EXPECT_EQ(c.rows, Rows()) << c.answers[0];
-        ASSERT_FALSE(shown.empty());
-        EXPECT_EQ(0u, shown[0].find(LoadStringRes(680))) << shown[0];
-        EXPECT_NE(std::string::npos, shown[0].find("c:\\w\\bad.txt"));
-        const std::string log = list->m_FindLog.GetLog().str();
-        const std::string line = std::string(" c:\\w\\bad.txt ") + LoadStringRes(681) + "\r\n";
-        EXPECT_EQ(c.logged, log.find(line) != std::string::npos) << log;
-        EXPECT_EQ(c.logged ? 1 : 0, vpcFind->m_nFileErrors);
-        // The ending tells what happened: stopped only when the user said so.
-        EXPECT_EQ(c.result ? std::string::npos : 0u, GetPaneText(0).find(LoadStringRes(638))) << GetPaneText(0);
+    // The file as Shift-JIS (read as it is) and as UTF-8 (converted while
+    // it is read, so a retry must read it again up to the block).
+    for (const bool fUtf8 : {false, true}) {
+        SCOPED_TRACE(fUtf8 ? "UTF-8" : "Shift-JIS");
+        const std::string one = fUtf8 ? "hello one 検索" : "hello one";
+        writeFile(root / "w/bad.txt", (fUtf8 ? one : sj(one)) + "\n" + std::string(30000, '.') + "\nhello two\n");
+        const std::string oneRow = "1: " + sj(one);
+        // The converting reader reads ahead while it fills the first block: its
+        // read fails before the first hit is listed.
+        using Rows_ = std::vector<std::string>;
+        const Rows_ listed = fUtf8 ? Rows_{} : Rows_{"c:\\w\\", "bad.txt", oneRow};
+        auto with = [](Rows_ a, const Rows_& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        struct Case {
+            std::vector<int> answers;
+            int failures;
+            BOOL result;
+            std::vector<std::string> rows;
+            bool logged;
+        };
+        const std::vector<Case> cases = {
+            // Ignore: what was listed stays, the file is named in the log, the run goes on.
+            {{IDIGNORE}, 5, TRUE, fUtf8 ? Rows_{"c:\\w\\", "z.txt", "1: hello z"} : with(listed, {"z.txt", "1: hello z"}), true},
+            // Retry reads the block again: every hit once.
+            {{IDRETRY}, 1, TRUE, {"c:\\w\\", "bad.txt", oneRow, "3: hello two", "z.txt", "1: hello z"}, false},
+            // Abort ends the run after the file's listed rows.
+            {{IDABORT}, 5, FALSE, listed, true},
+        };
+        for (const Case& c : cases) {
+            auto* file = new FailingReads;
+            file->m_failures = c.failures;
+            delete vpcFind->m_pReadFile;
+            vpcFind->m_pReadFile = file;
+            std::vector<std::string> shown;
+            SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
+                shown.push_back(text);
+                EXPECT_EQ(MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
+                return shown.size() <= c.answers.size() ? c.answers[shown.size() - 1] : IDIGNORE;
+            });
+            vpFindDlg->m_strKeyword = "hello";
+            vpFindDlg->m_strFile = "bad.txt;z.txt";
+            vpFindDlg->m_strPath = "c:\\w\\";
+            vpFindDlg->m_fSubDir = 0;
+            vpFindDlg->m_fMetaChars = 0;
+            ASSERT_TRUE(vpFindDlg->FGoFind());
+            ASSERT_TRUE(FRequestFind(list));
+            BOOL result = !c.result;
+            FIdleFind("", "", &result);
+            SetMessageBoxHook({});
+            EXPECT_EQ(c.result, result) << c.answers[0];
+            EXPECT_EQ(c.rows, Rows()) << c.answers[0];
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(0u, shown[0].find(LoadStringRes(680))) << shown[0];
+            EXPECT_NE(std::string::npos, shown[0].find("c:\\w\\bad.txt"));
+            const std::string log = list->m_FindLog.GetLog().str();
+            const std::string line = std::string(" c:\\w\\bad.txt ") + LoadStringRes(681) + "\r\n";
+            EXPECT_EQ(c.logged, log.find(line) != std::string::npos) << log;
+            EXPECT_EQ(c.logged ? 1 : 0, vpcFind->m_nFileErrors);
+            // The ending tells what happened: stopped only when the user said so.
+            EXPECT_EQ(c.result ? std::string::npos : 0u, GetPaneText(0).find(LoadStringRes(638))) << GetPaneText(0);
+        }
     }
 }
 

@@ -10,6 +10,23 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// A test that names no program folder has one beside the test program (the
+// stand-in table is written there), never the user's own.
+const bool g_testHome = [] {
+    if (std::getenv("KORVEL_HOME")) return false;
+    std::error_code ec;
+    const fs::path home = fs::read_symlink("/proc/self/exe", ec).parent_path() / "test-home";
+    if (ec) return false;
+    fs::create_directories(home, ec);
+    if (ec) return false;
+    setenv("KORVEL_HOME", home.c_str(), 0);
+    return true;
+}();
+
+} // namespace
+
 namespace testutil {
 
 TempDir::TempDir() {

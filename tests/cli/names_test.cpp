@@ -1,0 +1,99 @@
+// Host names with characters that have no Shift-JIS form of their own (é,
+// the wave dash U+301C, an emoji): listed, searched, saved to a tag file and
+// opened from it in a new process, shown with their real names; a keyword
+// with such a character finds it in a UTF-8 file.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "testutil/testutil.h"
+
+namespace {
+
+class Names : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const std::string& n : kNames) testutil::writeFile(m_tree / n, "needle " + n + "\n");
+        testutil::writeFile(m_tree / "plain.txt", "needle\n");
+    }
+
+    clitest::Result Korvel(std::vector<std::string> args) {
+        std::vector<std::string> all = {"-q", "--profile", m_home.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        return clitest::Run(all, m_home.path());
+    }
+
+    // The names of the rows ("c:\...\name [line] text" or a file row with
+    // its details), with the hit texts beside them.
+    static std::set<std::string> Shown(const clitest::Result& r) {
+        std::set<std::string> shown;
+        for (const std::string& line : r.lines()) {
+            std::string row = line.substr(line.rfind('\\', line.find(" [")) + 1);
+            shown.insert(row.substr(0, row.find('\t')));
+        }
+        return shown;
+    }
+
+    const std::vector<std::string> kNames = {"caf\xC3\xA9.txt", "a\xE3\x80\x9C" "b.txt", "\xF0\x9F\x98\x80.txt"};
+    testutil::TempDir m_home, m_tree;
+};
+
+TEST_F(Names, AreListedSearchedSavedAndReopenedWithTheirRealNames) {
+    const clitest::Result listed = Korvel({"--names-only", "-d", "list", m_tree.path()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    std::set<std::string> all(kNames.begin(), kNames.end());
+    all.insert("plain.txt");
+    EXPECT_EQ(all, Shown(listed));
+    EXPECT_TRUE(listed.err.empty()) << listed.err; // nothing passed over
+
+    // Found by content; the hit texts show the names' characters too.
+    const std::string tag = m_home / "names.tax";
+    const clitest::Result found = Korvel({"-d", "list", "--save-tag", tag, "needle", m_tree.path()});
+    ASSERT_EQ(0, found.status) << found.err;
+    std::set<std::string> hits = {"plain.txt [1] needle"};
+    for (const std::string& n : kNames) hits.insert(n + " [1] needle " + n);
+    EXPECT_EQ(hits, Shown(found));
+
+    // A new process reads the tag file with the same names and opens the
+    // files it names to search them again.
+    const clitest::Result loaded = Korvel({"--load-tag", tag, "-d", "list"});
+    EXPECT_EQ(hits, Shown(loaded)) << loaded.err;
+    for (const std::string& n : kNames) {
+        const std::string ch = n.substr(0, n.size() - 4);
+        const clitest::Result narrowed = Korvel({"--narrow", tag, "-d", "list", ch});
+        EXPECT_EQ(0, narrowed.status) << n << narrowed.err;
+        EXPECT_EQ(1u, Shown(narrowed).count(n + " [1] needle " + n)) << n << "\n" << narrowed.out;
+    }
+    // The codes were kept in the program folder, the one file written there.
+    EXPECT_NE(std::string::npos, testutil::readFile(m_home / "STANDIN.TXT").find("U+301C"));
+}
+
+TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {
+    testutil::TempDir tree;
+    testutil::writeFile(tree / "u.txt", "un caf\xC3\xA9 noir\nwave \xE3\x80\x9C here\nsmile \xF0\x9F\x98\x80\n");
+    // EUC-JP's wave dash is the JIS position of Shift-JIS 0x8160, read as
+    // that code and not as U+301C: the typed U+301C does not find it.
+    std::string euc;
+    ASSERT_TRUE(testutil::iconvText("EUC-JP", "UTF-8", "波\xE3\x80\x9C線\n", euc));
+    testutil::writeFile(tree / "e.txt", euc);
+    struct Case {
+        std::string keyword;
+        std::set<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"caf\xC3\xA9", {"u.txt [1] un caf\xC3\xA9 noir"}},
+        {"\xE3\x80\x9C", {"u.txt [2] wave \xE3\x80\x9C here"}},
+        {"波", {"e.txt [1] 波\xEF\xBD\x9E線"}},
+        {"\xF0\x9F\x98\x80", {"u.txt [3] smile \xF0\x9F\x98\x80"}},
+    };
+    for (const Case& c : cases) {
+        const clitest::Result r = Korvel({"-d", "list", c.keyword, tree.path()});
+        EXPECT_EQ(0, r.status) << c.keyword << r.err;
+        EXPECT_EQ(c.rows, Shown(r)) << c.keyword;
+    }
+}
+
+} // namespace
