@@ -41,6 +41,7 @@ void CopyOptions(const CFindOption& from, CFindOption& to) {
     to.fIcon = from.fIcon;
     to.fMetaHelp = from.fMetaHelp;
     to.fNoErrDsp = from.fNoErrDsp;
+    to.iEncoding = from.iEncoding;
     to.lReadSize = from.lReadSize;
     to.FindFileEnt = from.FindFileEnt;
     to.ExeParam = from.ExeParam;

@@ -1,5 +1,6 @@
 #include "dialogs/optdlg1.h"
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
@@ -38,6 +39,20 @@ void COptionDlg1::BuildControls() {
     size->Add(new wxStaticText(this, wxID_ANY, "Kbytes"), 0, wxALIGN_CENTER_VERTICAL);
     top->Add(size, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     LinkMnemonic(lbl, m_pReadSize);
+    // How file content is read: detected per file, or every file in one
+    // encoding (the first of them Shift-JIS, as the original program read
+    // every file). The items stand in the order of the option's values.
+    auto* enc = new wxBoxSizer(wxHORIZONTAL);
+    auto* encLbl = new wxStaticText(this, wxID_ANY, U("ﾌｧｲﾙの文字ｺｰﾄﾞ(&Jﾓ):"));
+    const wxString codes[] = {U("自動判定"), U("すべてｼﾌﾄJIS"), "UTF-8", "UTF-16LE", "UTF-16BE", "EUC-JP",
+                              U("JIS (ISO-2022-JP)")};
+    static_assert(sizeof codes / sizeof codes[0] == CFindOption::kEncodingLast + 1);
+    m_pEncoding = new wxChoice(this, IDC_ENCODING, wxDefaultPosition, wxDefaultSize,
+                               int(sizeof codes / sizeof codes[0]), codes);
+    enc->Add(encLbl, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    enc->Add(m_pEncoding, 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(enc, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    LinkMnemonic(encLbl, m_pEncoding);
     m_pMetaHelp = new wxCheckBox(this, IDC_METAHELP, U("正規表現:ｷｰﾜｰﾄﾞﾀﾞｲｱﾛｸﾞの連動(&Kｷ)"));
     m_pNoErrDsp = new wxCheckBox(this, IDC_NOERRDSP, U("検索中ｴﾗｰを表示しない(&Eｴ)"));
     top->Add(m_pMetaHelp, 0, wxLEFT | wxRIGHT | wxTOP, 8);
@@ -59,6 +74,7 @@ BOOL COptionDlg1::UpdateData(CFindOption& o) {
     m_pIcon->SetValue(o.fIcon != 0);
     m_pMetaHelp->SetValue(o.fMetaHelp != 0);
     m_pNoErrDsp->SetValue(o.fNoErrDsp != 0);
+    m_pEncoding->SetSelection(o.iEncoding);
     m_pEdList->UpdateData(o.FindFileEnt);
     return 1;
 }
@@ -72,6 +88,7 @@ BOOL COptionDlg1::RetrieveData(CFindOption& o) {
     o.fIcon = m_pIcon->GetValue();
     o.fMetaHelp = m_pMetaHelp->GetValue();
     o.fNoErrDsp = m_pNoErrDsp->GetValue();
+    o.iEncoding = int16_t(m_pEncoding->GetSelection() == wxNOT_FOUND ? 0 : m_pEncoding->GetSelection());
     m_pEdList->RetrieveData(o.FindFileEnt);
     return 1;
 }

@@ -8,12 +8,13 @@
 class CFindOption;
 class CEdStrList;
 class wxCheckBox;
+class wxChoice;
 class wxTextCtrl;
 
 class COptionDlg1 : public CChildDlg {
 public:
     enum { IDD = 204, IDC_SOUND = 455, IDC_TOTOP = 456, IDC_ICON = 464, IDC_READSIZE = 453, IDC_METAHELP = 426,
-           IDC_NOERRDSP = 429 };
+           IDC_NOERRDSP = 429, IDC_ENCODING = 485 };
     explicit COptionDlg1(wxWindow* pParent);
     BOOL UpdateData(CFindOption& o);
     // 0 (after a message) for a read size that is not 1 to 30.
@@ -32,4 +33,5 @@ private:
     wxCheckBox* m_pMetaHelp = nullptr;
     wxCheckBox* m_pNoErrDsp = nullptr;
     wxTextCtrl* m_pReadSize = nullptr;
+    wxChoice* m_pEncoding = nullptr; // CFindOption::iEncoding, by its value
 };

@@ -33,6 +33,7 @@
 #include "dialogs/finddlg.h"
 #include "dialogs/edstrlis.h"
 #include "dialogs/optdlg.h"
+#include "dialogs/optdlg1.h"
 #include "dialogs/edstratr.h"
 #include "dialogs/metainp.h"
 #include "dialogs/metainp1.h"
@@ -200,6 +201,7 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
         Type(p, 453, "30");
         Click(p, 455); // sound off
         Click(p, 426); // helper link off
+        wxDynamicCast(p->FindWindow(COptionDlg1::IDC_ENCODING), wxChoice)->SetSelection(1); // every file Shift-JIS
         AnswerNewEntry("*.md");
         Click(p, CEdListBase::IDC_ESL_NEW);
         EXPECT_EQ(Entries(p).back(), "*.md");
@@ -239,6 +241,7 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
     EXPECT_EQ(vpFindOption->lReadSize, 30720);
     EXPECT_EQ(vpFindOption->fSound, 0);
     EXPECT_EQ(vpFindOption->fMetaHelp, 0);
+    EXPECT_EQ(vpFindOption->iEncoding, 1);
     EXPECT_EQ(vpFindOption->iMaxLines, 2500);
     EXPECT_EQ(vpFindOption->fDir, 0);
     EXPECT_EQ(vpFindOption->OptDispNum, 2);
@@ -248,7 +251,7 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
     EXPECT_EQ(vpFindOption->optFTRemain, 1);
     EXPECT_EQ(vpFindOption->strFTWorkPath.str(), DosPathOf(work));
     const std::string ini = Ini();
-    for (const char* line : {"iReadSize=30", "fSound=0", "fMetaHelp=0", "iMaxLines=2500", "fDir=0", "OptDispNum=2",
+    for (const char* line : {"iReadSize=30", "fSound=0", "fMetaHelp=0", "iEncoding=1", "iMaxLines=2500", "fDir=0", "OptDispNum=2",
                              "fDefTagAuto=0", "Editer=/usr/bin/vi", "FindFileEnt3=*.md", "MetaChar2=AND",
                              "MetaChar5=NOT", "optFTRemain=1"})
         EXPECT_TRUE(Has(ini, line)) << line << "\n" << ini;
