@@ -741,6 +741,9 @@ int32_t CFindFile::ReadBuffer() {
             m_lLine = m_lKeepLine = (int32_t)line;
             m_lLineStart = m_lKeepLineStart = lineStart;
         }
+        // The overlap must be below the block size: the block before was
+        // full, and the read size is above the overlap.
+        assert(m_lBufLen > kReadKeep);
         m_lKeep = kReadKeep;
         // The last read was full, so the file position is its end.
         m_lBufPos += m_lBufLen - kReadKeep;
@@ -761,6 +764,8 @@ int32_t CFindFile::ReadBuffer() {
             } else {
                 n = m_jblock.NextBlock(m_pBuf, m_lReadSize, kReadKeep, pos);
             }
+            // A block must end with a NUL that the engine's scan stops at.
+            assert(n <= 0 || (n < m_lReadSize && m_pBuf[n] == '\0'));
             m_lBufPos = pos;
             m_lBufLen = n;
             if (m_nMinRead <= 0 || n >= m_nMinRead) return n;
