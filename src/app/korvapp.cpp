@@ -22,7 +22,6 @@
 #include "app/msgbox.h"
 #include "app/opendoc.h"
 #include "app/resultlist.h"
-#include "app/shotscript.h"
 #include "app/uiutil.h"
 #include "archive/filetran.h"
 #include "dialogs/aboutdlg.h"
@@ -176,7 +175,6 @@ bool CKorvelApp::OnInit() {
     }
     if (!InitInstance(cmdLine)) return false;
     StartServer(m_strSocket);
-    StartScreenshotScript();
     return true;
 }
 
