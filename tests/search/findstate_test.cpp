@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,6 +329,37 @@ TEST_F(FindStateTest, TextsTooLongForTheSearchAreRefusedWithTheirMessage) {
     // The message names the limit the check applies.
     EXPECT_EQ(0u, std::string(LoadStringRes(684)).find(std::to_string(CFindDlg::MAX_KEYWORD_CHARS)));
     EXPECT_NE(nullptr, LoadStringRes(683));
+}
+
+TEST_F(FindStateTest, AnAreaThatIsGoneIsRefusedWithItsMessage) {
+    TempDir tree;
+    std::filesystem::create_directories(tree / "there");
+    std::string there;
+    ASSERT_TRUE(HostToDos(tree / "there", there));
+    struct Case {
+        const char* what;
+        std::string area;
+        UINT id;
+    };
+    const std::vector<Case> cases = {
+        {"a folder that is there", there + "\\", 0},
+        {"the same without its backslash", there, 0},
+        {"a folder that is not there", there + "\\gone\\", 663},
+        {"no area (the current folder)", "", 0},
+        {"the narrowing marker", CFindDlg::NarrowMarker(), 0},
+    };
+    for (const Case& c : cases) {
+        CFindDlg d;
+        d.m_strKeyword = "";
+        d.m_strPath = c.area.c_str();
+        ASSERT_TRUE(d.FValidFindSpec()) << c.what;
+        EXPECT_EQ(c.id, d.CheckArea()) << c.what;
+    }
+    testutil::writeFile(tree / "there/file.txt", "x");
+    CFindDlg d;
+    d.m_strPath = (there + "\\file.txt\\").c_str();
+    ASSERT_TRUE(d.FValidFindSpec());
+    EXPECT_EQ(663u, d.CheckArea()); // a file is no area
 }
 
 TEST_F(FindStateTest, PresetsCoverTheirDaysAndReadBack) {
