@@ -7,10 +7,8 @@
 #include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/image.h>
-#include <wx/ipc.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
-#include <wx/snglinst.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 #include <gtk/gtk.h>
@@ -22,7 +20,7 @@
 #include "app/msgbox.h"
 #include "app/opendoc.h"
 #include "app/resultlist.h"
-#include "app/shotscript.h"
+#include "app/toolkitstyle.h"
 #include "app/uiutil.h"
 #include "archive/filetran.h"
 #include "dialogs/aboutdlg.h"
@@ -49,58 +47,6 @@
 #ifndef KORVEL_VERSION
 #define KORVEL_VERSION "0.1.0"
 #endif
-
-namespace {
-
-constexpr auto kPollInterval = std::chrono::milliseconds(4);
-constexpr auto kPaneInterval = std::chrono::milliseconds(60);
-
-// The second start's request: a host path (or nothing) to open.
-constexpr size_t kMaxPeerBytes = 4096;
-
-class CPeerConnection : public wxConnection {
-public:
-    bool OnExecute(const wxString&, const void* data, size_t size, wxIPCFormat) override {
-        std::string path;
-        if (data && size > 0 && size <= kMaxPeerBytes) {
-            path.assign(static_cast<const char*>(data), size);
-            while (!path.empty() && path.back() == '\0') path.pop_back();
-        }
-        wxTheApp->CallAfter([path] { KorvelApp().OnPeerRequest(path); });
-        return true;
-    }
-};
-
-class CPeerServer : public wxServer {
-public:
-    wxConnectionBase* OnAcceptConnection(const wxString& topic) override {
-        return topic == "open" ? new CPeerConnection : nullptr;
-    }
-};
-
-class CPeerClient : public wxClient {
-public:
-    wxConnectionBase* OnMakeConnection() override { return new wxConnection; }
-};
-
-// Tight tool bar buttons, so the eleven pictures fit the default width.
-void ApplyToolkitStyle() {
-    static bool s_done = false;
-    if (s_done) return;
-    s_done = true;
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css,
-                                    "toolbar { padding: 1px; }"
-                                    "toolbar button { padding: 2px; min-width: 0; min-height: 0; }"
-                                    "toolbar separator { margin-left: 3px; margin-right: 3px; }",
-                                    -1, nullptr);
-    if (GdkScreen* screen = gdk_screen_get_default())
-        gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(css),
-                                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    g_object_unref(css);
-}
-
-} // namespace
 
 CKorvelApp& KorvelApp() { return *static_cast<CKorvelApp*>(wxTheApp); }
 
@@ -152,65 +98,38 @@ bool CKorvelApp::OnInit() {
     // A second start hands its command line to the running instance.
     std::error_code ec;
     std::filesystem::create_directories(GetProgramDir(), ec); // the lock and socket live there
-    m_pChecker = std::make_unique<wxSingleInstanceChecker>();
-    wxString dir = wxString::FromUTF8(GetProgramDir().c_str());
-    m_strSocket = GetProgramDir() + "/korvel.sock";
-    if (m_pChecker->Create("korvel.lock", dir) && m_pChecker->IsAnotherRunning()) {
+    const std::string socket = GetProgramDir() + "/korvel.sock";
+    if (m_handoff.FAnotherRunning(GetProgramDir())) {
         std::string path;
         if (!cmdLine.empty()) {
             wxFileName fn(cmdLine);
             fn.MakeAbsolute();
             path = fn.GetFullPath().utf8_str().data();
         }
-        if (!SendToRunningInstance(m_strSocket, path)) {
+        if (!CInstanceHandoff::SendToRunningInstance(socket, path)) {
             // The running program cannot be reached: say so rather than
             // ending without a word.
             wxMessageBox(wxString::FromUTF8("Korvel は既に起動しています。"), ResText(57344), wxOK | wxICON_INFORMATION);
-            m_pChecker.reset();
+            m_handoff.ReleaseLock();
             return false;
         }
         // Handed over: this start has done its work and ends with success.
-        m_pChecker.reset();
+        m_handoff.ReleaseLock();
         m_fHandedOver = true;
         return true;
     }
     if (!InitInstance(cmdLine)) return false;
-    StartServer(m_strSocket);
-    StartScreenshotScript();
+    StartServer(socket);
     return true;
 }
 
 int CKorvelApp::OnRun() { return m_fHandedOver ? 0 : wxApp::OnRun(); }
 
 bool CKorvelApp::StartServer(const std::string& socketPath) {
-    StopServer();
-    std::error_code ec;
-    std::filesystem::remove(socketPath, ec); // left by a program that died
-    m_strSocket = socketPath;
-    m_pServer = std::make_unique<CPeerServer>();
-    if (!m_pServer->Create(wxString::FromUTF8(socketPath.c_str()))) {
-        m_pServer.reset();
-        return false;
-    }
-    return true;
+    return m_handoff.StartServer(socketPath, [](const std::string& hostPath) { KorvelApp().OnPeerRequest(hostPath); });
 }
 
-void CKorvelApp::StopServer() {
-    if (!m_pServer) return;
-    m_pServer.reset();
-    std::error_code ec;
-    if (!m_strSocket.empty()) std::filesystem::remove(m_strSocket, ec);
-}
-
-bool CKorvelApp::SendToRunningInstance(const std::string& socketPath, const std::string& hostPath) {
-    CPeerClient client;
-    std::unique_ptr<wxConnectionBase> conn(
-        client.MakeConnection("localhost", wxString::FromUTF8(socketPath.c_str()), "open"));
-    if (!conn) return false;
-    bool ok = conn->Execute(hostPath.data(), hostPath.size() + 1);
-    conn->Disconnect();
-    return ok;
-}
+void CKorvelApp::StopServer() { m_handoff.StopServer(); }
 
 void CKorvelApp::InstallHooks() {
     SetMessageBoxHook(ShowMessageDialog);
@@ -309,7 +228,7 @@ bool CKorvelApp::InitInstance(const wxString& cmdLine) {
 int CKorvelApp::OnExit() {
     ExitInstance();
     StopServer();
-    m_pChecker.reset();
+    m_handoff.ReleaseLock();
     return wxApp::OnExit();
 }
 
@@ -342,7 +261,7 @@ void CKorvelApp::OnIdle(wxIdleEvent& ev) {
 void CKorvelApp::RunPendingSearch() {
     if (!AppCore().m_fFinding || m_fInRun || !vpcFind || !vpFindDlg) return;
     m_fInRun = true;
-    m_tLastPoll = m_tLastPanes = std::chrono::steady_clock::now();
+    m_poll.Restart(CPollThrottle::Clock::now());
     if (m_pFrame) m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     CString doc = m_pDoc ? CString(m_pDoc->GetPathName()) : CString();
     FIdleFind(doc, m_strDefaultPath);
@@ -361,16 +280,11 @@ void CKorvelApp::FinishFind() {
 }
 
 void CKorvelApp::Poll() {
-    if (m_fInPoll) return;
-    auto now = std::chrono::steady_clock::now();
-    if (now - m_tLastPoll < kPollInterval) return;
-    m_tLastPoll = now;
+    if (m_fInPoll || !m_poll.FQueueDue(CPollThrottle::Clock::now())) return;
     m_fInPoll = true;
     Yield(true);
     m_fInPoll = false;
-    now = std::chrono::steady_clock::now();
-    if (m_pFrame && now - m_tLastPanes >= kPaneInterval) {
-        m_tLastPanes = now;
+    if (m_pFrame && m_poll.FPanesDue(CPollThrottle::Clock::now())) {
         m_pFrame->FlushRun();
         m_pFrame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     }

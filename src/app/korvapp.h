@@ -1,18 +1,19 @@
 // CKorvelApp: the desktop program's application object. It creates the
 // program-wide objects in their fixed order and deletes them in theirs, sets
 // up the one document with its frame and view, loads a tag file at start,
-// hands a second start's command line to the running instance, runs a
-// requested search from idle processing while polling the event queue so
-// the window stays responsive, and answers the application-level commands.
+// hands a second start's command line to the running instance (handoff.h),
+// runs a requested search from idle processing while polling the event
+// queue (pollthrottle.h) so the window stays responsive, and answers the
+// application-level commands.
 // It assumes a single user-interface thread: the search runs inside the
 // idle handler and everything it reports is shown through the hooks it
 // installs here.
 #pragma once
-#include <chrono>
 #include <memory>
 #include <string>
 #include <wx/app.h>
-#include <wx/ipc.h>
+#include "app/handoff.h"
+#include "app/pollthrottle.h"
 #include "files/dfile.h"
 #include "platform/pstring.h"
 #include "platform/types.h"
@@ -20,7 +21,6 @@
 class CMainFrame;
 class CKorvelDoc;
 class CKorvelView;
-class wxSingleInstanceChecker;
 
 
 class CKorvelApp : public wxApp {
@@ -84,9 +84,6 @@ public:
     // directory); false when it cannot be made.
     bool StartServer(const std::string& socketPath);
     void StopServer();
-    // Hands a command line to the instance listening on the socket; false
-    // when none answers.
-    static bool SendToRunningInstance(const std::string& socketPath, const std::string& hostPath);
 
 private:
     void InstallHooks();
@@ -97,15 +94,12 @@ private:
 
     CMainFrame* m_pFrame = nullptr;
     std::unique_ptr<CKorvelDoc> m_pDoc;
-    std::unique_ptr<wxSingleInstanceChecker> m_pChecker;
-    std::unique_ptr<wxServer> m_pServer;
-    std::string m_strSocket;
+    CInstanceHandoff m_handoff;
+    CPollThrottle m_poll;
     bool m_fInRun = false;
     bool m_fInPoll = false;
     bool m_fStarted = false;
     bool m_fHandedOver = false;
-    std::chrono::steady_clock::time_point m_tLastPoll;
-    std::chrono::steady_clock::time_point m_tLastPanes;
 };
 
 CKorvelApp& KorvelApp();

@@ -43,8 +43,6 @@ public:
     CFindList* GetFindList() const { return m_pList; }
     // Makes both picture strips and the item height from the current font.
     void InitialStrips();
-    // Pixel x of a row's picture and text (for tests of the geometry).
-    int ImageX(int level) const { return m_pList->GetImageX(level); }
 
     // The strips in use (window and selection colour backgrounds).
     const wxBitmap& NormalStrip() const { return m_bmNormal; }

@@ -645,6 +645,11 @@ int Run(const Options& o) {
             }
             // A keyword that does not compile has shown its message already.
             if (ok && !dlg.FGoFind()) ok = false;
+            if (UINT id = ok ? dlg.CheckArea() : 0) {
+                const char* text = LoadStringRes(id);
+                std::fprintf(stderr, "korvel-find: %s\n", text ? Cp932ToUtf8Lossy(text).c_str() : "no such directory");
+                ok = false;
+            }
             if (ok) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();

@@ -249,10 +249,8 @@ void CFindDlgWnd::OnOK() {
         m_pKeyword->SetFocus();
         return;
     }
-    // An area that is gone is refused here rather than searched in vain.
-    if (!CFindDlg::FIsNarrowMarker(m_state.m_strPath) && !m_state.m_Path.m_strPath.IsEmpty() &&
-        !CheckPath(m_state.m_Path.m_strPath.Data())) {
-        ShowMessageBox(LoadStringRes(663), AppCaption(), MB_OK | MB_ICONINFORMATION);
+    if (UINT id = m_state.CheckArea()) {
+        ShowMessageBox(LoadStringRes(id), AppCaption(), MB_OK | MB_ICONINFORMATION);
         m_pPath->SetFocus();
         return;
     }

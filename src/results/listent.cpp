@@ -359,6 +359,27 @@ int CListEntryArray::MyGetTextExtentX(CListDC* pDC, const CDString& str) {
     return pDC ? pDC->GetTextExtentX(str.Data(), str.GetLength()) : str.GetLength();
 }
 
+std::string WorkChainFile(const char* chain, LSTENT_TYPE kind) {
+    std::vector<std::string> parts;
+    std::string cur;
+    for (const char* p = chain; *p;) {
+        int w = MbsCharWidth(p);
+        if (w == 1 && *p == ';') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur.append(p, size_t(w));
+        }
+        p += w;
+    }
+    parts.push_back(cur);
+    if (kind == LSTENT_DOC && parts.size() >= 2) {
+        CDFile f(parts[parts.size() - 2].c_str());
+        if (!FIsArcExtention(f.GetBufferExtention())) return parts[parts.size() - 2];
+    }
+    return parts.back();
+}
+
 CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     if (row < 0 || row >= m_nCount) return CDString();
     if (IsLine(m_pEntries[row])) {
@@ -383,24 +404,7 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     // text read (its last part) and the document (the part before it, unless
     // that is an archive). A chain whose file is gone is converted again.
     for (int attempt = 0; attempt < 3; ++attempt) {
-        std::vector<std::string> parts;
-        std::string cur;
-        for (const char* p = e.m_pLine->Data(); *p;) {
-            int w = MbsCharWidth(p);
-            if (w == 1 && *p == ';') {
-                parts.push_back(cur);
-                cur.clear();
-            } else {
-                cur.append(p, size_t(w));
-            }
-            p += w;
-        }
-        parts.push_back(cur);
-        std::string chosen = parts.back();
-        if (kind == LSTENT_DOC && parts.size() >= 2) {
-            CDFile f(parts[parts.size() - 2].c_str());
-            if (!FIsArcExtention(f.GetBufferExtention())) chosen = parts[parts.size() - 2];
-        }
+        std::string chosen = WorkChainFile(e.m_pLine->Data(), kind);
         if (!chosen.empty() && CDFile(chosen.c_str()).FExistFile()) return ToDString(chosen);
         if (attempt == 2 || !vpFileTransArray) break;
         std::string shown = name.Data();

@@ -9,6 +9,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string>
 #include "platform/archive.h"
 #include "platform/object.h"
 #include "platform/types.h"
@@ -35,6 +36,12 @@ enum LSTENT_TYPE : int16_t {
     LSTENT_TEXT = 1,
     LSTENT_DOC = 2,
 };
+
+// The file a converted text's stored work-file chain (";"-separated DOS
+// paths) names for a kind: the text read (the last part), or for LSTENT_DOC
+// the document (the part before it, unless that one is an archive). Whether
+// the file exists is not asked.
+std::string WorkChainFile(const char* chain, LSTENT_TYPE kind);
 
 // Entry kinds (GetEntryType), also the picture kind of a row.
 enum : int {

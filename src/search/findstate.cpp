@@ -331,6 +331,11 @@ UINT CFindDlg::CheckTexts(const char* pszKeyword, const char* pszFile, const cha
     return 0;
 }
 
+UINT CFindDlg::CheckArea() const {
+    if (FIsNarrowMarker(m_strPath) || m_Path.m_strPath.IsEmpty()) return 0;
+    return CheckPath(m_Path.m_strPath.Data()) ? 0 : 663;
+}
+
 BOOL CFindDlg::FGoFind() {
     // -1: no method was chosen in this showing; the one in effect stays.
     if (m_iStrSpec >= 0) m_StrSpec.m_iSel = m_iStrSpec;

@@ -129,6 +129,9 @@ public:
     // MAX_KEYWORD_CHARS characters, 683 a text of MAX_TEXT_BYTES bytes or
     // more), or 0.
     static UINT CheckTexts(const char* pszKeyword, const char* pszFile, const char* pszPath);
+    // After FValidFindSpec: 663 when the area is a folder that is not there
+    // (an area that is gone is refused rather than searched in vain), or 0.
+    UINT CheckArea() const;
 
     // The search method chosen (m_iStrSpec, unless -1) becomes current, then
     // FValidFindSpec.

@@ -51,14 +51,18 @@ void AppTest::MakeSampleTree() {
 void AppTest::Start(const std::string& cmdLine) {
     ASSERT_TRUE(App().InitInstance(wxString::FromUTF8(cmdLine.c_str())));
     m_fStarted = true;
-    SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
-        m_messages.push_back({Cp932ToUtf8Lossy(text), type});
-        return IDOK;
-    });
+    RecordMessages();
     // A dialog nobody expected must not wait for a user.
     DriveDialogs([](wxDialog& d) -> int {
         ADD_FAILURE() << "unexpected dialog " << d.GetTitle().utf8_str();
         return wxID_CANCEL;
+    });
+}
+
+void AppTest::RecordMessages() {
+    SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
+        m_messages.push_back({Cp932ToUtf8Lossy(text), type});
+        return IDOK;
     });
 }
 

@@ -25,6 +25,9 @@ class AppTest : public ::testing::Test {
 public:
     // Lets the display catch up: pending events, paints and the X server.
     static void Settle(int rounds = 6);
+    // Message boxes recorded into m_messages and answered IDOK (from Start
+    // on; a test that shows them for real calls it again).
+    void RecordMessages();
 
 protected:
     void SetUp() override;

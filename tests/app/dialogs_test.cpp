@@ -493,7 +493,11 @@ TEST_F(DialogTest, TheLineLimitsBoxShowsTheCountersAndRowsItStoppedAt) {
     int rowsShown = -1;
     bool boxSeen = false;
     // The box as the program shows it; a timer reads the window behind it
-    // and answers it.
+    // and answers it. The recording comes back however the test ends.
+    struct Recording {
+        AppTest& test;
+        ~Recording() { test.RecordMessages(); }
+    } recording{*this};
     SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT type) {
         wxTimer look;
         look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
@@ -505,10 +509,6 @@ TEST_F(DialogTest, TheLineLimitsBoxShowsTheCountersAndRowsItStoppedAt) {
         return ShowMessageDialog(text, caption, type);
     });
     Search("検索", "*.txt", Dos("tree\\"));
-    SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
-        m_messages.push_back({Cp932ToUtf8Lossy(text), type});
-        return IDOK;
-    });
     EXPECT_TRUE(boxSeen);
     EXPECT_EQ(linesShown.Trim(false), "2");
     EXPECT_EQ(rowsShown, Frame()->GetView()->GetListWindow()->GetCount());

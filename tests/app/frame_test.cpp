@@ -840,7 +840,7 @@ TEST_F(FrameTest, OnlyRowsWithSomethingToUnfoldCarryAFoldMarker) {
             if (t.Entry(row).GetEntryType() == ENTRY_PATH || t.Entry(row).GetEntryType() == ENTRY_LINE) continue;
             ++files;
             // Any ink in the marker's columns of the picture?
-            const int x0 = ListWnd()->ImageX(t.GetTabOfEntry(row)), y0 = pos * cy + (cy - 16) / 2;
+            const int x0 = ListWnd()->GetFindList()->GetImageX(t.GetTabOfEntry(row)), y0 = pos * cy + (cy - 16) / 2;
             bool ink = false;
             for (int y = y0; y < y0 + 16; ++y)
                 for (int x = x0; x < x0 + 5; ++x)

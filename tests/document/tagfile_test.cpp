@@ -124,7 +124,7 @@ TEST_F(TagFileTest, VersionsOutsideTheRangeAreRefusedWithMessage660) {
     for (auto& c : cases) {
         MakeResult();
         std::string before = State();
-        m_shown.clear();
+        m_boxes.clear();
         auto b = Bytes(good);
         b[0] = BYTE(c.ver);
         b[1] = BYTE(c.ver >> 8);

@@ -10,7 +10,7 @@ using testutil::sj;
 
 namespace {
 
-std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+using testutil::Str;
 
 const char NONE = (char)0xFF;
 

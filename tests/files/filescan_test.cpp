@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+using testutil::Str;
 
 // Document types for these tests: the extensions doc and kvd.
 class InjectedDocTypes : public ::testing::Test {

@@ -9,7 +9,7 @@ using testutil::sj;
 
 namespace {
 
-std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+using testutil::Str;
 
 } // namespace
 

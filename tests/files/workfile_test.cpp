@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+using testutil::Str;
 
 // A temporary folder mapped as drive c.
 class DriveC : public ::testing::Test {

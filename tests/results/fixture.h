@@ -76,15 +76,10 @@ protected:
         vpFindDlg->m_fNoKeyword = 0;
         m_list.reset(new CFindList);
         vpFindList = m_list.get();
-        SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
-            m_shown.push_back(text);
-            return IDOK;
-        });
         AppCore().m_fFinding = TRUE;
         SetEscDownQuery({});
     }
     void TearDown() override {
-        SetMessageBoxHook({});
         SetEscDownQuery({});
         vpFindList = nullptr;
         m_list.reset();
@@ -109,14 +104,14 @@ protected:
     // Whether a message with the string id's text was shown.
     bool WasShown(UINT id) const {
         const char* t = LoadStringRes(id);
-        for (auto& s : m_shown)
+        for (auto& s : m_boxes.texts())
             if (t && s.find(t) != std::string::npos) return true;
         return false;
     }
 
     testutil::TempDir m_dir;
     std::unique_ptr<CFindList> m_list;
-    std::vector<std::string> m_shown;
+    testutil::MessageCapture m_boxes; // answers IDOK
 };
 
 // A find record for a file of a search.

@@ -7,6 +7,32 @@ namespace {
 
 class ListEntryTest : public ResultsTest {};
 
+TEST(WorkChainFileTest, NamesTheTextReadOrTheDocumentBeforeIt) {
+    struct Case {
+        const char* chain;
+        LSTENT_TYPE kind;
+        const char* want;
+    } cases[] = {
+        {"c:\\w\\a.txt", LSTENT_TEXT, "c:\\w\\a.txt"},
+        {"c:\\w\\a.txt", LSTENT_DOC, "c:\\w\\a.txt"}, // no document part
+        {"c:\\d\\memo.jaw;c:\\w\\memo.txt", LSTENT_TEXT, "c:\\w\\memo.txt"},
+        {"c:\\d\\memo.jaw;c:\\w\\memo.txt", LSTENT_DOC, "c:\\d\\memo.jaw"},
+        {"c:\\d\\memo.jaw;c:\\w\\memo.txt", LSTENT_DISP, "c:\\w\\memo.txt"},
+        // An archive is no document: the text inside it is.
+        {"c:\\d\\pack.lzh;c:\\w\\in.txt", LSTENT_DOC, "c:\\w\\in.txt"},
+        {"c:\\d\\PACK.ZIP;c:\\w\\in.txt", LSTENT_DOC, "c:\\w\\in.txt"},
+        // A document taken out of an archive: the part before the text.
+        {"c:\\d\\pack.zip;c:\\w\\b.jaw;c:\\w\\b.txt", LSTENT_DOC, "c:\\w\\b.jaw"},
+        {"c:\\d\\pack.zip;c:\\w\\b.jaw;c:\\w\\b.txt", LSTENT_TEXT, "c:\\w\\b.txt"},
+        // Double-byte names whose trail byte is a backslash stay whole.
+        {"c:\\d\\\x95\\.jaw;c:\\w\\\x95\\.txt", LSTENT_DOC, "c:\\d\\\x95\\.jaw"},
+        {"c:\\d\\\x95\\.jaw;c:\\w\\\x95\\.txt", LSTENT_TEXT, "c:\\w\\\x95\\.txt"},
+        {"", LSTENT_TEXT, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WorkChainFile(c.chain, c.kind), c.want) << c.chain << " kind " << c.kind;
+}
+
 TEST_F(ListEntryTest, FirstGrowthBuildsEverySlotAndTheCapacityHolds) {
     CListEntryArray t;
     EXPECT_EQ(t.GetAlloc(), 0);

@@ -62,7 +62,6 @@ protected:
         vpFindList = nullptr;
         delete list;
         SetPollHook({});
-        SetMessageBoxHook({});
         ClearScriptedAnswers();
         AppCore().m_fFinding = FALSE;
         SetDriveMap({{2, "/"}});
@@ -296,17 +295,12 @@ TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
         SetPollHook([&] {
             if (GetPaneText(0) == "c:\\w\\s\\") fs::remove(root / "w/s/b.txt");
         });
-        int boxes = 0;
-        std::string text;
-        SetMessageBoxHook([&](const std::string& t, const std::string&, UINT) {
-            text = t;
-            return (size_t)boxes < c.answers.size() ? c.answers[(size_t)boxes++] : IDIGNORE;
-        });
+        testutil::MessageCapture boxes(c.answers, IDIGNORE);
         vpFindOption->fNoErrDsp = (int16_t)c.noErrDsp;
         EXPECT_EQ(c.result, Run("needle", "*.txt", Dos("w/")));
-        EXPECT_EQ(c.boxes, boxes);
+        EXPECT_EQ((size_t)c.boxes, boxes.count());
         if (c.boxes) {
-            EXPECT_EQ(std::string(LoadStringRes(644)) + "c:\\w\\s\\b.txt", text);
+            EXPECT_EQ(std::string(LoadStringRes(644)) + "c:\\w\\s\\b.txt", boxes.last());
         }
         EXPECT_EQ(c.rows, Rows());
         const std::vector<std::string> log = LogLines();
@@ -314,7 +308,6 @@ TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
         EXPECT_EQ(" c:\\w\\s\\b.txt " + std::string(LoadStringRes(661)), log[1]);
         EXPECT_EQ(" " + Ending(c.result ? 647 : 638, c.result ? 2 : 1, c.result ? 2 : 1, c.result ? 2 : 1), log[2]);
         SetPollHook({});
-        SetMessageBoxHook({});
     }
 }
 
@@ -378,13 +371,9 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     SetPollHook([&] {
         if (list->m_nFiles == 1) throw CMemoryException();
     });
-    std::vector<std::string> shown;
-    SetMessageBoxHook([&](const std::string& t, const std::string&, UINT) {
-        shown.push_back(t);
-        return IDOK;
-    });
+    testutil::MessageCapture boxes;
     EXPECT_FALSE(Run("needle", "*.txt", Dos("w/")));
-    EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, shown);
+    EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, boxes.texts());
     const std::vector<std::string> log = LogLines();
     ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
     EXPECT_EQ(" " + std::string(LoadStringRes(629)), log[1]);
@@ -630,17 +619,13 @@ TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
 }
 
 TEST_F(RunTest, AnExpressionThatDoesNotCompileKeepsTheDialogOpen) {
-    int boxes = 0;
-    SetMessageBoxHook([&](const std::string&, const std::string&, UINT) {
-        ++boxes;
-        return IDOK;
-    });
+    testutil::MessageCapture boxes;
     vpFindDlg->m_strKeyword = "alpha&&";
     vpFindDlg->m_strFile = "*.TXT";
     vpFindDlg->m_FindSpec = "*.doc";
     vpFindDlg->m_fMetaChars = 1;
     EXPECT_FALSE(vpFindDlg->FGoFind());
-    EXPECT_EQ(1, boxes) << "the compiler's message";
+    EXPECT_EQ(1u, boxes.count()) << "the compiler's message";
     EXPECT_STREQ("*.doc", vpFindDlg->m_FindSpec.Data()) << "nothing taken over";
     // Without metacharacters the same text is a plain keyword.
     vpFindDlg->m_fMetaChars = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +28,7 @@ protected:
         SetDriveMap({{2, "/"}});
         ClearScriptedAnswers();
     }
-    void TearDown() override {
-        SetMessageBoxHook({});
-        ClearScriptedAnswers();
-    }
+    void TearDown() override { ClearScriptedAnswers(); }
     std::string Ini() const { return testutil::readFile(home / "KORVEL.INI"); }
     void WriteIni(const std::string& text) {
         testutil::writeFile(home / "KORVEL.INI", text);
@@ -330,6 +328,37 @@ TEST_F(FindStateTest, TextsTooLongForTheSearchAreRefusedWithTheirMessage) {
     EXPECT_NE(nullptr, LoadStringRes(683));
 }
 
+TEST_F(FindStateTest, AnAreaThatIsGoneIsRefusedWithItsMessage) {
+    TempDir tree;
+    std::filesystem::create_directories(tree / "there");
+    std::string there;
+    ASSERT_TRUE(HostToDos(tree / "there", there));
+    struct Case {
+        const char* what;
+        std::string area;
+        UINT id;
+    };
+    const std::vector<Case> cases = {
+        {"a folder that is there", there + "\\", 0},
+        {"the same without its backslash", there, 0},
+        {"a folder that is not there", there + "\\gone\\", 663},
+        {"no area (the current folder)", "", 0},
+        {"the narrowing marker", CFindDlg::NarrowMarker(), 0},
+    };
+    for (const Case& c : cases) {
+        CFindDlg d;
+        d.m_strKeyword = "";
+        d.m_strPath = c.area.c_str();
+        ASSERT_TRUE(d.FValidFindSpec()) << c.what;
+        EXPECT_EQ(c.id, d.CheckArea()) << c.what;
+    }
+    testutil::writeFile(tree / "there/file.txt", "x");
+    CFindDlg d;
+    d.m_strPath = (there + "\\file.txt\\").c_str();
+    ASSERT_TRUE(d.FValidFindSpec());
+    EXPECT_EQ(663u, d.CheckArea()); // a file is no area
+}
+
 TEST_F(FindStateTest, PresetsCoverTheirDaysAndReadBack) {
     const time_t wednesday = Local(2025, 6, 11, 15, 20); // a Wednesday afternoon
     struct Case {
@@ -389,15 +418,10 @@ TEST_F(FindStateTest, ConfirmingChecksKindsAndTheTypedWindow) {
         f.m_strFromDate = c.fromDate;
         f.m_strToDate = c.toDate;
         f.BeginEdit();
-        std::string shown;
-        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT) {
-            shown = text;
-            return IDOK;
-        });
+        testutil::MessageCapture boxes;
         EXPECT_EQ(c.message == 0, f.FConfirm(now) != 0);
-        EXPECT_EQ(c.message ? std::string(LoadStringRes(c.message)) : std::string(), shown);
+        EXPECT_EQ(c.message ? std::string(LoadStringRes(c.message)) : std::string(), boxes.last());
         EXPECT_EQ(c.message != 0, f.m_pBackup != nullptr) << "the dialog stays open";
-        SetMessageBoxHook({});
     }
     CFileSpecDlg none;
     none.m_iDateMode = 0;
@@ -446,19 +470,11 @@ TEST_F(FindStateTest, AFailingProfileWriteOffersAbortRetryIgnore) {
         testutil::writeFile(home / "plain", "x");
         SetProgramDir(home / "plain/sub");
         FlushProfileCache();
-        int boxes = 0;
-        std::string text;
-        UINT type = 0;
-        SetMessageBoxHook([&](const std::string& t, const std::string&, UINT ty) {
-            text = t;
-            type = ty;
-            return (size_t)boxes < c.answers.size() ? c.answers[(size_t)boxes++] : IDABORT;
-        });
+        testutil::MessageCapture boxes(c.answers, IDABORT);
         d.reset();
-        EXPECT_EQ(c.boxes, boxes);
-        EXPECT_EQ(std::string(LoadStringRes(626)), text);
-        EXPECT_EQ((UINT)MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
-        SetMessageBoxHook({});
+        EXPECT_EQ((size_t)c.boxes, boxes.count());
+        EXPECT_EQ(std::string(LoadStringRes(626)), boxes.last());
+        EXPECT_EQ((UINT)MB_ABORTRETRYIGNORE, boxes.types().empty() ? 0u : boxes.types().back() & MB_TYPEMASK);
         SetProgramDir(home.path());
         FlushProfileCache();
     }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz/keylang_harness.h"
+#include "testutil/testutil.h"
 
 namespace {
 
@@ -26,15 +27,10 @@ std::string ReadAll(const std::filesystem::path& p) {
     return ss.str();
 }
 
-struct QuietMessages {
-    QuietMessages() { SetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; }); }
-    ~QuietMessages() { SetMessageBoxHook({}); }
-};
-
 } // namespace
 
 TEST(KeyLangCorpus, EverySeedPassesTheFuzzChecks) {
-    QuietMessages quiet;
+    testutil::MessageCapture quiet;
     keylang_harness::Fixture fx;
     int files = 0;
     ASSERT_TRUE(std::filesystem::is_directory(CorpusDir())) << CorpusDir();
@@ -49,7 +45,7 @@ TEST(KeyLangCorpus, EverySeedPassesTheFuzzChecks) {
 }
 
 TEST(KeyLangCorpus, SeedsCompileAsExpected) {
-    QuietMessages quiet;
+    testutil::MessageCapture quiet;
     keylang_harness::Fixture fx;
     // Seeds that the standard set refuses; every other seed compiles.
     const std::set<std::string> refused = {

@@ -48,19 +48,7 @@ STRSPEC_METACHARS WithKanjiAnd() {
     return m;
 }
 
-// Captures the message boxes shown while it lives.
-struct MessageCapture {
-    std::vector<std::string> texts;
-    std::vector<UINT> types;
-    MessageCapture() {
-        SetMessageBoxHook([this](const std::string& text, const std::string&, UINT type) {
-            texts.push_back(text);
-            types.push_back(type);
-            return IDOK;
-        });
-    }
-    ~MessageCapture() { SetMessageBoxHook({}); }
-};
+using testutil::MessageCapture;
 
 // The compiled expression with each keyword written out: every operand of
 // the outer logic becomes {inner}, where the inner logic shows each of its
@@ -149,7 +137,7 @@ TEST(KeyLogicCanonical, StandardSet) {
         MessageCapture mc;
         ASSERT_EQ(1, k.Initialize(c.text.c_str())) << c.text;
         EXPECT_EQ(c.canonical, Render(k)) << c.text;
-        EXPECT_TRUE(mc.texts.empty());
+        EXPECT_TRUE(mc.texts().empty());
     }
     // Inside a keyword the alternative shares the character "|".
     CKeyOutLogic k;
@@ -240,9 +228,9 @@ TEST(KeyLogicErrors, SyntaxErrorsShowTheirMessage) {
         MessageCapture mc;
         EXPECT_EQ(0, k.Initialize(c.text.c_str(), &names.list)) << c.text;
         EXPECT_EQ((int)c.id, k.LastError()) << c.text;
-        ASSERT_EQ(1u, mc.texts.size()) << c.text;
-        EXPECT_EQ(Msg(c.id), mc.texts[0]) << c.text;
-        EXPECT_EQ((UINT)MB_ICONINFORMATION, mc.types[0] & MB_ICONMASK) << c.text;
+        ASSERT_EQ(1u, mc.texts().size()) << c.text;
+        EXPECT_EQ(Msg(c.id), mc.texts()[0]) << c.text;
+        EXPECT_EQ((UINT)MB_ICONINFORMATION, mc.types()[0] & MB_ICONMASK) << c.text;
         // A refused expression leaves nothing to iterate.
         CGrepPattern* p = reinterpret_cast<CGrepPattern*>(1);
         int off = 0;
@@ -278,7 +266,7 @@ TEST(KeyLogicErrors, HostileInputIsRefusedOrCompiled) {
         k.SetMetaChars(&meta);
         MessageCapture mc;
         EXPECT_EQ(c.usable, k.Initialize(c.text.c_str(), &names.list)) << c.text.substr(0, 40);
-        EXPECT_EQ(c.usable ? 0u : 1u, mc.texts.size());
+        EXPECT_EQ(c.usable ? 0u : 1u, mc.texts().size());
     }
 }
 

@@ -16,15 +16,7 @@ namespace {
 // Captures the texts of message boxes.
 class MetaStringTest : public ProfileTest {
 protected:
-    void SetUp() override {
-        ProfileTest::SetUp();
-        SetMessageBoxHook([this](const std::string& text, const std::string&, UINT) {
-            m_messages.push_back(text);
-            return IDOK;
-        });
-    }
     void TearDown() override {
-        SetMessageBoxHook(nullptr);
         vpFindOption = nullptr;
         ProfileTest::TearDown();
     }
@@ -32,7 +24,7 @@ protected:
     std::string Ini(const char* key) {
         return GetProfileString(iniPath("METASTR.INI").c_str(), "MetaString", key, "<none>");
     }
-    std::vector<std::string> m_messages;
+    testutil::MessageCapture m_messages; // answers IDOK
 };
 
 std::vector<std::string> Titles(const CMetaStringArray& a) {
@@ -165,9 +157,9 @@ TEST_F(MetaStringTest, TitleValidation) {
         m_messages.clear();
         EXPECT_EQ(list.FValidNewTitle(c.title, c.fMessage, c.exclude), c.expected);
         const bool shown = c.expected == 0 && c.fMessage;
-        ASSERT_EQ(m_messages.size(), shown ? 1u : 0u);
+        ASSERT_EQ(m_messages.count(), shown ? 1u : 0u);
         if (shown) {
-            EXPECT_EQ(m_messages[0], Msg(648));
+            EXPECT_EQ(m_messages.texts()[0], Msg(648));
         }
     }
     // Double-byte titles are compared byte for byte: trail bytes that look
@@ -215,10 +207,10 @@ TEST_F(MetaStringTest, KeywordCheckExpandsNamedReferences) {
         m_messages.clear();
         EXPECT_EQ(list.FValidKeyLogic(c.text), c.expected);
         if (c.message) {
-            ASSERT_EQ(m_messages.size(), 1u);
-            EXPECT_EQ(m_messages[0], Msg(c.message));
+            ASSERT_EQ(m_messages.count(), 1u);
+            EXPECT_EQ(m_messages.texts()[0], Msg(c.message));
         } else {
-            EXPECT_TRUE(m_messages.empty());
+            EXPECT_TRUE(m_messages.texts().empty());
         }
     }
     // The check uses this list, not the program's.

@@ -7,6 +7,7 @@
 #include <iconv.h>
 #include <iterator>
 #include <stdexcept>
+#include "platform/uihooks.h"
 
 namespace fs = std::filesystem;
 
@@ -83,5 +84,24 @@ std::string readFile(const std::string& hostPath) {
     std::ifstream f(hostPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
+
+std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+
+MessageCapture::MessageCapture() : MessageCapture([](const std::string&, UINT) { return IDOK; }) {}
+
+MessageCapture::MessageCapture(std::vector<int> answers, int otherwise)
+    : MessageCapture([answers = std::move(answers), otherwise, n = size_t(0)](const std::string&, UINT) mutable {
+          return n < answers.size() ? answers[n++] : otherwise;
+      }) {}
+
+MessageCapture::MessageCapture(Answer answer) {
+    SetMessageBoxHook([this, answer = std::move(answer)](const std::string& text, const std::string&, UINT type) {
+        m_texts.push_back(text);
+        m_types.push_back(type);
+        return answer(text, type);
+    });
+}
+
+MessageCapture::~MessageCapture() { SetMessageBoxHook({}); }
 
 } // namespace testutil

@@ -1,7 +1,11 @@
-// Helpers shared by the test programs: scratch directories and files, and
-// CP932 text from UTF-8 literals.
+// Helpers shared by the test programs: scratch directories and files, CP932
+// text from UTF-8 literals, and the message boxes a test sees.
 #pragma once
+#include <functional>
 #include <string>
+#include <vector>
+#include "platform/types.h"
+#include "text/dstring.h"
 
 namespace testutil {
 
@@ -30,5 +34,39 @@ std::string readFile(const std::string& hostPath);
 // The C library's conversion of in from one code set to another (the oracle
 // of the converters' tests). False when iconv refuses any of it.
 bool iconvText(const char* to, const char* from, const std::string& in, std::string& out);
+
+// The bytes of a CDString.
+std::string Str(const CDString& s);
+
+// Captures the message boxes shown while it lives: records each text and
+// type and answers IDOK, or the answers given in turn (then `otherwise`), or
+// what a function says. Its destructor removes the hook, so a test that
+// returns early (a failed ASSERT) leaves none behind.
+class MessageCapture {
+public:
+    using Answer = std::function<int(const std::string& text, UINT type)>;
+
+    MessageCapture();
+    MessageCapture(std::vector<int> answers, int otherwise);
+    explicit MessageCapture(Answer answer);
+    ~MessageCapture();
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    const std::vector<std::string>& texts() const { return m_texts; }
+    const std::vector<UINT>& types() const { return m_types; }
+    size_t count() const { return m_texts.size(); }
+    // The text of the last box shown, "" when none was.
+    std::string last() const { return m_texts.empty() ? std::string() : m_texts.back(); }
+    // Forgets the boxes seen so far (the answers in turn go on).
+    void clear() {
+        m_texts.clear();
+        m_types.clear();
+    }
+
+private:
+    std::vector<std::string> m_texts;
+    std::vector<UINT> m_types;
+};
 
 } // namespace testutil

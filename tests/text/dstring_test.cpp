@@ -12,7 +12,7 @@ using testutil::sj;
 
 namespace {
 
-std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }
+using testutil::Str;
 
 // The string is terminated right behind its length.
 ::testing::AssertionResult Terminated(const CDString& s) {

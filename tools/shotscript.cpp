@@ -1,4 +1,10 @@
-#include "app/shotscript.h"
+// The screenshot script: the desktop program started on a virtual display
+// runs a fixed sequence once it is up (a search through the find dialog, the
+// result list in tree and list mode, the menus, the dialogs and two message
+// boxes), saves a PNG picture of each window into a folder and exits.
+//   korvel-shots OUTPUT AREA [KEYWORD [FILES]]   (AREA a host folder;
+//   KORVEL_HOME names the profile folder; scripts/screenshots runs it)
+#include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <functional>
@@ -25,6 +31,7 @@
 #include "dialogs/strspecd.h"
 #include "dialogs/findlogdlg.h"
 #include "dialogs/setpdlg.h"
+#include "platform/dostime.h"
 #include "platform/uihooks.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
@@ -32,10 +39,14 @@
 
 namespace {
 
-std::string Env(const char* name, const char* def = "") {
-    const char* v = std::getenv(name);
-    return v && *v ? v : def;
-}
+// What the command line asked for.
+struct ShotSettings {
+    std::string out;     // the folder the pictures go to
+    std::string area;    // the host folder searched
+    std::string keyword = "検索";
+    std::string files = "*.txt";
+};
+ShotSettings g_shots;
 
 void Settle() {
     for (int i = 0; i < 8; ++i) {
@@ -51,7 +62,7 @@ void CaptureAsShown(wxWindow* w, const std::string& file) {
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* pb = root ? gdk_pixbuf_get_from_window(root, r.x, r.y, r.width, r.height) : nullptr;
     if (!pb) return;
-    std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
+    std::string path = g_shots.out + "/" + file;
     gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
     g_object_unref(pb);
 }
@@ -100,7 +111,7 @@ void CaptureMenus(wxFrame* frame) {
             int x1 = std::max(r.x + r.width, f.x + f.width), y1 = std::max(r.y + r.height, f.y + 60);
             GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x0, y0, x1 - x0, y1 - y0);
             if (pb) {
-                std::string path = Env("KORVEL_SCREENSHOTS") + "/menu" + std::to_string(n + 1) + ".png";
+                std::string path = g_shots.out + "/menu" + std::to_string(n + 1) + ".png";
                 gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
                 g_object_unref(pb);
             }
@@ -129,7 +140,7 @@ void CaptureToplevelLater(wxTimer& timer, int ms, const std::string& file, bool 
             }
             GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), r.x, r.y, r.width, r.height);
             if (pb) {
-                std::string path = Env("KORVEL_SCREENSHOTS") + "/" + file;
+                std::string path = g_shots.out + "/" + file;
                 gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr);
                 g_object_unref(pb);
             }
@@ -183,15 +194,15 @@ void RunScript() {
     CMainFrame* frame = app.GetFrame();
     if (!frame) return;
     Settle();
-    std::string area = Env("KORVEL_SHOT_AREA");
+    std::string area = g_shots.area;
     std::string dosArea = DosPathOf(area);
     if (!dosArea.empty() && dosArea.back() != '\\') dosArea += '\\';
 
     ModalDriver dialogs = [&](wxDialog& d) -> int {
         if (auto* fd = dynamic_cast<CFindDlgWnd*>(&d)) {
             fd->Show(); // showing initialises the dialog again
-            fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
-            fd->FileCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_FILES", "*.txt").c_str()));
+            fd->KeywordCombo()->SetValue(wxString::FromUTF8(g_shots.keyword.c_str()));
+            fd->FileCombo()->SetValue(wxString::FromUTF8(g_shots.files.c_str()));
             if (!dosArea.empty()) {
                 fd->PathCombo()->Insert(FromCp(dosArea), 0);
                 fd->PathCombo()->SetSelection(0);
@@ -326,7 +337,7 @@ void RunScript() {
         auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
         if (!fd) return wxID_CANCEL;
         fd->MetaCheck()->SetValue(false);
-        fd->KeywordCombo()->SetValue(wxString::FromUTF8(Env("KORVEL_SHOT_KEYWORD", "検索").c_str()));
+        fd->KeywordCombo()->SetValue(wxString::FromUTF8(g_shots.keyword.c_str()));
         fd->OnOK();
         return fd->GetReturnCode();
     });
@@ -352,10 +363,32 @@ void RunScript() {
     frame->Close(true);
 }
 
+// The real application, with the script started once it is up.
+class CShotApp : public CKorvelApp {
+public:
+    bool OnInit() override {
+        if (!CKorvelApp::OnInit()) return false;
+        CallAfter([] { RunScript(); });
+        return true;
+    }
+};
+
 } // namespace
 
-bool StartScreenshotScript() {
-    if (Env("KORVEL_SCREENSHOTS").empty()) return false;
-    wxTheApp->CallAfter([] { RunScript(); });
-    return true;
+wxIMPLEMENT_APP_NO_MAIN(CShotApp);
+
+int main(int argc, char** argv) {
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: korvel-shots OUTPUT AREA [KEYWORD [FILES]]\n");
+        return 2;
+    }
+    g_shots.out = argv[1];
+    g_shots.area = argv[2];
+    if (argc > 3 && *argv[3]) g_shots.keyword = argv[3];
+    if (argc > 4 && *argv[4]) g_shots.files = argv[4];
+    // As the program's own entry point does, before any thread exists.
+    PinLocalTimeZone();
+    // The program itself sees no command line (it would open a tag file).
+    int wxArgc = 1;
+    return wxEntry(wxArgc, argv);
 }
