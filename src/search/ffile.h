@@ -58,8 +58,8 @@ protected:
     BOOL SearchFilesDiskInner(const char* pszDir);
     BOOL SearchFilesListInner(CListEntryArray* pList);
     template <typename Walk> BOOL GuardMemory(Walk walk);
-    // Searches the file now named by m_pReadFile (keyword or name only).
-    // FALSE when the run must stop.
+    // Searches the file now named by m_readBuf.m_pReadFile (keyword or name
+    // only). FALSE when the run must stop.
     BOOL SearchOneFile();
     // Fills the walk record's status when the listing left it pending.
     void FillPendingStatus();
