@@ -17,9 +17,9 @@ class CGrepRunIO : public CGrepIO {
 public:
     explicit CGrepRunIO(CFindFile* pFind) : m_pFind(pFind) {}
     int32_t ReadBuffer() override { return m_pFind->ReadBuffer(); }
-    const char* BufStart() const override { return m_pFind->m_pBuf; }
-    int32_t BufKeep() const override { return m_pFind->m_lKeep; }
-    int64_t BufPos() const override { return m_pFind->m_lBufPos; }
+    const char* BufStart() const override { return m_pFind->m_readBuf.m_pBuf; }
+    int32_t BufKeep() const override { return m_pFind->m_readBuf.m_lKeep; }
+    int64_t BufPos() const override { return m_pFind->m_readBuf.m_lBufPos; }
     int32_t NextKeep() const override { return CFindFile::kReadKeep; }
     BOOL FCheckEsc() override { return ::FCheckEsc(); }
     BOOL FAddFile(ReturnLogic rl) override {

@@ -56,11 +56,11 @@ TEST_F(RunRowsTest, HitLinesTakeTheirNumberAndTextFromTheRunsBuffer) {
     ASSERT_TRUE(m_list->FAddList(&run, 1));
     size_t hit1 = text.find("abc"), hit2 = text.rfind("abc");
     ASSERT_GT(run.ReadBuffer(), 0);
-    ASSERT_TRUE(m_list->FAddList(&run, 10, run.m_pBuf + 10, 1));
+    ASSERT_TRUE(m_list->FAddList(&run, 10, run.m_readBuf.m_pBuf + 10, 1));
     ASSERT_GT(run.ReadBuffer(), 0);
-    ASSERT_LT(int64_t(run.m_lBufPos), int64_t(hit1));
+    ASSERT_LT(int64_t(run.m_readBuf.m_lBufPos), int64_t(hit1));
     for (size_t h : {hit1, hit1 + 1, hit2})
-        ASSERT_TRUE(m_list->FAddList(&run, int64_t(h), run.m_pBuf + (h - size_t(run.m_lBufPos)), 1));
+        ASSERT_TRUE(m_list->FAddList(&run, int64_t(h), run.m_readBuf.m_pBuf + (h - size_t(run.m_readBuf.m_lBufPos)), 1));
     run.CloseReadFile();
 
     CListEntryArray& t = Table();

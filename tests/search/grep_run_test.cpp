@@ -250,8 +250,8 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
         for (const Case& c : cases) {
             auto* file = new FailingReads;
             file->m_failures = c.failures;
-            delete vpcFind->m_pReadFile;
-            vpcFind->m_pReadFile = file;
+            delete vpcFind->m_readBuf.m_pReadFile;
+            vpcFind->m_readBuf.m_pReadFile = file;
             std::vector<std::string> shown;
             SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
                 shown.push_back(text);
@@ -276,7 +276,7 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
             const std::string log = list->m_FindLog.GetLog().str();
             const std::string line = std::string(" c:\\w\\bad.txt ") + LoadStringRes(681) + "\r\n";
             EXPECT_EQ(c.logged, log.find(line) != std::string::npos) << log;
-            EXPECT_EQ(c.logged ? 1 : 0, vpcFind->m_nFileErrors);
+            EXPECT_EQ(c.logged ? 1 : 0, vpcFind->m_readBuf.m_nFileErrors);
             // The ending tells what happened: stopped only when the user said so.
             EXPECT_EQ(c.result ? std::string::npos : 0u, GetPaneText(0).find(LoadStringRes(638))) << GetPaneText(0);
         }

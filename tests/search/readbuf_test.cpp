@@ -13,7 +13,7 @@
 #include "platform/drivemap.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
-#include "search/ffile.h"
+#include "search/readbuf.h"
 #include "testutil/testutil.h"
 
 using testutil::TempDir;
@@ -45,7 +45,7 @@ struct Block {
     int32_t keep;
 };
 
-std::vector<Block> ReadAll(CFindFile& f) {
+std::vector<Block> ReadAll(CReadBuffer& f) {
     std::vector<Block> blocks;
     for (int guard = 0; guard < 100000; ++guard) {
         int32_t n = f.ReadBuffer();
@@ -60,7 +60,7 @@ std::vector<Block> ReadAll(CFindFile& f) {
 TEST_F(ReadBufTest, BlocksOverlapBy256BytesAndTheLastIsShort) {
     std::string bytes(50000, 'a');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = char('a' + i % 26);
-    CFindFile f;
+    CReadBuffer f;
     ASSERT_TRUE(f.FInitRead(20480, 1));
     ASSERT_EQ(1, f.SetReadFile(Put("big.txt", bytes).c_str()));
     std::vector<Block> blocks;
@@ -103,7 +103,7 @@ TEST_F(ReadBufTest, SmallFilesEndAsExpected) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CFindFile f;
+        CReadBuffer f;
         ASSERT_TRUE(f.FInitRead(1024, 1));
         ASSERT_EQ(1, f.SetReadFile(Put("s.txt", std::string(c.size, 'q')).c_str()));
         std::vector<Block> blocks = ReadAll(f);
@@ -115,7 +115,7 @@ TEST_F(ReadBufTest, SmallFilesEndAsExpected) {
 }
 
 TEST_F(ReadBufTest, RejectsBuffersThatCannotMoveOn) {
-    CFindFile f;
+    CReadBuffer f;
     EXPECT_FALSE(f.FInitRead(1, 1));
     EXPECT_FALSE(f.FInitRead(0, 0));
     EXPECT_FALSE(f.FInitRead(257, 1)) << "a block must reach past the repeated bytes";
@@ -142,7 +142,7 @@ Ref RefAt(const std::string& bytes, size_t pos) {
 // it is new, in ascending order, as the engine and the result list do.
 // Checks line numbers, and that each text starts at the line's first byte and
 // reaches at least to the hit (or the 127-byte limit).
-void CheckLines(CFindFile& f, const std::string& bytes) {
+void CheckLines(CReadBuffer& f, const std::string& bytes) {
     std::vector<size_t> hits;
     for (size_t i = 0; i < bytes.size(); ++i)
         if (bytes[i] == 'X') hits.push_back(i);
@@ -215,7 +215,7 @@ TEST_F(ReadBufTest, LineNumbersAndTextsAcrossBlocks) {
     for (int32_t size : {300, 1024, 4096, 20480}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + " / buffer " + std::to_string(size));
-            CFindFile f;
+            CReadBuffer f;
             ASSERT_TRUE(f.FInitRead((uint32_t)size, 1));
             ASSERT_EQ(1, f.SetReadFile(Put("l.txt", c.bytes).c_str()));
             CheckLines(f, c.bytes);
@@ -232,7 +232,7 @@ TEST_F(ReadBufTest, CarriedLineStartsWithTheBeginningFromTheEarlierBlock) {
     bytes += "head";
     bytes += std::string(700, 'm');
     bytes += "X tail\nnext line\n";
-    CFindFile f;
+    CReadBuffer f;
     ASSERT_TRUE(f.FInitRead(1024, 1));
     ASSERT_EQ(1, f.SetReadFile(Put("c.txt", bytes).c_str()));
     ASSERT_GT(f.ReadBuffer(), 0);
@@ -281,7 +281,7 @@ TEST_F(ReadBufTest, VanishedFileFollowsTheAnswers) {
         });
         ClearScriptedAnswers();
         for (int a : c.answers) PushScriptedAnswer(a);
-        CFindFile f;
+        CReadBuffer f;
         ASSERT_TRUE(f.FInitRead(1024, 1));
         EXPECT_EQ(c.result, f.SetReadFile("c:\\gone.txt"));
         EXPECT_EQ(c.boxes, boxes);
@@ -293,7 +293,7 @@ TEST_F(ReadBufTest, VanishedFileFollowsTheAnswers) {
 }
 
 TEST_F(ReadBufTest, ReopeningAfterAFileResetsTheLineState) {
-    CFindFile f;
+    CReadBuffer f;
     ASSERT_TRUE(f.FInitRead(1024, 1));
     const std::string first = Mixed(3000, 3, false);
     ASSERT_EQ(1, f.SetReadFile(Put("a.txt", first).c_str()));
@@ -315,7 +315,7 @@ TEST_F(ReadBufTest, FilesBeyondTwoGigabytesKeepTheirPositions) {
         ASSERT_EQ((ssize_t)(sizeof tail - 1), pwrite(fd, tail, sizeof tail - 1, at));
         close(fd);
     }
-    CFindFile f;
+    CReadBuffer f;
     const uint32_t size = 1u << 20;
     ASSERT_TRUE(f.FInitRead(size, 1));
     ASSERT_EQ(1, f.SetReadFile("c:\\sparse.bin"));
