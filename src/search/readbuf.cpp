@@ -45,10 +45,20 @@ CReadBuffer::~CReadBuffer() {
 
 void CReadBuffer::InitLine() {
     m_iLineLen = LineLenOption();
-    if (!m_pszLine) {
-        m_pszLine = new char[(size_t)m_iLineLen + 2];
-        m_pszLine[0] = 0;
-    }
+    if (!FLineRoom()) throw std::bad_alloc();
+}
+
+// The carried line's buffer holds the hit-line limit in effect, which the
+// options can raise between runs.
+bool CReadBuffer::FLineRoom() {
+    if (m_pszLine && m_iLineLen <= m_iLineRoom) return true;
+    delete[] m_pszLine;
+    m_iLineRoom = 0;
+    m_pszLine = new (std::nothrow) char[(size_t)m_iLineLen + 2];
+    if (!m_pszLine) return false;
+    m_iLineRoom = m_iLineLen;
+    m_pszLine[0] = 0;
+    return true;
 }
 
 void CReadBuffer::SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin) {
@@ -71,13 +81,10 @@ BOOL CReadBuffer::FInitRead(uint32_t lReadSize, int16_t nMinRead) {
     }
     m_pBuf[0] = 0;
     m_iLineLen = LineLenOption();
-    if (!m_pszLine) {
-        m_pszLine = new (std::nothrow) char[(size_t)m_iLineLen + 2];
-        if (!m_pszLine) {
-            CleanUpForRead();
-            BeepMessage(634, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
-            return FALSE;
-        }
+    if (!FLineRoom()) {
+        CleanUpForRead();
+        BeepMessage(634, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
+        return FALSE;
     }
     m_pszLine[0] = 0;
     return TRUE;

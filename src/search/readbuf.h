@@ -38,8 +38,8 @@ public:
     // bytes at least), or (with message 634) when the allocation fails.
     BOOL FInitRead(uint32_t lReadSize, int16_t nMinRead);
     void CleanUpForRead();
-    // Takes the hit-line limit (option iLineLen) and makes the carried line
-    // once, when a run is prepared.
+    // Takes the hit-line limit (option iLineLen) when a run is prepared, and
+    // makes the carried line room for it (std::bad_alloc when it cannot).
     void InitLine();
     // The encoding every file of the run is read in and the stand-in codes
     // content is converted with, from the start of a run.
@@ -85,7 +85,7 @@ public:
     int32_t m_lBufLen = 0;       // bytes of the last read; a NUL follows
     int32_t m_lReadSize = 0;     // buffer size; a read asks for one less
     int16_t m_nMinRead = 0;      // a shorter read ends the file
-    char* m_pszLine = nullptr;   // carried line, iLineLen + 2 bytes
+    char* m_pszLine = nullptr;   // carried line, m_iLineRoom + 2 bytes
 
     // The file to read: the walk names it here before SetReadFile.
     CDFile* m_pReadFile = nullptr;
@@ -98,6 +98,8 @@ public:
     int32_t m_lKeepLine = 1;     // line number at buffer offset m_lKeep
 
 private:
+    // Gives the carried line room for m_iLineLen; false when out of memory.
+    bool FLineRoom();
     // Keeps the beginning of the line unfinished at the end of the buffer in
     // m_pszLine; AppendCarried extends a line begun in an earlier block by
     // this block's new bytes, once per block.
@@ -116,6 +118,7 @@ private:
     bool m_fFileOpen = false;    // m_pReadFile holds an open handle
     bool m_fReadAbort = false;   // the user chose Abort on a failed read
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
+    int16_t m_iLineRoom = 0;     // the limit m_pszLine was made for
 
     // The text of the file in hand as CP932 blocks, whatever its encoding.
     CJBlockReader m_jblock;

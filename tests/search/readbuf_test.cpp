@@ -13,6 +13,7 @@
 #include "platform/drivemap.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
+#include "search/findopti.h"
 #include "search/readbuf.h"
 #include "testutil/testutil.h"
 
@@ -343,3 +344,35 @@ TEST_F(ReadBufTest, FilesBeyondTwoGigabytesKeepTheirPositions) {
 }
 
 } // namespace
+
+// The options can raise the hit-line limit between two runs of one process;
+// the carried line then gets room for the longer text.
+TEST_F(ReadBufTest, ALongerHitLineLimitOfALaterRunGetsRoomForIt) {
+    CFindOption opt;
+    opt.m_fSaveAtEnd = FALSE;
+    struct Use {
+        CFindOption* saved = vpFindOption;
+        explicit Use(CFindOption& o) { vpFindOption = &o; }
+        ~Use() { vpFindOption = saved; }
+    } use(opt);
+    // The line begins in the first block and its hit lies in the second.
+    std::string bytes = "x\n" + std::string(1500, 'm') + "X\n";
+    const std::string path = Put("long.txt", bytes);
+    for (int16_t limit : {128, 1400}) {
+        CReadBuffer f;
+        opt.iLineLen = 128; // a first run
+        f.InitLine();
+        opt.iLineLen = limit; // the next one
+        f.InitLine();
+        ASSERT_TRUE(f.FInitRead(1024, 1));
+        ASSERT_EQ(1, f.SetReadFile(path.c_str()));
+        while (f.ReadBuffer() > 0 && f.m_lBufPos + f.m_lBufLen <= (int64_t)bytes.find('X')) {
+        }
+        int32_t line = 0;
+        const char* text = f.GetLineInfo((int64_t)bytes.find('X'), line);
+        EXPECT_EQ(2, line);
+        ASSERT_NE(nullptr, text);
+        EXPECT_EQ(size_t(limit - 1), std::strlen(text)) << limit;
+        f.CloseReadFile();
+    }
+}
