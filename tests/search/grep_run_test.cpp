@@ -252,12 +252,13 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
             file->m_failures = c.failures;
             delete vpcFind->m_readBuf.m_pReadFile;
             vpcFind->m_readBuf.m_pReadFile = file;
-            std::vector<std::string> shown;
-            SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
-                shown.push_back(text);
+            size_t asked = 0;
+            testutil::MessageCapture boxes([&](const std::string&, UINT type) {
                 EXPECT_EQ(MB_ABORTRETRYIGNORE, type & MB_TYPEMASK);
-                return shown.size() <= c.answers.size() ? c.answers[shown.size() - 1] : IDIGNORE;
+                ++asked;
+                return asked <= c.answers.size() ? c.answers[asked - 1] : IDIGNORE;
             });
+            const std::vector<std::string>& shown = boxes.texts();
             vpFindDlg->m_strKeyword = "hello";
             vpFindDlg->m_strFile = "bad.txt;z.txt";
             vpFindDlg->m_strPath = "c:\\w\\";
@@ -267,7 +268,6 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
             ASSERT_TRUE(FRequestFind(list));
             BOOL result = !c.result;
             FIdleFind("", "", &result);
-            SetMessageBoxHook({});
             EXPECT_EQ(c.result, result) << c.answers[0];
             EXPECT_EQ(c.rows, Rows()) << c.answers[0];
             ASSERT_FALSE(shown.empty());

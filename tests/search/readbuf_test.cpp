@@ -271,25 +271,17 @@ TEST_F(ReadBufTest, VanishedFileFollowsTheAnswers) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        int boxes = 0;
-        std::string lastText;
-        UINT lastType = 0;
-        SetMessageBoxHook([&](const std::string& text, const std::string&, UINT type) {
-            ++boxes;
-            lastText = text;
-            lastType = type;
-            return ConsoleMessageBox(text, "", type);
-        });
+        testutil::MessageCapture boxes(
+            [](const std::string& text, UINT type) { return ConsoleMessageBox(text, "", type); });
         ClearScriptedAnswers();
         for (int a : c.answers) PushScriptedAnswer(a);
         CReadBuffer f;
         ASSERT_TRUE(f.FInitRead(1024, 1));
         EXPECT_EQ(c.result, f.SetReadFile("c:\\gone.txt"));
-        EXPECT_EQ(c.boxes, boxes);
-        EXPECT_EQ(std::string(LoadStringRes(644)) + "c:\\gone.txt", lastText);
-        EXPECT_EQ((UINT)(MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION), lastType);
+        ASSERT_EQ((size_t)c.boxes, boxes.count());
+        EXPECT_EQ(std::string(LoadStringRes(644)) + "c:\\gone.txt", boxes.last());
+        EXPECT_EQ((UINT)(MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION), boxes.types().back());
         EXPECT_EQ(0, f.ReadBuffer()) << "nothing to read";
-        SetMessageBoxHook({});
     }
 }
 
