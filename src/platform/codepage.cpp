@@ -46,13 +46,19 @@ iconv_t ToUtf8() {
 }
 } // namespace
 
-bool Cp932ToUtf8(const std::string& in, std::string& out) {
+namespace {
+bool toUtf8(const std::string& in, std::string& out, bool fHostName) {
     if (convert(ToUtf8(), in, out)) return true;
     // Stand-in codes are no CP932 of iconv's: the program folder's table
     // reads them.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
-    return table && Cp932ToUtf8Standin(in, out, *table->Snapshot());
+    return table && Cp932ToUtf8Standin(in, out, *table->Snapshot(), fHostName);
 }
+} // namespace
+
+bool Cp932ToUtf8(const std::string& in, std::string& out) { return toUtf8(in, out, false); }
+
+bool Cp932ToHostName(const std::string& in, std::string& out) { return toUtf8(in, out, true); }
 
 bool Utf8ToCp932(const std::string& in, std::string& out) {
     static thread_local Converter c("CP932", "UTF-8");

@@ -12,6 +12,9 @@ inline BOOL IsDBCSLeadByte(BYTE b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0x
 // (invalid input included); they never substitute characters.
 bool Cp932ToUtf8(const std::string& in, std::string& out);
 bool Utf8ToCp932(const std::string& in, std::string& out);
+// CP932 to a host name: as Cp932ToUtf8, except that a stand-in code for a
+// byte the host name held outside UTF-8 gives back that byte.
+bool Cp932ToHostName(const std::string& in, std::string& out);
 
 // Conveniences for edges that cannot fail usefully (diagnostics): an
 // unconvertible text comes back with each bad byte as "?".

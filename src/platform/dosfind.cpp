@@ -315,7 +315,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
                 pattern[i] = char(b + ('a' - 'A'));
         }
         std::string utf8Pattern;
-        if (!Cp932ToUtf8(pattern, utf8Pattern)) return false;
+        if (!Cp932ToHostName(pattern, utf8Pattern)) return false;
         // The pattern meets a name's CP932 form, whose bytes are what "?"
         // counts; a name without one is matched in UTF-8 so that it still
         // reaches the list of names passed over.

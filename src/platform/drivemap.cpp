@@ -260,10 +260,11 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
     if (run(m_to, name, len, out, len + 8) && run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8) &&
         m_check.size() == len && m_check.compare(0, len, name, len) == 0)
         return true;
-    // Characters without a CP932 form that reads back as themselves take
-    // stand-in codes from the program folder's table.
+    // Characters without a CP932 form that reads back as themselves, and
+    // bytes that are no UTF-8, take stand-in codes from the program folder's
+    // table.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
-    return table && Utf8ToCp932Standin(std::string(name, len), out, *table, true);
+    return table && Utf8ToCp932Standin(std::string(name, len), out, *table, true, true);
 }
 
 std::string HostResolution::Path(int n) const {
@@ -423,7 +424,7 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     if (!pm) return resolveUncached(dosPath, out);
     DirMemo& m = *pm;
     std::string utf8;
-    if (name.find('/') != std::string::npos || !Cp932ToUtf8(name, utf8)) return resolveUncached(dosPath, out);
+    if (name.find('/') != std::string::npos || !Cp932ToHostName(name, utf8)) return resolveUncached(dosPath, out);
     std::string real;
     struct stat st;
     // Looked up below the remembered directory's handle: no walk down the
@@ -461,7 +462,7 @@ int OpenDosFileAt(const std::string& dosPath, int flags) {
     std::string dir, name, utf8;
     if (!splitSimple(dosPath, dir, name) || name.find('/') != std::string::npos) return -2;
     DirMemo* m = memoFor(dir);
-    if (!m || handleHolders() == 0 || !Cp932ToUtf8(name, utf8)) return -2;
+    if (!m || handleHolders() == 0 || !Cp932ToHostName(name, utf8)) return -2;
     const int dirFd = m->Handle();
     if (dirFd < 0) return -2;
     int fd = openat(dirFd, utf8.c_str(), flags);
@@ -530,7 +531,7 @@ bool resolveUncached(const std::string& dosPath, HostResolution& out) {
             continue;
         }
         std::string name;
-        if (!Cp932ToUtf8(part, name)) return false;
+        if (!Cp932ToHostName(part, name)) return false;
         if (out.exists) {
             // The exact name first; then the same name in other case.
             std::string parent = out.Path();
@@ -573,7 +574,7 @@ void LoadDriveMap() {
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
         if (c < 'a' || c > 'z') continue;
         std::string value = GetProfileString("KORVEL.INI", "Drives", key.c_str(), ""), host;
-        if (!Cp932ToUtf8(value, host)) continue;
+        if (!Cp932ToHostName(value, host)) continue;
         roots.push_back({c - 'a', host});
     }
     SetDriveMap(roots);

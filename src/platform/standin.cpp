@@ -76,6 +76,17 @@ bool ParseHex(const std::string& s, size_t& at, uint32_t& v, size_t maxDigits) {
 
 const char kHeader[] = "# Korvel stand-in codes: CP932 code, Unicode character. Only ever appended.\n";
 
+// A character as text: an escaped byte as U+FFFD and the byte in two hex
+// digits (no backslash, which would read as a separator in a path), any
+// other in UTF-8.
+void AppendShown(std::string& s, char32_t ch) {
+    if (!IsEscapedByte(ch)) return JUtf8Append(s, ch);
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02X", (unsigned)(ch - kEscapedByteBase));
+    JUtf8Append(s, 0xFFFD);
+    s += hex;
+}
+
 } // namespace
 
 // ================================================================ snapshot
@@ -105,6 +116,7 @@ uint16_t CStandinTable::FreeCode(size_t index) {
 }
 
 bool CStandinTable::NeedsCode(char32_t ch) {
+    if (IsEscapedByte(ch)) return true;
     if (ch < 0x80 || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return false;
     return ch >= 0x10000 || kJUniToCp932[ch] == 0;
 }
@@ -198,7 +210,7 @@ bool CStandinTable::AddLocked(const std::vector<char32_t>& missing) {
         char head[32];
         std::snprintf(head, sizeof head, "%04X U+%04X ", code, (unsigned)ch);
         lines += head;
-        JUtf8Append(lines, ch);
+        AppendShown(lines, ch);
         lines += '\n';
     }
     bool written = true;
@@ -255,15 +267,22 @@ std::shared_ptr<CStandinTable> ProgramStandinTable() {
 
 // ================================================================ conversions
 
-bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd) {
+bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd, bool fHostName) {
     out.clear();
     const BYTE* p = reinterpret_cast<const BYTE*>(in.data());
     const size_t n = in.size();
+    // One character at p[i]: its length, 0 for invalid UTF-8 outside a host name.
+    auto decode = [&](size_t i, char32_t& ch) -> size_t {
+        const size_t len = JUtf8Decode(p + i, n - i, ch);
+        if (len || !fHostName) return len;
+        ch = kEscapedByteBase + p[i]; // never ASCII: that always decodes
+        return 1;
+    };
     // First the characters that need a code, so one addition takes them all.
     std::u32string need;
     for (size_t i = 0; i < n;) {
         char32_t ch;
-        const size_t len = JUtf8Decode(p + i, n - i, ch);
+        const size_t len = decode(i, ch);
         if (!len) return false;
         if (CStandinTable::NeedsCode(ch)) need += ch;
         i += len;
@@ -274,8 +293,7 @@ bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& 
     s.reserve(n);
     for (size_t i = 0; i < n;) {
         char32_t ch;
-        const size_t len = JUtf8Decode(p + i, n - i, ch);
-        i += len;
+        i += decode(i, ch);
         uint16_t code = ch < 0x80 ? (uint16_t)ch : ch < 0x10000 ? kJUniToCp932[ch] : 0;
         if (!code && ch) code = snap ? snap->StandinOf(ch) : 0;
         if (!code && ch) return false;
@@ -286,7 +304,7 @@ bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& 
     return true;
 }
 
-bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinSnapshot& snap) {
+bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinSnapshot& snap, bool fHostName) {
     out.clear();
     std::string s;
     s.reserve(in.size() * 3 / 2);
@@ -303,6 +321,11 @@ bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinS
             if (!ch) ch = snap.CharOf(code);
             if (!ch) return false;
             i += 2;
+            if (IsEscapedByte(ch)) {
+                if (fHostName) s += (char)(ch - kEscapedByteBase);
+                else AppendShown(s, ch);
+                continue;
+            }
         } else {
             ch = kJCp932ToUni[b];
             if (!ch) return false;

@@ -92,11 +92,24 @@ private:
 // program folder is known.
 std::shared_ptr<CStandinTable> ProgramStandinTable();
 
+// A host name may hold bytes that are no UTF-8 (a Latin-1 "caf\xe9"). Each
+// such byte 0x80-0xFF stands for the pseudo character U+DC00 + byte, which
+// takes a stand-in code like any character without a CP932 form; only host
+// names are read so, never typed text or file content.
+constexpr char32_t kEscapedByteBase = 0xDC00;
+inline bool IsEscapedByte(char32_t ch) { return ch >= kEscapedByteBase + 0x80 && ch <= kEscapedByteBase + 0xFF; }
+
 // UTF-8 to CP932 with stand-in codes: characters without a CP932 form take
 // their code from the table, and with fAdd get one when they have none yet.
-// False (out empty) for invalid UTF-8, a NUL, or a character left without a
-// code (fAdd off, or the table full).
-bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd);
-// CP932 to UTF-8, stand-in codes read through the snapshot. False (out
-// empty) for a byte sequence that is neither CP932 nor a given code.
-bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinSnapshot& snap);
+// With fHostName, bytes that are no UTF-8 are escaped bytes (above) instead
+// of a failure. False (out empty) for invalid UTF-8, a NUL, or a character
+// left without a code (fAdd off, or the table full).
+bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd,
+                        bool fHostName = false);
+// CP932 to UTF-8, stand-in codes read through the snapshot. An escaped byte
+// becomes the byte itself with fHostName (the name on the disk), otherwise
+// the visible text U+FFFD and the byte in two hex digits ("caf\uFFFDE9.txt").
+// False (out empty) for a byte sequence that is neither CP932 nor a given
+// code.
+bool Cp932ToUtf8Standin(const std::string& in, std::string& out, const CStandinSnapshot& snap,
+                        bool fHostName = false);

@@ -605,31 +605,37 @@ TEST_F(FrameTest, TheEditorOpensAHitWithItsJumpParameterAndThePathAsOneArgument)
     EXPECT_FALSE(State(ID_ACT_DISPDOC).enabled);
 }
 
-// Names with characters that have no Shift-JIS form of their own are found
-// and open in the editor under their host names.
+// Names with characters that have no Shift-JIS form of their own, and names
+// that are no UTF-8 at all (a Latin-1 "caf\xE9", a cut sequence), are found
+// and open in the editor under their host names, bytes as on the disk.
 TEST_F(FrameTest, NamesWithoutAShiftJisFormOpenUnderTheirHostNames) {
-    const std::set<std::string> names = {"caf\xC3\xA9.txt", "a\xE3\x80\x9C" "b.txt", "\xF0\x9F\x98\x80.txt"};
-    std::set<std::string> hosts;
-    for (const std::string& n : names) {
-        testutil::writeFile(*m_root / ("names/" + n), "one\nthe needle\n");
-        hosts.insert(*m_root / ("names/" + n));
-    }
-    Search("needle", "*.txt", Dos("names\\"));
-    ASSERT_EQ(Rows().size(), 7u);
+    const std::vector<std::pair<std::string, std::set<std::string>>> folders = {
+        {"names", {"caf\xC3\xA9.txt", "a\xE3\x80\x9C" "b.txt", "\xF0\x9F\x98\x80.txt"}},
+        {"bytes", {"bad\xFF.txt", "caf\xE9.txt", "cut\xE3\x80.txt"}},
+    };
     vpFindOption->Editer = MakeRecorder(m_root->path()).c_str();
     vpFindOption->ExeParam.RemoveAll();
     vpFindOption->ExeParam.Add("RECORD.SH /J");
-    std::set<std::string> opened;
-    for (int i = 0; i < (int)Rows().size(); ++i) {
-        if (List().GetEntryArray()->Entry(Rows()[i]).GetEntryType() != ENTRY_LINE) continue;
-        ListWnd()->SetCurSel(i);
-        Command(ID_ACT_DISPDOCEDIT);
-        const std::string args = WaitForFile(*m_root / "args.txt");
-        std::filesystem::remove(*m_root / "args.txt");
-        EXPECT_EQ(0u, args.find("/J2\n")) << args;
-        opened.insert(args.substr(args.find('\n') + 1, args.size() - args.find('\n') - 2));
+    for (const auto& [folder, names] : folders) {
+        std::set<std::string> hosts;
+        for (const std::string& n : names) {
+            testutil::writeFile(*m_root / (folder + "/" + n), "one\nthe needle\n");
+            hosts.insert(*m_root / (folder + "/" + n));
+        }
+        Search("needle", "*.txt", Dos(folder + "\\"));
+        ASSERT_EQ(Rows().size(), 7u) << folder;
+        std::set<std::string> opened;
+        for (int i = 0; i < (int)Rows().size(); ++i) {
+            if (List().GetEntryArray()->Entry(Rows()[i]).GetEntryType() != ENTRY_LINE) continue;
+            ListWnd()->SetCurSel(i);
+            Command(ID_ACT_DISPDOCEDIT);
+            const std::string args = WaitForFile(*m_root / "args.txt");
+            std::filesystem::remove(*m_root / "args.txt");
+            EXPECT_EQ(0u, args.find("/J2\n")) << args;
+            opened.insert(args.substr(args.find('\n') + 1, args.size() - args.find('\n') - 2));
+        }
+        EXPECT_EQ(hosts, opened) << folder;
     }
-    EXPECT_EQ(hosts, opened);
     EXPECT_TRUE(m_messages.empty());
 }
 

@@ -4,6 +4,7 @@
 // with such a character finds it in a UTF-8 file.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +70,65 @@ TEST_F(Names, AreListedSearchedSavedAndReopenedWithTheirRealNames) {
     }
     // The codes were kept in the program folder, the one file written there.
     EXPECT_NE(std::string::npos, testutil::readFile(m_home / "STANDIN.TXT").find("U+301C"));
+}
+
+// Host names that are no UTF-8 (a stray byte, Latin-1, a folder so named):
+// listed and searched, each such byte shown as U+FFFD and its two hex digits,
+// kept through a tag file into a new process, and printed by --null with the
+// bytes on the disk.
+TEST_F(Names, ThatAreNoUtf8AreListedSearchedAndReopenedUnderTheirBytes) {
+    testutil::TempDir tree;
+    const std::string rep = "\xEF\xBF\xBD"; // U+FFFD
+    struct Case {
+        std::string host, shown, text;
+    };
+    const std::vector<Case> cases = {
+        {"bad\xFF.txt", "bad" + rep + "FF.txt", "needle one"},
+        {"caf\xE9.txt", "caf" + rep + "E9.txt", "needle two"},
+        {"dir\xFE/in.txt", "dir" + rep + "FE\\in.txt", "needle three"},
+        {"\xED\xB2\x80.txt", rep + "ED" + rep + "B2" + rep + "80.txt", "needle four"}, // an encoded surrogate
+    };
+    std::set<std::string> names, hits, hosts;
+    for (const Case& c : cases) {
+        testutil::writeFile(tree / c.host, c.text + "\n");
+        names.insert(c.shown);
+        hits.insert(c.shown + " [1] " + c.text);
+        hosts.insert(tree / c.host);
+    }
+    // The rows after the searched folder's own DOS path (shown in lower case).
+    std::string dosTree = "c:" + tree.path() + "/";
+    for (char& ch : dosTree) ch = ch == '/' ? '\\' : (char)std::tolower((unsigned char)ch);
+    auto rows = [&](const clitest::Result& r) {
+        std::set<std::string> got;
+        for (std::string line : r.lines()) {
+            if (line.compare(0, dosTree.size(), dosTree) == 0) line.erase(0, dosTree.size());
+            got.insert(line.substr(0, line.find('\t')));
+        }
+        return got;
+    };
+    const clitest::Result listed = Korvel({"-r", "--names-only", "-d", "list", tree.path()});
+    ASSERT_EQ(0, listed.status) << listed.err;
+    EXPECT_EQ(names, rows(listed));
+    EXPECT_TRUE(listed.err.empty()) << listed.err; // nothing passed over
+
+    const std::string tag = m_home / "bytes.tax";
+    const clitest::Result found = Korvel({"-r", "-d", "list", "--save-tag", tag, "needle", tree.path()});
+    ASSERT_EQ(0, found.status) << found.err;
+    EXPECT_EQ(hits, rows(found));
+    const clitest::Result loaded = Korvel({"--load-tag", tag, "-d", "list"});
+    EXPECT_EQ(hits, rows(loaded)) << loaded.err;
+    for (const Case& c : cases) {
+        const std::string word = c.text.substr(c.text.find(' ') + 1);
+        const clitest::Result narrowed = Korvel({"--narrow", tag, "-d", "list", word});
+        EXPECT_EQ((std::set<std::string>{c.shown + " [1] " + c.text}), rows(narrowed)) << c.host << narrowed.err;
+    }
+
+    const clitest::Result nul = Korvel({"-r", "-0", "needle", tree.path()});
+    ASSERT_EQ(0, nul.status) << nul.err;
+    std::set<std::string> printed;
+    for (size_t i = 0, j; (j = nul.out.find('\0', i)) != std::string::npos; i = j + 1)
+        printed.insert(nul.out.substr(i, j - i));
+    EXPECT_EQ(hosts, printed);
 }
 
 TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {

@@ -89,6 +89,7 @@ TEST_F(DosFind, ListsOnlyFilesAndDirectoriesOfTheHost) {
     writeFile(m_dir / "Sub/inner.txt", "");
     writeFile(m_dir / ".hdir/x", "");
     writeFile(m_dir / "a\\b.txt", "");                // a backslash cannot be named inside
+    writeFile(m_dir / "caf\xE9.txt", "");              // Latin-1: no UTF-8, named all the same
     writeFile(m_dir / "smile\xF0\x9F\x98\x80.txt", ""); // no CP932 form
     writeFile(m_dir / "yen\xC2\xA5.txt", "");           // a CP932 form that reads back as "\"
     chmod((m_dir / "ro.txt").c_str(), 0444);
@@ -114,21 +115,30 @@ TEST_F(DosFind, ListsOnlyFilesAndDirectoriesOfTheHost) {
         {".hdir", 0x12},     {"tofile.txt", 0x20}, {"todir", 0x10},
     };
     // Names without a CP932 form of their own are listed under stand-in codes.
-    std::string smile, yen;
+    std::string smile, yen, latin1;
     ASSERT_TRUE(Utf8ToCp932("smile\xF0\x9F\x98\x80.txt", smile));
+    // A byte that is no UTF-8 takes a stand-in code too, and leads back to it.
+    ASSERT_TRUE(HostToDos(m_dir / "caf\xE9.txt", latin1));
+    latin1 = latin1.substr(latin1.rfind("caf"));
+    std::string shown, host;
+    ASSERT_TRUE(Cp932ToUtf8(latin1, shown));
+    EXPECT_EQ("caf\xEF\xBF\xBD" "E9.txt", shown);
+    ASSERT_TRUE(Cp932ToHostName(latin1, host));
+    EXPECT_EQ("caf\xE9.txt", host);
     ASSERT_TRUE(Utf8ToCp932("yen\xC2\xA5.txt", yen));
     std::map<std::string, BYTE> withCodes = expected;
     withCodes[smile] = 0x20;
     withCodes[yen] = 0x20;
+    withCodes[latin1] = 0x20;
     EXPECT_EQ(withCodes, got);
     // Only a name with a backslash cannot be named.
     ASSERT_TRUE(first.skipped);
     EXPECT_EQ((std::vector<std::string>{m_dir / "a\\b.txt"}), *first.skipped);
 
     // Ordinary files always; directories and dot-names only when asked for.
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", smile, "tofile.txt", yen}), names("c:\\*.*", 0x27));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", smile, "tofile.txt", yen}), names("c:\\*.*", 0x21));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", smile, "tofile.txt", "todir", yen}), names("c:\\*.*", DOSATTR_DIRECTORY));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", smile, "tofile.txt", yen, latin1}), names("c:\\*.*", 0x27));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", smile, "tofile.txt", yen, latin1}), names("c:\\*.*", 0x21));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", smile, "tofile.txt", "todir", yen, latin1}), names("c:\\*.*", DOSATTR_DIRECTORY));
     // Directories only: links to directories count, files and links to files do not.
     EXPECT_EQ((Names{"Sub", "todir"}), names("c:\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
 }

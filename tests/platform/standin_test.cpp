@@ -223,6 +223,35 @@ TEST(Standin, TextSurvivesTheTripThroughCp932) {
     EXPECT_EQ(viaTable, std::string(reinterpret_cast<char*>(out), w));
 }
 
+// A host name's bytes that are no UTF-8 take codes as escaped bytes and come
+// back as themselves for the disk, visibly for the screen; typed text (the
+// strict form) still refuses them.
+TEST(Standin, HostNameBytesThatAreNoUtf8SurviveTheTrip) {
+    CStandinTable t("");
+    const std::string rep = "\xEF\xBF\xBD"; // U+FFFD
+    const struct {
+        std::string host, shown;
+    } cases[] = {
+        {"caf\xE9.txt", "caf" + rep + "E9.txt"},
+        {"bad\xFF\xFF", "bad" + rep + "FF" + rep + "FF"},
+        {"cut\xE3\x80", "cut" + rep + "E3" + rep + "80"},               // a sequence cut short
+        {"\xED\xB2\x80", rep + "ED" + rep + "B2" + rep + "80"},         // an encoded surrogate
+        {"\xC3\xA9\x80\xE3\x80\x9C", "\xC3\xA9" + rep + "80\xE3\x80\x9C"}, // mixed with real characters
+    };
+    for (const auto& c : cases) {
+        std::string cp, host, shown;
+        EXPECT_FALSE(Utf8ToCp932Standin(c.host, cp, t, true)) << c.host;
+        ASSERT_TRUE(Utf8ToCp932Standin(c.host, cp, t, true, true)) << c.host;
+        ASSERT_TRUE(Cp932ToUtf8Standin(cp, host, *t.Snapshot(), true)) << c.host;
+        EXPECT_EQ(c.host, host);
+        ASSERT_TRUE(Cp932ToUtf8Standin(cp, shown, *t.Snapshot())) << c.host;
+        EXPECT_EQ(c.shown, shown);
+    }
+    // One code a byte value, however often it occurs: E9 FF E3 80 ED B2, and é and 〜.
+    EXPECT_EQ(8u, t.Size());
+    EXPECT_EQ(kEscapedByteBase + 0xFF, t.CharOf(t.CodeOf(kEscapedByteBase + 0xFF)));
+}
+
 TEST(Standin, TheProgramFolderHoldsTheTable) {
     TempDir dir;
     SetProgramDir(dir.path());
