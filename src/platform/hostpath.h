@@ -50,12 +50,12 @@ struct stat;
 // relative to the directory descriptor dirFd (AT_FDCWD for a full path).
 unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name);
 
-// The CP932 form of one host file name, for names that can be held inside
-// the program: none with a backslash, none without a CP932 form, and none
-// whose CP932 form reads back as another name (iconv maps a few characters,
-// such as the yen sign to 0x5C, many to one). One object keeps its
-// conversion descriptors and buffers, so converting many names allocates
-// next to nothing.
+// The CP932 form of one host file name: none for a name with a backslash.
+// Characters without a CP932 form, or whose CP932 form reads back as another
+// name (iconv maps a few characters, such as the yen sign to 0x5C, many to
+// one), and bytes that are no UTF-8 take stand-in codes; none when the table
+// has no code left for them. One object keeps its conversion descriptors and
+// buffers, so converting many names allocates next to nothing.
 class HostNameCodec {
 public:
     HostNameCodec();

@@ -67,7 +67,7 @@ void ShowPathPane(const CDString& path) {
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
 
 // Notes in the search log the host names of a directory that the program
-// cannot name (no Shift-JIS form, or a backslash), once per directory and
+// cannot name (a backslash, or no stand-in code left), once per directory and
 // name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
 // place in the text shown as "?". Dot-names are passed over as the scan
 // passes them over.
