@@ -144,9 +144,10 @@ bool readEntries(int fd, F&& each) {
 // through and it is no directory already on the walk: with its status
 // (links followed), or, st null, as a regular file whose status is pending.
 // Names that cannot be held inside the program go to `skipped` instead.
+// With `fHeld`, `cp932` holds the name's CP932 form already.
 void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec& codec, std::string& cp932,
               const struct stat* st, int dirFd, const char* name, const std::string& dirHost, unsigned attrMask,
-              const std::vector<DevIno>& walk) {
+              const std::vector<DevIno>& walk, bool fHeld = false) {
     BYTE attr = st ? HostAttributes(*st, dirFd, name, name)
                    : BYTE(DOSATTR_ARCHIVE | (name[0] == '.' ? DOSATTR_HIDDEN : 0));
     if (!attr) return; // pipes, sockets, devices are never listed
@@ -157,8 +158,7 @@ void addEntry(DosFindState& s, std::vector<std::string>& skipped, HostNameCodec&
         for (const DevIno& d : walk)
             if (d.dev == st->st_dev && d.ino == st->st_ino) return; // a loop back onto the walk
     }
-    size_t len = std::char_traits<char>::length(name);
-    if (!codec.ToCp932(name, len, cp932)) {
+    if (!fHeld && !codec.ToCp932(name, std::char_traits<char>::length(name), cp932)) {
         skipped.push_back((dirHost == "/" ? "" : dirHost) + "/" + name);
         return;
     }
@@ -318,11 +318,12 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         if (!Cp932ToHostName(pattern, utf8Pattern)) return false;
         // The pattern meets a name's CP932 form, whose bytes are what "?"
         // counts; a name without one is matched in UTF-8 so that it still
-        // reaches the list of names passed over.
-        std::string nameCp;
+        // reaches the list of names passed over. The form is made once: it
+        // stays in `cp932` for the entry (fForm).
+        bool fForm = false;
         auto matches = [&](const char* name) {
-            if (codec.ToCp932(name, std::char_traits<char>::length(name), nameCp))
-                return DosPatternMatch(pattern.data(), pattern.data() + pattern.size(), nameCp.c_str());
+            fForm = codec.ToCp932(name, std::char_traits<char>::length(name), cp932);
+            if (fForm) return DosPatternMatch(pattern.data(), pattern.data() + pattern.size(), cp932.c_str());
             return DosPatternMatch(utf8Pattern.data(), utf8Pattern.data() + utf8Pattern.size(), name,
                                    DosTextCode::Utf8);
         };
@@ -336,14 +337,14 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             if (type == DT_DIR && !(attrMask & DOSATTR_DIRECTORY)) return;
             if ((attrMask & DOSFIND_DIRS_ONLY) && !SubdirListing::MayBeDir(type)) return;
             if ((attrMask & DOSFIND_LAZY_FILES) && type == DT_REG) {
-                addEntry(*state, *skipped, codec, cp932, nullptr, l.fd, name, l.dirHost, attrMask, l.walk);
+                addEntry(*state, *skipped, codec, cp932, nullptr, l.fd, name, l.dirHost, attrMask, l.walk, fForm);
                 return;
             }
             // A link counts as what it points to; one that points nowhere is
             // passed over.
             struct stat st;
             if (slot ? !l.TakeStatus(*slot, st) : fstatat(l.fd, name, &st, 0) != 0) return;
-            addEntry(*state, *skipped, codec, cp932, &st, l.fd, name, l.dirHost, attrMask, l.walk);
+            addEntry(*state, *skipped, codec, cp932, &st, l.fd, name, l.dirHost, attrMask, l.walk, fForm);
         };
         std::shared_ptr<SubdirListing> kept = lastListing();
         if (kept && listingScopes() > 0 && kept->dosDir == dirPart && (attrMask & DOSFIND_DIRS_ONLY)) {
