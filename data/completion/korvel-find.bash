@@ -56,6 +56,9 @@ _korvel_find()
         --encoding)
             COMPREPLY=($(compgen -W 'auto sjis utf8 eucjp utf16le utf16be jis' -- "$cur"))
             return ;;
+        --color)
+            COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
+            return ;;
         -M | --method)
             local name dir
             dir=$(_korvel_find_profile_dir)
@@ -89,7 +92,7 @@ _korvel_find()
             --kinds --from --to --narrow --encoding -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
-            --save-tag --load-tag --profile --sjis -0 --null -q -h --help --version' -- "$cur"))
+            --save-tag --load-tag --profile --sjis --color -0 --null -q -h --help --version' -- "$cur"))
         return
     fi
 
@@ -112,7 +115,7 @@ _korvel_find()
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
             -t | --types | --kinds | --narrow | -M | --method | --other | -d | --display | \
-            --max-lines | --save-tag | --profile)
+            --max-lines | --save-tag | --profile | --encoding | --color)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++)) ;;
             =) ((i++)) ;;

@@ -3,6 +3,7 @@
 // arguments, runs the search as the idle step does, and prints the visible
 // rows of the result list. Texts arrive and leave in UTF-8 (or CP932 with
 // --sjis); inside everything is CP932 as in the desktop program.
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -26,6 +27,7 @@
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
+#include "results/hitmarks.h"
 #include "results/listent.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
@@ -78,6 +80,10 @@ const char kUsage[] =
     "      --load-tag FILE    print a saved search instead of searching\n"
     "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI)\n"
     "      --sjis             write output in CP932 instead of UTF-8\n"
+    "      --color WHEN       colour path rows, file names, line numbers and matched\n"
+    "                         text: auto (the default: when the output is a terminal\n"
+    "                         and NO_COLOR is not set), always or never (the output\n"
+    "                         of --null is never coloured)\n"
     "  -0, --null             print each listed file as its full host path and a NUL\n"
     "                         byte (for xargs -0); no path rows or hit lines in any\n"
     "                         display mode\n"
@@ -102,6 +108,7 @@ struct Options {
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
     bool null = false;
+    std::string color = "auto";
     long maxLines = LONG_MIN;
 };
 
@@ -216,6 +223,11 @@ Options Parse(int argc, char** argv) {
         else if (a == "--profile") o.profile = val("--profile");
         else if (a == "--sjis") o.sjis = true;
         else if (a == "-0" || a == "--null") o.null = true;
+        else if (a == "--color") {
+            o.color = val("--color");
+            if (o.color != "auto" && o.color != "always" && o.color != "never")
+                Fail("--color takes auto, always or never");
+        }
         else if (a == "-q") o.quiet = true;
         else Fail("unknown option " + Quoted(a));
         if (hasInline && !tookValue) Fail("option " + a + " takes no value");
@@ -385,9 +397,13 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // file rows are printed, each as its host path and a NUL.
 class RowPrinter {
 public:
-    RowPrinter(bool sjis, bool null) : m_sjis(sjis), m_null(null), m_tty(isatty(STDOUT_FILENO) != 0) {}
+    // marks: where the matches lie, with colour; null without.
+    RowPrinter(bool sjis, bool null, const CHitMarks* marks = nullptr)
+        : m_sjis(sjis), m_null(null), m_tty(isatty(STDOUT_FILENO) != 0), m_marks(null ? nullptr : marks) {}
 
-    void PrintNew(CFindList& list) {
+    // finished: the search is over, so every row is final (with colour a hit
+    // row waits until the scan has passed its line, for its later matches).
+    void PrintNew(CFindList& list, bool finished = false) {
         const int count = list.List().GetCount();
         if (count <= m_printed) {
             // A terminal shows each line as it comes; elsewhere the rows go
@@ -399,7 +415,9 @@ public:
         for (; m_printed < count && !m_err; ++m_printed) {
             int row = (int)list.List().GetItemData(m_printed);
             if (row < 0 || row >= table->GetCount()) continue;
-            if (!(m_null ? HostPathOf(*table, row) : RowText(*table, row))) continue;
+            if (m_marks && !finished && row == m_marks->OpenRow()) break;
+            if (!(m_null ? HostPathOf(*table, row) : m_marks ? ColouredRow(*table, row) : RowText(*table, row)))
+                continue;
             if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) Failed();
         }
         m_unflushed = !m_tty;
@@ -422,6 +440,75 @@ private:
         const size_t keep = type != ENTRY_PATH && type != ENTRY_LINE ? out.rfind('\t') : std::string::npos;
         m_line.assign(2 * (size_t)table.GetTabOfEntry(row), ' ');
         m_line += Shown(std::move(out), !m_sjis, keep);
+        m_line += '\n';
+        return true;
+    }
+    // The row as RowText makes it, with SGR colours around the name of a
+    // path or file row, the number of a hit line and its brackets, and the
+    // bytes of each match in its text; none on the indent, blanks and tabs.
+    bool ColouredRow(CListEntryArray& table, int row) {
+        int tab = 0;
+        CListEntryArray::LineParts parts;
+        const CDString text = table.GetEntryString(row, &m_dc, &tab, &parts);
+        const std::string sj(text.Data(), (size_t)text.GetLength());
+        const int type = table.Entry(row).GetEntryType();
+        m_line.assign(2 * (size_t)table.GetTabOfEntry(row), ' ');
+        size_t at = 0;
+        // Appends sj up to `to` (as RowText shows it) in colour sgr (none when null).
+        auto put = [&](size_t to, const char* sgr) {
+            to = std::min(to, sj.size());
+            if (to <= at) return;
+            std::string part = Shown(Out(sj.substr(at, to - at), m_sjis), !m_sjis);
+            at = to;
+            if (!sgr) {
+                m_line += part;
+                return;
+            }
+            m_line += "\033[";
+            m_line += sgr;
+            m_line += 'm';
+            m_line += part;
+            m_line += "\033[m";
+        };
+        if (type == ENTRY_PATH) {
+            put(sj.size(), kSgrPath);
+        } else if (type != ENTRY_LINE) {
+            // The name, then a tab and the size, time and attribute columns.
+            const size_t tabAt = sj.rfind('\t');
+            put(tabAt, kSgrName);
+            if (tabAt != std::string::npos) {
+                m_line += '\t';
+                at = tabAt + 1;
+            }
+        } else {
+            if (parts.iNameEnd >= 0) put((size_t)parts.iNameEnd, kSgrName);
+            if (parts.iNumFrom >= 0) {
+                put((size_t)parts.iNumFrom - 1, nullptr);
+                put((size_t)parts.iNumFrom, kSgrSeparator);
+                put((size_t)parts.iNumTo, kSgrNumber);
+                put((size_t)parts.iNumTo + 1, kSgrSeparator);
+            }
+            if (parts.iText >= 0) {
+                const size_t base = (size_t)parts.iText;
+                put(base, nullptr);
+                const size_t cb = sj.size() - base;
+                for (const CHitMarks::Span& span : m_marks->Spans(row)) {
+                    // Whole characters of the text as shown (a single-byte
+                    // match can split a double-byte one).
+                    size_t from = 0, to = 0;
+                    for (size_t q = 0; q < cb;) {
+                        const size_t w = IsDBCSLeadByte((BYTE)sj[base + q]) && q + 1 < cb ? 2 : 1;
+                        if (q + w <= (size_t)span.iFrom) from = q + w;
+                        if (q < (size_t)span.iTo) to = q + w;
+                        q += w;
+                    }
+                    if (to <= from) continue;
+                    put(base + from, nullptr);
+                    put(base + to, kSgrMatch);
+                }
+            }
+        }
+        put(sj.size(), nullptr);
         m_line += '\n';
         return true;
     }
@@ -457,7 +544,15 @@ private:
         if (std::fflush(stdout) != 0) Failed();
     }
 
+    // The colours, as grep has them by default.
+    static constexpr const char* kSgrPath = "01;35";
+    static constexpr const char* kSgrName = "35";
+    static constexpr const char* kSgrNumber = "32";
+    static constexpr const char* kSgrSeparator = "36";
+    static constexpr const char* kSgrMatch = "01;31";
+
     bool m_sjis, m_null, m_tty;
+    const CHitMarks* m_marks;
     bool m_unflushed = false; // rows written since the last flush
     int m_printed = 0;
     int m_err = 0;
@@ -601,7 +696,13 @@ int Run(const Options& o) {
     int status = 2;
     {
         CFindList list;
-        RowPrinter rows(o.sjis, o.null);
+        // Colour is for a reader: on a terminal unless NO_COLOR says not, or
+        // when asked for; the match extents come from the engine.
+        const bool colour = o.color == "always" ||
+                            (o.color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"));
+        CHitMarks marks;
+        if (colour && !o.null) list.SetHitMarks(&marks);
+        RowPrinter rows(o.sjis, o.null, colour ? &marks : nullptr);
         LogPrinter log;
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
@@ -657,14 +758,14 @@ int Run(const Options& o) {
                 g_progress = {&list, &rows, &log};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
-                rows.PrintNew(list);
+                rows.PrintNew(list, true);
                 const std::string end = GetPaneText(0);
                 log.PrintNew(list.m_FindLog.GetLog(), end);
                 if (!o.quiet) std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
             }
         } else if (ok) {
             list.ResetViewString();
-            rows.PrintNew(list);
+            rows.PrintNew(list, true);
         }
         if (ok) {
             rows.Flush();

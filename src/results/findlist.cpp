@@ -121,20 +121,36 @@ BOOL CFindList::FAddList(CFindFile* pFind, int logic) {
     CDFile* pFile = pFind->GetReadFile();
     FIND_DATA empty;
     const FIND_DATA& fd = pFind->m_pScan ? pFind->m_pScan->m_FindData : empty;
+    if (m_pMarks) m_pMarks->NewFile();
     return FAddFileEntry(pFile ? pFile->m_strPath.Data() : "", fd, pFind->m_fNewPath, logic);
 }
 
-BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic) {
+BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic, int64_t lEnd) {
     int32_t lLine = 0;
     const char* pLine = pFind->GetLineInfo(lPos, lLine);
     CDFile* pFile = pFind->GetReadFile();
     // The row keeps the position in the file as stored, so that it opens the
     // right place in an editor whatever encoding the text was read from.
     const int64_t lFilePos = pFind->FileOffset(lPos);
-    return FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lFilePos))), lLine, pLine, logic);
+    const int nRows = m_pMarks ? m_pEntryArray->GetCount() : 0;
+    if (!FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lFilePos))), lLine, pLine, logic))
+        return FALSE;
+    if (m_pMarks) {
+        // A new row, or one more match on the line of the newest.
+        if (m_pEntryArray->GetCount() > nRows) m_pMarks->NewRow(nRows, pFind->m_readBuf.m_lLineStart);
+        m_pMarks->AddMatch(lPos, lEnd);
+    }
+    return TRUE;
 }
 
-BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) { return FAddListFromTempList(pFind->m_fNewPath, logic); }
+BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) {
+    // The engine asks for this once a file is scanned (and before the next
+    // one): the newest hit row has all its matches.
+    if (m_pMarks) m_pMarks->CloseRow();
+    const BOOL f = FAddListFromTempList(pFind->m_fNewPath, logic);
+    if (m_pMarks) m_pMarks->Truncate(m_pEntryArray->GetCount());
+    return f;
+}
 
 BOOL CFindList::FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic) {
     // Open and unranked: the whole fields, so nothing stale rides in the
@@ -324,6 +340,7 @@ void CFindList::DeleteLastOneOfList() {
     if (m_nTemp == 0 || t.GetCount() == 0) return;
     t.SetCount(uint16_t(t.GetCount() - 1));
     --m_nTemp;
+    if (m_pMarks) m_pMarks->Truncate(t.GetCount());
 }
 
 // ---- Visibility --------------------------------------------------------------------

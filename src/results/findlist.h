@@ -16,6 +16,7 @@
 #include "results/dbmpstr.h"
 #include "results/dfileexp.h"
 #include "results/findlog.h"
+#include "results/hitmarks.h"
 #include "results/listent.h"
 #include "text/dstring.h"
 
@@ -49,8 +50,10 @@ public:
     BOOL FAddList(CFindFile* pFind, int logic);
     // One hit line of the current file: lPos is the hit's file offset
     // (64-bit; the row keeps its low 32 bits), pHit the hit in the run's
-    // buffer. Hits of one file come in ascending order of offsets.
-    BOOL FAddList(CFindFile* pFind, int64_t lPos, const char* pHit, int logic);
+    // buffer, lEnd the offset after the match (for the hit marks; lPos or
+    // less marks nothing). Hits of one file come in ascending order of
+    // offsets.
+    BOOL FAddList(CFindFile* pFind, int64_t lPos, const char* pHit, int logic, int64_t lEnd = -1);
     // The file's verdict: with 1 the pending rows are listed, otherwise dropped.
     BOOL FAddListFromTempList(CFindFile* pFind, int logic);
 
@@ -108,6 +111,11 @@ public:
 
     CFindLog& GetLog() { return m_FindLog; }
 
+    // Where the matches of the hit lines to come are noted (not owned);
+    // null, the default, notes nothing.
+    void SetHitMarks(CHitMarks* pMarks) { m_pMarks = pMarks; }
+    CHitMarks* HitMarks() const { return m_pMarks; }
+
     int32_t m_lLastLine = -1;
     CDString m_strLastPath;
     CListEntry m_entry;      // staging row
@@ -141,6 +149,7 @@ private:
     CDFileExp m_entryFile;
     CDString m_entryLine;
     std::function<void(CFindList&, int)> m_fnOpen;
+    CHitMarks* m_pMarks = nullptr;
 };
 
 extern CFindList* vpFindList;

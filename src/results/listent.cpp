@@ -433,7 +433,7 @@ CDString LowerName(const CDString& name) {
 }
 } // namespace
 
-CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {
+CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab, LineParts* pParts) {
     LISTOPTS o = GetListOptions();
     const CListEntry& e = m_pEntries[row];
     int t = e.GetEntryType();
@@ -460,19 +460,25 @@ CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab) {
         s += e.m_pFile->GetStrAttr().Data();
         return ToDString(s);
     }
+    LineParts parts;
     if (!o.fFile) {
         s = LowerName(GetFName(row, o.fDir, LSTENT_DISP)).Data();
+        parts.iNameEnd = (int)s.size();
         s += ' ';
     }
     char num[16];
-    if (o.OptDispNum == 1) {
-        std::snprintf(num, sizeof num, "[%ld] ", (long)e.m_lLine);
+    if (o.OptDispNum == 1 || o.OptDispNum == 2) {
+        if (o.OptDispNum == 1) std::snprintf(num, sizeof num, "[%ld] ", (long)e.m_lLine);
+        else std::snprintf(num, sizeof num, "[%lX] ", (unsigned long)uint32_t(e.m_lPos));
+        parts.iNumFrom = (int)s.size() + 1;
         s += num;
-    } else if (o.OptDispNum == 2) {
-        std::snprintf(num, sizeof num, "[%lX] ", (unsigned long)uint32_t(e.m_lPos));
-        s += num;
+        parts.iNumTo = (int)s.size() - 2;
     }
-    if (o.fDispDoc) s += e.m_pLine->Data();
+    if (o.fDispDoc) {
+        parts.iText = (int)s.size();
+        s += e.m_pLine->Data();
+    }
+    if (pParts) *pParts = parts;
     return ToDString(s);
 }
 

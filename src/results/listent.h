@@ -157,7 +157,15 @@ public:
 
     // The row text; *pTab gets the tab position in pixels (left alone when
     // the row has no tab, so the caller sets it to 0 first).
-    CDString GetEntryString(int row, CListDC* pDC, int* pTab);
+    // Where the parts of a hit line's text lie (byte offsets, -1 when the
+    // part is not shown): the file name, the number in brackets (its
+    // digits), and the line text.
+    struct LineParts {
+        int iNameEnd = -1;
+        int iNumFrom = -1, iNumTo = -1;
+        int iText = -1;
+    };
+    CDString GetEntryString(int row, CListDC* pDC, int* pTab, LineParts* pParts = nullptr);
     int GetTabPostion(CListDC* pDC, int c);
     void MakeCharWidthTbl(CListDC* pDC);
     static int MyGetTextExtentX(CListDC* pDC, const CDString& str);

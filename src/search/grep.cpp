@@ -189,6 +189,33 @@ bool FTrueWithoutMatch(CKeyInLogic* pIn) {
     return fTrue;
 }
 
+// Per character of the expression's canonical form, whether an operand
+// there stands under an odd number of NOTs, its own or its brackets'.
+void NoteNegated(const CKeyOutLogic& L, std::vector<bool>& afNegated) {
+    afNegated.assign((size_t)L.Length(), false);
+    std::vector<bool> outer; // the parity outside each open bracket
+    bool fIn = false, fNot = false;
+    for (int k = 0; k < L.Length(); ++k) {
+        const char c = L.m_strLogic.GetAt(k);
+        if (c == '!') {
+            fNot = !fNot;
+            continue;
+        }
+        if (c == '(') {
+            outer.push_back(fIn);
+            fIn = fIn != fNot;
+        } else if (c == ')') {
+            if (!outer.empty()) {
+                fIn = outer.back();
+                outer.pop_back();
+            }
+        } else if (CKeyLogic::FStrCh(c)) {
+            afNegated[(size_t)k] = fIn != fNot;
+        }
+        fNot = false;
+    }
+}
+
 } // namespace
 
 int CGrepEngin_SIMPLE::InitEngin() {
@@ -235,6 +262,7 @@ int CGrepEngin_SIMPLE::InitEngin() {
             if (cPatterns == 0) return 0;
             if (cPatterns == 1 && FPlainKeyword(m_strKeyword, pOnly, *m_pMetaChars)) m_fLogic = 0;
             if (m_fLogic) {
+                NoteNegated(*m_pKeyLogic, m_afNegated);
                 // The default skip must not pass the shortest keyword. A
                 // keyword made only of single-segment blocks ("[abc]") has
                 // no recorded length; every match of a keyword holds a whole
@@ -828,7 +856,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
                     // ascending order.
                     assert(b.pos + t >= lLastHit);
                     lLastHit = b.pos + t;
-                    if (!io->FAddHit(b.pos + t, (const char*)pb + t, RL_TRUE)) return 0;
+                    if (!io->FAddHit(b.pos + t, b.pos + t + M, (const char*)pb + t, RL_TRUE)) return 0;
                     // The next candidate ends after this match; later
                     // matches may overlap it.
                     t += M;
@@ -931,17 +959,17 @@ struct CGrepEngin_SIMPLE::HitMarker {
     Watch watch;        // when it has gone to the list already
 };
 
-void CGrepEngin_SIMPLE::AddPending(int64_t lPos) {
-    m_alPending.push_back(lPos);
+void CGrepEngin_SIMPLE::AddPending(int64_t lPos, int64_t lEnd) {
+    m_alPending.push_back(Pending{lPos, lEnd});
     // Hits come nearly in order: the new one moves back past the few that
     // begin behind it.
-    for (size_t k = m_alPending.size() - 1; k > 0 && m_alPending[k - 1] > lPos; --k)
+    for (size_t k = m_alPending.size() - 1; k > 0 && m_alPending[k - 1].lStart > lPos; --k)
         std::swap(m_alPending[k - 1], m_alPending[k]);
 }
 
 bool CGrepEngin_SIMPLE::FDropPending(int64_t lPos) {
     for (size_t k = m_alPending.size(); k-- > 0;) {
-        if (m_alPending[k] == lPos) {
+        if (m_alPending[k].lStart == lPos) {
             m_alPending.erase(m_alPending.begin() + (ptrdiff_t)k);
             return true;
         }
@@ -952,8 +980,8 @@ bool CGrepEngin_SIMPLE::FDropPending(int64_t lPos) {
 int CGrepEngin_SIMPLE::FHandPending(CGrepIO* io, const Block& b, int64_t lLimit, Watch* pWatch) {
     size_t k = 0;
     const size_t c = m_alPending.size();
-    for (; k < c && m_alPending[k] < lLimit; ++k) {
-        const int64_t l = m_alPending[k];
+    for (; k < c && m_alPending[k].lStart < lLimit; ++k) {
+        const int64_t l = m_alPending[k].lStart;
         assert(l >= b.pos && l <= b.pos + b.n);
         if (pWatch && l == pWatch->lPos && !pWatch->fHanded) {
             // Its own row unless an earlier hit lies on its line: a line
@@ -964,7 +992,7 @@ int CGrepEngin_SIMPLE::FHandPending(CGrepIO* io, const Block& b, int64_t lLimit,
             pWatch->fHanded = true;
             pWatch->cAfter = m_cHanded + 1;
         }
-        if (!io->FAddHit(l, (const char*)b.pb + (l - b.pos), RL_NEUTRAL)) return 0;
+        if (!io->FAddHit(l, m_alPending[k].lEnd, (const char*)b.pb + (l - b.pos), RL_NEUTRAL)) return 0;
         ++m_cHanded;
         m_lHanded = l;
     }
@@ -1161,7 +1189,10 @@ Report:
     // t is the first byte of the match, M its length up to the candidate end.
     replay.Forget();
     if (rlWord == RL_TRUE) {
-        if (fWantHits) AddPending(b.pos + t);
+        if (fWantHits) {
+            const bool fNegated = iSel >= 0 && (size_t)iSel < m_afNegated.size() && m_afNegated[(size_t)iSel];
+            AddPending(b.pos + t, fNegated ? b.pos + t : b.pos + t + M);
+        }
         mark = HitMarker{true, fWantHits, b.pos + t, b.pos + t + M, iSel, Watch{b.pos + t}};
     }
     if ((r == SL_NEXTWORD || r == SL_END) && rlWord == RL_FALSE && mark.fOn && mark.lEnd == b.pos + t &&

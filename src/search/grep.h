@@ -43,7 +43,10 @@ public:
     // The file being scanned: listed (RL_TRUE) or pending (RL_NEUTRAL).
     virtual BOOL FAddFile(ReturnLogic rl) = 0;
     // One hit at file offset lPos; pHit addresses its first byte in the block.
-    virtual BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) = 0;
+    // lEnd: the offset after the match's last byte, so that a display can
+    // mark it; lPos for a match of a keyword that counts against the file
+    // (under NOT), which is not marked.
+    virtual BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) = 0;
     // The file's verdict: RL_TRUE lists the pending rows, anything else drops them.
     virtual BOOL FAddListFromTempList(ReturnLogic rl) = 0;
     // Drops the newest pending row.
@@ -204,13 +207,21 @@ private:
     // pattern once.
     std::vector<CGrepPattern*> m_apFailed;
     bool m_fShortcuts;
-    // Logic mode: file offsets of the hits found and not yet handed to the
-    // list, in ascending order. Several keywords tried at one candidate, and
+    // Logic mode: the hits found and not yet handed to the list (file
+    // offsets of their first byte and of the byte after the part to mark),
+    // in ascending order. Several keywords tried at one candidate, and
     // a longer keyword at a later candidate, can find hits that begin in
     // front of one found before; the list takes the hits of a file in
     // ascending order, so they wait here until no hit in front of them can
     // be found any more. Kept for the next file, so that its room is reused.
-    std::vector<int64_t> m_alPending;
+    struct Pending {
+        int64_t lStart;
+        int64_t lEnd;
+    };
+    std::vector<Pending> m_alPending;
+    // Logic mode: per character of the expression, whether an operand there
+    // stands under an odd number of NOTs (its matches count against the file).
+    std::vector<bool> m_afNegated;
     // Logic mode: whether a match may hold a line feed.
     bool m_fSpansLines = false;
     // How many hits of the file went to the list, and where the last began.
@@ -273,8 +284,9 @@ private:
     // drops the file's pending rows. 0 when the list refuses.
     int FEndOfFile(CGrepIO* io, const Block& b);
 
-    // A pending hit at file offset lPos, kept in ascending order.
-    void AddPending(int64_t lPos);
+    // A pending hit at file offset lPos whose marked part ends at lEnd, kept
+    // in ascending order.
+    void AddPending(int64_t lPos, int64_t lEnd);
     // Takes back the pending hit at lPos; false when it is not pending.
     bool FDropPending(int64_t lPos);
     // A pending hit whose fate is watched while it goes to the list: whether

@@ -25,8 +25,8 @@ public:
     BOOL FAddFile(ReturnLogic rl) override {
         return vpFindList ? vpFindList->FAddList(m_pFind, (int)rl) : FALSE;
     }
-    BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) override {
-        return vpFindList ? vpFindList->FAddList(m_pFind, lPos, pHit, (int)rl) : FALSE;
+    BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) override {
+        return vpFindList ? vpFindList->FAddList(m_pFind, lPos, pHit, (int)rl, lEnd) : FALSE;
     }
     BOOL FAddListFromTempList(ReturnLogic rl) override {
         return vpFindList ? vpFindList->FAddListFromTempList(m_pFind, (int)rl) : FALSE;

@@ -50,12 +50,17 @@ public:
         else m_pending.push_back(Row{true, 0});
         return TRUE;
     }
-    BOOL FAddHit(int64_t lPos, const char* pHit, ReturnLogic rl) override {
+    BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) override {
         m_log.push_back({'H', lPos * 4 + rl});
         if (pHit != m_buf.data() + (lPos - m_pos)) m_fBadPointer = true;
+        if (lEnd < lPos || lEnd > (int64_t)m_text.size()) m_fBadEnd = true;
         if (m_iRefuseHit >= 0 && (int)(m_hits.size() + m_pending.size()) >= m_iRefuseHit) return FALSE;
-        if (rl == RL_TRUE) m_hits.push_back(lPos);
-        else m_pending.push_back(Row{false, lPos});
+        if (rl == RL_TRUE) {
+            m_hits.push_back(lPos);
+            m_ends.push_back(lEnd);
+        } else {
+            m_pending.push_back(Row{false, lPos, lEnd});
+        }
         return TRUE;
     }
     BOOL FAddListFromTempList(ReturnLogic rl) override {
@@ -63,7 +68,10 @@ public:
         if (rl == RL_TRUE)
             for (const Row& r : m_pending) {
                 if (r.fFile) m_fListed = true;
-                else m_hits.push_back(r.lPos);
+                else {
+                    m_hits.push_back(r.lPos);
+                    m_ends.push_back(r.lEnd);
+                }
             }
         m_pending.clear();
         return TRUE;
@@ -77,11 +85,21 @@ public:
     // Results.
     bool m_fListed = false;
     std::vector<int64_t> m_hits;
+    // Per listed hit: the end of its marked part (its start for none).
+    std::vector<int64_t> m_ends;
+    // The marked texts of the listed hits, in order.
+    std::vector<std::string> Marked() const {
+        std::vector<std::string> v;
+        for (size_t k = 0; k < m_hits.size(); ++k)
+            v.push_back(m_text.substr((size_t)m_hits[k], (size_t)(m_ends[k] - m_hits[k])));
+        return v;
+    }
     int m_cReads = 0;
     int m_cPolls = 0;
     // Every call from the engine in order: kind and value.
     std::vector<std::pair<char, int64_t>> m_log;
     bool m_fBadPointer = false;
+    bool m_fBadEnd = false;
     bool m_fBadDelete = false;
     // Faults to inject: Esc at the n-th poll, a read error at the n-th read,
     // refusal of the n-th hit row (0-based).
@@ -93,6 +111,7 @@ private:
     struct Row {
         bool fFile;
         int64_t lPos;
+        int64_t lEnd = 0;
     };
     std::string m_text;
     int32_t m_cap, m_keep;
