@@ -21,6 +21,8 @@ struct Outcome {
     int rc = -1;
     bool listed = false;
     std::vector<int64_t> hits;
+    // The text each listed hit marks, from its start to its reported end.
+    std::vector<std::string> marked;
     int reads = 0;
 };
 
@@ -33,7 +35,9 @@ Outcome Find(const std::string& kw, const std::string& text, const char* attr, b
     o.rc = s.Run(io);
     o.listed = io.m_fListed;
     o.hits = io.m_hits;
+    o.marked = io.Marked();
     o.reads = io.m_cReads;
+    EXPECT_FALSE(io.m_fBadEnd) << "a match ends in front of its start or past the text";
     EXPECT_FALSE(io.m_fBadPointer) << "hit pointer does not address the hit";
     EXPECT_FALSE(io.m_fBadDelete) << "withdrew a row that was not a pending hit";
     return o;
@@ -374,6 +378,54 @@ TEST(GrepBlocks, HitsAcrossBlockBoundaries) {
     star[1300] = 'd';
     EXPECT_EQ(Find("a*b", star, "100000000", true).hits, Hits{1000});
     EXPECT_EQ(Find("c*d", star, "100000000", true).hits, Hits{});
+}
+
+// Where each hit's match ends, for a display that marks it: the bytes the
+// match took, ignored ones included, in plain and logic mode, with ordinary
+// blocks and with tiny ones that cut every match; nothing for a keyword
+// under NOT.
+TEST(GrepMarks, EachHitEndsWhereItsMatchEnds) {
+    using Marks = std::vector<std::string>;
+    const struct {
+        const char* kw;
+        const char* text;
+        const char* attr;
+        bool fMeta;
+        Marks marks; // UTF-8
+    } cases[] = {
+        {"abc", "xabcx abc", "100000000", false, {"abc", "abc"}},
+        {"aa", "aaa", "100000000", false, {"aa", "aa"}},
+        {"ABC", "xaBcx", "110000000", false, {"aBc"}},
+        {"ｿﾌﾄ", "ソフト ｿﾌﾄ", "101000000", false, {"ソフト", "ｿﾌﾄ"}},
+        {"ab", "a \t b", "100001000", false, {"a \t b"}},
+        {"ab", "a　b", "100001000", false, {"a　b"}},
+        {"abcd", "xab\r\ncdy", "100000010", false, {"ab\r\ncd"}},
+        {"ab", "a-b", "100000000-", false, {"a-b"}},
+        {"a*c", "xabbcx", "100000000", true, {"abbc"}},
+        {"検索[結果|語]", "検索語と検索結果", "100000000", true, {"検索語", "検索結果"}},
+        {"alpha || beta", "beta alpha", "100000000", true, {"beta", "alpha"}},
+        {"alpha && beta", "alpha beta alpha", "100000000", true, {"alpha", "beta", "alpha"}},
+        // Matches of a keyword under NOT are listed but mark nothing.
+        {"beta || !gamma", "gamma beta", "100000000", true, {"", "beta"}},
+        {"beta || !(gamma && delta)", "gamma beta", "100000000", true, {"", "beta"}},
+        {"beta || !!gamma", "gamma beta", "100000000", true, {"gamma", "beta"}},
+    };
+    for (const auto& c : cases) {
+        Marks want;
+        for (const std::string& m : c.marks) want.push_back(sj(m));
+        for (const int32_t cap : {1024, 12}) {
+            const Outcome o = Find(sj(c.kw), sj(c.text), c.attr, c.fMeta, cap, 8);
+            EXPECT_EQ(o.marked, want) << c.kw << " in " << c.text << " cap " << cap;
+        }
+    }
+    // Long matches over the boundaries of ordinary blocks.
+    std::string text(3000, '.');
+    for (size_t at : {1019u, 1020u, 1785u, 2500u}) text.replace(at, 8, "ne e\r\ndl");
+    for (bool fMeta : {false, true}) {
+        const Outcome o = Find("needl", text, "100001010", fMeta);
+        EXPECT_EQ(o.hits, (Hits{1020, 1785, 2500})) << fMeta;
+        EXPECT_EQ(o.marked, (Marks(3, "ne e\r\ndl"))) << fMeta;
+    }
 }
 
 TEST(GrepBlocks, NegatedBlockAcrossABoundary) {
@@ -773,10 +825,15 @@ TEST(GrepRandom, AgreesWithACharacterByCharacterReference) {
         const Hits want = ReferenceHits(text, kw, fCase);
         for (const auto& b : blocks) {
             if ((int32_t)kw.size() > b.keep + 1) continue; // longer matches may straddle unseen
-            EXPECT_EQ(Find(kw, text, attr, false, b.cap, b.keep).hits, want)
-                << "round " << round << " cap " << b.cap;
-            EXPECT_EQ(Find(AsExpression(kw), text, attr, true, b.cap, b.keep).hits, want)
-                << "round " << round << " cap " << b.cap << " logic";
+            const Outcome plain = Find(kw, text, attr, false, b.cap, b.keep);
+            const Outcome logic = Find(AsExpression(kw), text, attr, true, b.cap, b.keep);
+            EXPECT_EQ(plain.hits, want) << "round " << round << " cap " << b.cap;
+            EXPECT_EQ(logic.hits, want) << "round " << round << " cap " << b.cap << " logic";
+            // Every match is as long as the keyword (case folding keeps the
+            // byte count).
+            for (const Outcome* o : {&plain, &logic})
+                for (const std::string& m : o->marked)
+                    EXPECT_EQ(m.size(), kw.size()) << "round " << round << " cap " << b.cap;
         }
     }
 }
