@@ -70,8 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         abort();
     }
-    if (ioFast.m_fBadPointer || ioFast.m_fBadDelete) {
-        fprintf(stderr, "grep check failed: a hit outside its block or a stray withdrawal\n");
+    if (ioFast.m_fBadPointer || ioFast.m_fBadDelete || ioFast.m_fBadEnd) {
+        fprintf(stderr, "grep check failed: a hit outside its block, a stray withdrawal or a bad match end\n");
+        abort();
+    }
+    if (ioFast.m_ends != ioSlow.m_ends) {
+        fprintf(stderr, "grep check failed: the scan with shortcuts ends its matches elsewhere\n");
         abort();
     }
     // The list locates the hits of a file in one pass and lists each line
