@@ -477,10 +477,18 @@ TEST_F(DialogTest, ABoxFromTheFileConditionDialogsOkButtonShowsItsText) {
     } recording{*this};
     wxImage seen;
     std::string shown;
+    GtkWindow* over = nullptr; // the window the box is put in front of
     SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT type) {
         shown = text;
         wxTimer look;
-        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { seen = GrabAndAnswerMessageDialog(); });
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                    over = gtk_window_get_transient_for(GTK_WINDOW(l->data));
+            g_list_free(tops);
+            seen = GrabAndAnswerMessageDialog();
+        });
         look.StartOnce(600);
         return ShowMessageDialog(text, caption, type);
     });
@@ -503,6 +511,7 @@ TEST_F(DialogTest, ABoxFromTheFileConditionDialogsOkButtonShowsItsText) {
         end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { conditions.OnCancel(); });
         click.StartOnce(400);
         conditions.ShowModal();
+        EXPECT_EQ(over, GTK_WINDOW(conditions.GetHandle()));
         find.Finish(0);
     });
     openConditions.StartOnce(300);
