@@ -1,9 +1,31 @@
 #include "app/msgbox.h"
 #include <wx/msgdlg.h>
+#include <gtk/gtk.h>
 #include "app/korvapp.h"
 #include "app/mainfrm.h"
 #include "app/uiutil.h"
 #include "platform/uihooks.h"
+
+namespace {
+
+// The window a box goes in front of: the dialog whose modal run is the
+// innermost (it holds the toolkit's grab; without a window manager the
+// focus can still be in the dialog that opened it), else a dialog that has
+// the focus, else the main window.
+wxWindow* BoxParent(wxWindow* frame) {
+    if (GtkWidget* grab = gtk_grab_get_current()) {
+        GtkWidget* top = gtk_widget_get_toplevel(grab);
+        for (wxWindow* w : wxTopLevelWindows)
+            if (w != frame && w->IsShown() && w->GetHandle() == top) return w;
+    }
+    if (wxWindow* focus = wxWindow::FindFocus()) {
+        wxWindow* top = wxGetTopLevelParent(focus);
+        if (top && top != frame && top->IsShown()) return top;
+    }
+    return frame;
+}
+
+} // namespace
 
 int ShowMessageDialog(const std::string& text, const std::string& caption, UINT type) {
     long style = 0;
@@ -26,14 +48,7 @@ int ShowMessageDialog(const std::string& text, const std::string& caption, UINT 
     // What a running search has listed and counted so far shows behind the
     // box (the poll that would show it waits for the answer).
     if (frame) frame->FlushRun();
-    // In front of the window it is raised from: a dialog that has the focus,
-    // else the main window.
-    wxWindow* parent = frame;
-    if (wxWindow* focus = wxWindow::FindFocus()) {
-        wxWindow* top = wxGetTopLevelParent(focus);
-        if (top && top != frame && top->IsShown()) parent = top;
-    }
-    wxMessageDialog dlg(parent, FromCp(text), FromCp(caption), style);
+    wxMessageDialog dlg(BoxParent(frame), FromCp(text), FromCp(caption), style);
     const UINT kind = type & MB_TYPEMASK;
     if (kind == MB_RETRYCANCEL) dlg.SetOKCancelLabels(wxString::FromUTF8("再試行(&R)"), wxString::FromUTF8("キャンセル"));
     if (kind == MB_ABORTRETRYIGNORE)

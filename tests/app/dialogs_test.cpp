@@ -466,6 +466,64 @@ TEST_F(DialogTest, MessageBoxesRaisedFromDialogsShowTheirText) {
     }
 }
 
+TEST_F(DialogTest, ABoxFromTheFileConditionDialogsOkButtonShowsItsText) {
+    // As the user meets it: the find dialog's file condition dialog, each
+    // in its own modal loop, no kind of file checked, OK clicked with the
+    // pointer (the box comes from the button's handler, not from a timer);
+    // the box is read back from the screen.
+    struct Recording {
+        AppTest& test;
+        ~Recording() { test.RecordMessages(); }
+    } recording{*this};
+    wxImage seen;
+    std::string shown;
+    GtkWindow* over = nullptr; // the window the box is put in front of
+    SetMessageBoxHook([&](const std::string& text, const std::string& caption, UINT type) {
+        shown = text;
+        wxTimer look;
+        look.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            GList* tops = gtk_window_list_toplevels();
+            for (GList* l = tops; l; l = l->next)
+                if (GTK_IS_MESSAGE_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+                    over = gtk_window_get_transient_for(GTK_WINDOW(l->data));
+            g_list_free(tops);
+            seen = GrabAndAnswerMessageDialog();
+        });
+        look.StartOnce(600);
+        return ShowMessageDialog(text, caption, type);
+    });
+    DriveDialogs(nullptr);
+    CModalDialog find(Frame(), wxID_ANY, wxString::FromUTF8("ｺﾙｳﾞｨﾝｸﾞ"), wxDefaultPosition, wxSize(560, 300));
+    wxTimer openConditions;
+    openConditions.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        CFileSpecDlgWnd conditions(&find, vpFindDlg->m_FileSpecDlg);
+        wxTimer click, end;
+        click.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+            for (int i = 0; i < 5; ++i) conditions.KindCheck(i)->SetValue(false);
+            wxWindow* ok = conditions.FindWindow(wxID_OK);
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
+            Settle();
+            mouse.MouseClick();
+            // Whatever the click did, the dialog ends (its edits dropped).
+            end.StartOnce(2000);
+        });
+        end.Bind(wxEVT_TIMER, [&](wxTimerEvent&) { conditions.OnCancel(); });
+        click.StartOnce(400);
+        conditions.ShowModal();
+        EXPECT_EQ(over, GTK_WINDOW(conditions.GetHandle()));
+        find.Finish(0);
+    });
+    openConditions.StartOnce(300);
+    find.ShowModal();
+    EXPECT_EQ(shown, testutil::sj("検索対象を、一つ以上指定して下さい。"));
+    ASSERT_TRUE(seen.IsOk());
+    auto [ink, paper] = InkAndPaper(seen);
+    EXPECT_GT(paper, 0.5);  // not a blank black box
+    EXPECT_GT(ink, 0.003);  // with its text drawn
+    EXPECT_LT(ink, 0.3);
+}
+
 TEST_F(DialogTest, TheKeywordFieldStopsAtItsLimitWhileTyping) {
     DriveDialogs([&](wxDialog& d) -> int {
         auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
