@@ -99,11 +99,14 @@ class CJPosMap {
 public:
     void Clear();
     // A run starting at converted position conv and source position src.
+    // Called at every change between ASCII and other characters, so it is
+    // inline and grows the storage out of line.
     void Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su) {
         assert(cu > 0 && su > 0);
-        assert(m_runs.empty() || conv >= m_runs.back().conv);
-        if (m_runs.size() > m_head && m_runs.back().conv == conv) m_runs.pop_back(); // an empty run
-        m_runs.push_back(Run{conv, src, cu, su});
+        assert(m_end == m_head || conv >= m_runs[m_end - 1].conv);
+        if (m_end > m_head && m_runs[m_end - 1].conv == conv) --m_end; // an empty run
+        if (m_end == m_runs.size()) Grow();
+        m_runs[m_end++] = Run{conv, src, cu, su};
     }
     // The source position of converted position conv (0 when nothing was
     // converted yet). Positions before the oldest kept run map to its start.
@@ -119,8 +122,10 @@ private:
         uint8_t cu;
         uint8_t su;
     };
-    std::vector<Run> m_runs;
+    void Grow();
+    std::vector<Run> m_runs; // [m_head, m_end) in use; the rest is room
     size_t m_head = 0; // runs before it are forgotten
+    size_t m_end = 0;
 };
 
 // ---------------------------------------------------------------- converter
@@ -184,7 +189,10 @@ private:
     void Mark(size_t o, size_t i, uint8_t cu, uint8_t su) {
         if ((uint8_t)(cu << 4 | su) != m_cls) NewRun(o, i, cu, su);
     }
-    void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su);
+    [[gnu::always_inline]] void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su) {
+        m_cls = (uint8_t)(cu << 4 | su);
+        m_map.Push(m_conv + (int64_t)o, m_src + (int64_t)i, cu, su);
+    }
     // Pieces of the loops: a run of ASCII copied (false when d is full); a
     // run of double-byte characters of SU source bytes each (false when the
     // first is none); one character of su source bytes; su bytes that are no
