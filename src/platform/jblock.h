@@ -46,6 +46,9 @@ public:
     // stand-in met (each became 〓): for one line in the search log.
     bool Invalid() const { return m_fConverting && m_reader->Invalid(); }
     bool Unmapped() const { return m_fConverting && m_reader->Unmapped(); }
+    // The file goes through a converter (it is not Shift-JIS, or its
+    // encoding could not be told within the block the decision fell in).
+    bool Converting() const { return m_fConverting; }
 
 private:
     // Reads up to n raw bytes from the file (short only at its end).
@@ -66,8 +69,5 @@ private:
     bool m_fStarted = false;
     int32_t m_lastLen = 0;      // length of the block before
     int64_t m_bufPos = 0;
-    // Bytes read raw that the reader takes before reading on.
-    std::vector<char> m_pre;
-    size_t m_prePos = 0;
     std::unique_ptr<CJReader> m_reader; // made for the first file that needs it
 };

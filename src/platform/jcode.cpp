@@ -292,9 +292,17 @@ bool HalfWidthHallmarks(const BYTE* p, size_t n) {
 
 } // namespace
 
-JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
+namespace {
+
+// JDetectWindow; settled is set when the answer came from bytes before the
+// window's end and so cannot depend on what lies behind them.
+JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
+    settled = false;
     if (n == 0) return JCode::Sjis;
-    if (p[0] == 0x1B) return JCode::Jis;
+    if (p[0] == 0x1B) {
+        settled = true;
+        return JCode::Jis;
+    }
     n = std::min(n, kJDetectWindow);
     const bool cutOk = !fEnd || n == kJDetectWindow; // the window, not the file, ends
 
@@ -316,7 +324,10 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         i += len;
         ++seqs;
     }
-    if (utf8) return JCode::Utf8;
+    if (utf8) {
+        settled = seqs >= 64;
+        return JCode::Utf8;
+    }
 
     // Shift-JIS versus EUC-JP: first by which of them the bytes break.
     // Shift-JIS kana and most kanji have lead bytes EUC-JP does not allow,
@@ -359,7 +370,10 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
             ++eucChars;
             i += 3;
         } else {
-            if (!eucErr && sjisErrors(std::min(n, i + 2)) == 0) return JCode::Sjis;
+            if (!eucErr && sjisErrors(std::min(n, i + 2)) == 0) {
+                settled = true;
+                return JCode::Sjis;
+            }
             ++eucErr;
             ++i;
         }
@@ -379,6 +393,19 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         return HalfWidthHallmarks(p, n) ? JCode::Sjis : JCode::EucJp;
     }
     return eucErr < sjisErr ? JCode::EucJp : JCode::Sjis;
+}
+
+} // namespace
+
+JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
+    bool settled;
+    return DetectWindow(p, n, fEnd, settled);
+}
+
+bool JDetectSettled(const BYTE* p, size_t n, JCode& code) {
+    bool settled;
+    code = DetectWindow(p, n, false, settled);
+    return settled;
 }
 
 // ================================================================ position map
@@ -779,6 +806,12 @@ void CJReader::Start(JCode code, const IJStandin* pStandin, Source source, int64
     m_delivered = convStart;
     m_pendLen = 0;
     m_conv.Start(JCode::Auto, pStandin, srcStart, convStart);
+}
+
+void CJReader::Preload(const void* p, size_t n) {
+    assert(!m_fStarted && n <= m_in.size() - m_inLen);
+    if (n) std::memcpy(m_in.data() + m_inLen, p, n);
+    m_inLen += n;
 }
 
 void CJReader::Refill() {

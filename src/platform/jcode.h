@@ -77,6 +77,13 @@ JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen);
 // bytes are valid in, and when both, by byte statistics.
 JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd);
 
+// For a window cut short by the end of the bytes at hand, more of the file
+// following: true when these bytes settle what JDetectWindow would answer
+// for the whole window (code set to it), whatever the rest holds. An
+// escape, a long stretch of valid UTF-8, or bytes that break EUC-JP while
+// valid as Shift-JIS settle it.
+bool JDetectSettled(const BYTE* p, size_t n, JCode& code);
+
 // Whether p[0..n) (p[0] being ESC) starts an ISO-2022-JP designation: 1 yes,
 // 0 no, -1 it could, but more bytes are needed to tell.
 int JDesignation(const BYTE* p, size_t n);
@@ -255,6 +262,11 @@ public:
     // that needs a decision, with srcStart = convStart = its offset; no mark
     // is looked for then.
     void Start(JCode code, const IJStandin* pStandin, Source source, int64_t srcStart = 0, int64_t convStart = 0);
+    // Bytes of the file that were read already, from the position Start
+    // named on: the reader takes them before it calls the source. Only
+    // before the first Read, and no more than the input buffer holds
+    // (inputSize).
+    void Preload(const void* p, size_t n);
     // Up to n converted bytes into dst; fewer only at the end of the text.
     size_t Read(char* dst, size_t n);
 
