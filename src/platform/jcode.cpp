@@ -334,11 +334,14 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
     // so EUC-JP usually breaks at once; Shift-JIS valid as far as that
     // settles it. Only a text valid as EUC-JP for long is read to the end
     // of the window both ways.
-    const auto sjisErrors = [p](size_t end) {
+    // The bytes that break Shift-JIS before end; with fFirst only whether
+    // there is one (0 or 1). ASCII runs are passed sixteen bytes at a time.
+    const auto sjisErrors = [p](size_t end, bool fFirst = false) {
         size_t err = 0;
-        for (size_t i = 0; i < end;) {
+        for (size_t i = 0; i < end && !(fFirst && err);) {
             const BYTE b = p[i];
-            if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ++i;
+            if (b < 0x80) i += AsciiRun(p + i, end - i);
+            else if (b >= 0xA1 && b <= 0xDF) ++i;
             else if (IsSjisLead(b)) {
                 if (i + 1 >= end) break;
                 const BYTE t = p[i + 1];
@@ -352,7 +355,7 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
     for (size_t i = 0; i < n;) {
         const BYTE b = p[i];
         if (b < 0x80) {
-            ++i;
+            i += AsciiRun(p + i, n - i);
             continue;
         }
         const size_t need = b == 0x8F ? 3 : 2;
@@ -378,7 +381,8 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
             ++i;
         }
     }
-    const size_t sjisErr = sjisErrors(n);
+    // Valid EUC-JP needs only whether Shift-JIS breaks, not how often.
+    const size_t sjisErr = sjisErrors(n, eucErr == 0);
     if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
     if (sjisErr == 0) {
         // Valid both ways. Japanese in EUC-JP is full of kana (rows 0xA4 and
