@@ -10,13 +10,14 @@
 // byte so far is ASCII nothing is converted; the encoding is decided in the
 // block at the first byte that needs it, and only a file that is not
 // Shift-JIS goes through a CJReader from there on (the bytes of the block
-// already read are handed to it, nothing is read twice). One instance per
+// already read are handed to it, nothing is read twice), or one whose first
+// characters there, cut by the block's end, cannot settle the decision (a
+// reader then reads on for it). One instance per
 // worker, reused from file to file; it allocates only when it first meets a
 // file that needs converting.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include "platform/jcode.h"
 
 class CJBlockReader {

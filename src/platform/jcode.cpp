@@ -769,7 +769,7 @@ size_t CJConverter::FromJis(const BYTE* s, size_t n, BYTE* d, size_t cap, bool f
             DoubleRun<2>(s, n, d, cap, i, o, [](const BYTE* p) -> uint16_t {
                 if ((BYTE)(p[0] - 0x21) > 0x5D || (BYTE)(p[1] - 0x21) > 0x5D) return 0;
                 return kJEucToCp932[(size_t)(p[0] - 0x21) * 94 + (p[1] - 0x21)];
-            })) 
+            }))
             continue;
         if (b < 0x80 && (set == kSetAscii || b <= 0x20 || b == 0x7F)) {
             if (o >= cap) break;
