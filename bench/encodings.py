@@ -3,8 +3,10 @@
 text in the same tree, bench/make_corpus.py --copies), and the Shift-JIS
 corpus with detection on and off. One process, one thread, page cache warm;
 the commands of a query take turns run by run. Prints a Markdown section.
+With --before, a second korvel-find (an older build) runs every command too,
+taking turns with the first, and the table shows both.
 
-usage: encodings.py KORVEL_FIND CORPUS [--runs 11]
+usage: encodings.py KORVEL_FIND CORPUS [--runs 11] [--before OLD_KORVEL_FIND]
 """
 import argparse
 import os
@@ -19,11 +21,14 @@ def main():
     ap.add_argument("korvel")
     ap.add_argument("corpus")
     ap.add_argument("--runs", type=int, default=11)
+    ap.add_argument("--before")
     a = ap.parse_args()
     corpus = os.path.abspath(a.corpus).rstrip("/")
     kf = os.path.abspath(a.korvel)
     env = dict(os.environ, LC_ALL="C.UTF-8")
-    K = korvel_command(kf)
+    builds = [korvel_command(kf)]
+    if a.before:
+        builds.insert(0, korvel_command(os.path.abspath(a.before)))
     trees = {"sjis": corpus, "utf8": corpus + "-utf8", "eucjp": corpus + "-eucjp"}
     for t in trees.values():
         subprocess.run(["sh", "-c", f"find '{t}' -type f -exec cat {{}} + > /dev/null"], check=True)
@@ -36,27 +41,42 @@ def main():
             ("UTF-8, detected", "utf8", []),
             ("EUC-JP, detected", "eucjp", [])]
     print(f"Machine: {os.cpu_count()} cores, shared. Median of {a.runs} runs; corpus {corpus} and its copies.\n")
-    print("| Query | Tree | korvel-find | ratio | target | peak RSS | lines |")
-    print("|---|---|---|---|---|---|---|")
+    if a.before:
+        print("| Query | Tree | before | ratio before | korvel-find | ratio | target | peak RSS | lines |")
+        print("|---|---|---|---|---|---|---|---|---|")
+    else:
+        print("| Query | Tree | korvel-find | ratio | target | peak RSS | lines |")
+        print("|---|---|---|---|---|---|---|")
     for name, args in queries:
-        cmds = [K + opt + args + [trees[tree]] for _, tree, opt in runs]
-        times = [[] for _ in cmds]
-        rss = [0] * len(cmds)
+        cmds = [[K + opt + args + [trees[tree]] for _, tree, opt in runs] for K in builds]
+        times = [[[] for _ in c] for c in cmds]
+        rss = [[0] * len(c) for c in cmds]
         for _ in range(a.runs):
-            for i, cmd in enumerate(cmds):
-                dt, m = run(cmd, env)
-                times[i].append(dt)
-                rss[i] = max(rss[i], m)
-        med = [statistics.median(t) for t in times]
-        lines = [len(subprocess.run(c, env=env, capture_output=True).stdout.splitlines()) for c in cmds]
-        for i, (label, _, _) in enumerate(runs):
+            for i in range(len(runs)):
+                for b, c in enumerate(cmds):
+                    dt, m = run(c[i], env)
+                    times[b][i].append(dt)
+                    rss[b][i] = max(rss[b][i], m)
+        med = [[statistics.median(t) for t in tb] for tb in times]
+        lines = [[len(subprocess.run(x, env=env, capture_output=True).stdout.splitlines()) for x in c] for c in cmds]
+
+        def ratio(m, i):
             if i == 0:
-                ratio, target = "", ""
-            elif i == 1:
-                ratio, target = f"{med[1] / med[0]:.3f} (of sjis)", "<= 1.05"
-            else:
-                ratio, target = f"{med[i] / med[1]:.2f} (of detected)", "<= 1.5"
-            print(f"| {name} | {label} | {med[i]:.3f} s | {ratio} | {target} | {rss[i] / 1024:.1f} MB | {lines[i]} |")
+                return ""
+            if i == 1:
+                return f"{m[1] / m[0]:.3f} (of sjis)"
+            return f"{m[i] / m[1]:.2f} (of detected)"
+
+        for i, (label, _, _) in enumerate(runs):
+            target = "" if i == 0 else "<= 1.05" if i == 1 else "<= 1.5"
+            new = med[-1]
+            row = f"| {name} | {label} | "
+            if a.before:
+                row += f"{med[0][i]:.3f} s | {ratio(med[0], i)} | "
+            row += f"{new[i]:.3f} s | {ratio(new, i)} | {target} | {rss[-1][i] / 1024:.1f} MB | {lines[-1][i]} |"
+            print(row)
+        if a.before and lines[0] != lines[-1]:
+            print(f"\nThe builds print different numbers of lines for {name}: {lines[0]} and {lines[-1]}.\n")
 
 
 if __name__ == "__main__":

@@ -13,8 +13,6 @@ void CJBlockReader::Start(JCode code, const IJStandin* pStandin, CJReader::Sourc
     m_fStarted = false;
     m_lastLen = 0;
     m_bufPos = 0;
-    m_pre.clear();
-    m_prePos = 0;
 }
 
 size_t CJBlockReader::ReadRaw(char* p, size_t n) {
@@ -26,18 +24,12 @@ size_t CJBlockReader::ReadRaw(char* p, size_t n) {
 
 size_t CJBlockReader::ConvertFrom(JCode code, char* buf, size_t at, size_t len, size_t room) {
     if (!m_reader) m_reader = std::make_unique<CJReader>(65536);
-    m_pre.assign(buf + at, buf + len);
-    m_prePos = 0;
     const int64_t start = m_bufPos + (int64_t)at; // raw so far: converted and file positions agree
     m_reader->Start(
-        code, m_pStandin,
-        [this](void* p, size_t n) {
-            const size_t k = std::min(n, m_pre.size() - m_prePos);
-            if (k) std::memcpy(p, m_pre.data() + m_prePos, k);
-            m_prePos += k;
-            return k + (k < n ? ReadRaw(static_cast<char*>(p) + k, n - k) : 0);
-        },
-        start, start);
+        code, m_pStandin, [this](void* p, size_t n) { return ReadRaw(static_cast<char*>(p), n); }, start, start);
+    // The bytes of the block from at on were read already: the reader takes
+    // them first (into its input, where the converter reads them from).
+    m_reader->Preload(buf + at, len - at);
     m_fConverting = true;
     return at + m_reader->Read(buf + at, room - at);
 }
@@ -53,9 +45,15 @@ size_t CJBlockReader::DecideInBlock(char* buf, size_t from, size_t len, size_t r
                 if (p[e] == 0x1B && JDesignation(p + e, len - e) < 0) return ConvertFrom(JCode::Auto, buf, e, len, room);
         return len;
     }
-    // The window runs past the block: a reader reads on for it.
-    if (!m_fRawEof && len - k < kJDetectWindow) return ConvertFrom(JCode::Auto, buf, k, len, room);
-    const JCode code = JDetectWindow(p + k, len - k, m_fRawEof);
+    // The window runs past the block. Nearly always its first characters
+    // settle the answer (Shift-JIS breaks UTF-8 and EUC-JP at once); only
+    // when they do not, a reader reads on for the rest of it.
+    JCode code;
+    if (!m_fRawEof && len - k < kJDetectWindow) {
+        if (!JDetectSettled(p + k, len - k, code)) return ConvertFrom(JCode::Auto, buf, k, len, room);
+    } else {
+        code = JDetectWindow(p + k, len - k, m_fRawEof);
+    }
     if (code == JCode::Sjis) {
         m_code = JCode::Sjis; // raw to the end
         return len;

@@ -10,13 +10,14 @@
 // byte so far is ASCII nothing is converted; the encoding is decided in the
 // block at the first byte that needs it, and only a file that is not
 // Shift-JIS goes through a CJReader from there on (the bytes of the block
-// already read are handed to it, nothing is read twice). One instance per
+// already read are handed to it, nothing is read twice), or one whose first
+// characters there, cut by the block's end, cannot settle the decision (a
+// reader then reads on for it). One instance per
 // worker, reused from file to file; it allocates only when it first meets a
 // file that needs converting.
 #pragma once
 #include <cstdint>
 #include <memory>
-#include <vector>
 #include "platform/jcode.h"
 
 class CJBlockReader {
@@ -46,6 +47,9 @@ public:
     // stand-in met (each became 〓): for one line in the search log.
     bool Invalid() const { return m_fConverting && m_reader->Invalid(); }
     bool Unmapped() const { return m_fConverting && m_reader->Unmapped(); }
+    // The file goes through a converter (it is not Shift-JIS, or its
+    // encoding could not be told within the block the decision fell in).
+    bool Converting() const { return m_fConverting; }
 
 private:
     // Reads up to n raw bytes from the file (short only at its end).
@@ -66,8 +70,5 @@ private:
     bool m_fStarted = false;
     int32_t m_lastLen = 0;      // length of the block before
     int64_t m_bufPos = 0;
-    // Bytes read raw that the reader takes before reading on.
-    std::vector<char> m_pre;
-    size_t m_prePos = 0;
     std::unique_ptr<CJReader> m_reader; // made for the first file that needs it
 };

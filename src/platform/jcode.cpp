@@ -68,24 +68,6 @@ inline size_t AsciiRun(const BYTE* s, size_t n) { return AsciiRunOf<false>(s, n)
 // The ASCII run at s up to its first ESC: what passes while undecided.
 inline size_t AsciiBeforeEsc(const BYTE* s, size_t n) { return AsciiRunOf<true>(s, n); }
 
-// Copies the ASCII bytes at s (up to lim of them) to d; returns how many.
-// Between Japanese characters the runs are a byte or two (a space, a line
-// feed), for which a library copy costs more than the bytes: those go byte
-// by byte, longer runs in bulk.
-inline size_t CopyAscii(const BYTE* s, BYTE* d, size_t lim) {
-    size_t k = 0;
-    while (k < lim && k < 16 && s[k] < 0x80) {
-        d[k] = s[k];
-        ++k;
-    }
-    if (k == 16) {
-        const size_t more = AsciiRun(s + k, lim - k);
-        std::memcpy(d + k, s + k, more);
-        k += more;
-    }
-    return k;
-}
-
 // The UTF-8 sequence at p (p[0] >= 0x80, avail bytes there): 1 valid (len
 // set), 0 invalid, -1 a valid beginning cut by the end of the bytes.
 int Utf8Check(const BYTE* p, size_t avail, size_t& len) {
@@ -310,9 +292,17 @@ bool HalfWidthHallmarks(const BYTE* p, size_t n) {
 
 } // namespace
 
-JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
+namespace {
+
+// JDetectWindow; settled is set when the answer came from bytes before the
+// window's end and so cannot depend on what lies behind them.
+JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
+    settled = false;
     if (n == 0) return JCode::Sjis;
-    if (p[0] == 0x1B) return JCode::Jis;
+    if (p[0] == 0x1B) {
+        settled = true;
+        return JCode::Jis;
+    }
     n = std::min(n, kJDetectWindow);
     const bool cutOk = !fEnd || n == kJDetectWindow; // the window, not the file, ends
 
@@ -334,18 +324,24 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
         i += len;
         ++seqs;
     }
-    if (utf8) return JCode::Utf8;
+    if (utf8) {
+        settled = seqs >= 64;
+        return JCode::Utf8;
+    }
 
     // Shift-JIS versus EUC-JP: first by which of them the bytes break.
     // Shift-JIS kana and most kanji have lead bytes EUC-JP does not allow,
     // so EUC-JP usually breaks at once; Shift-JIS valid as far as that
     // settles it. Only a text valid as EUC-JP for long is read to the end
     // of the window both ways.
-    const auto sjisErrors = [p](size_t end) {
+    // The bytes that break Shift-JIS before end; with fFirst only whether
+    // there is one (0 or 1). ASCII runs are passed sixteen bytes at a time.
+    const auto sjisErrors = [p](size_t end, bool fFirst = false) {
         size_t err = 0;
-        for (size_t i = 0; i < end;) {
+        for (size_t i = 0; i < end && !(fFirst && err);) {
             const BYTE b = p[i];
-            if (b < 0x80 || (b >= 0xA1 && b <= 0xDF)) ++i;
+            if (b < 0x80) i += AsciiRun(p + i, end - i);
+            else if (b >= 0xA1 && b <= 0xDF) ++i;
             else if (IsSjisLead(b)) {
                 if (i + 1 >= end) break;
                 const BYTE t = p[i + 1];
@@ -359,7 +355,7 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
     for (size_t i = 0; i < n;) {
         const BYTE b = p[i];
         if (b < 0x80) {
-            ++i;
+            i += AsciiRun(p + i, n - i);
             continue;
         }
         const size_t need = b == 0x8F ? 3 : 2;
@@ -377,12 +373,16 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
             ++eucChars;
             i += 3;
         } else {
-            if (!eucErr && sjisErrors(std::min(n, i + 2)) == 0) return JCode::Sjis;
+            if (!eucErr && sjisErrors(std::min(n, i + 2)) == 0) {
+                settled = true;
+                return JCode::Sjis;
+            }
             ++eucErr;
             ++i;
         }
     }
-    const size_t sjisErr = sjisErrors(n);
+    // Valid EUC-JP needs only whether Shift-JIS breaks, not how often.
+    const size_t sjisErr = sjisErrors(n, eucErr == 0);
     if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
     if (sjisErr == 0) {
         // Valid both ways. Japanese in EUC-JP is full of kana (rows 0xA4 and
@@ -399,27 +399,46 @@ JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
     return eucErr < sjisErr ? JCode::EucJp : JCode::Sjis;
 }
 
+} // namespace
+
+JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd) {
+    bool settled;
+    return DetectWindow(p, n, fEnd, settled);
+}
+
+bool JDetectSettled(const BYTE* p, size_t n, JCode& code) {
+    bool settled;
+    code = DetectWindow(p, n, false, settled);
+    return settled;
+}
+
 // ================================================================ position map
 
 void CJPosMap::Clear() {
-    m_runs.clear();
-    m_head = 0;
+    m_head = m_end = 0;
+}
+
+void CJPosMap::Grow() {
+    m_runs.resize(std::max<size_t>(256, m_runs.size() * 2));
 }
 
 int64_t CJPosMap::SourceOf(int64_t conv) const {
-    if (m_head >= m_runs.size()) return 0;
+    if (m_head >= m_end) return 0;
     auto first = m_runs.begin() + (ptrdiff_t)m_head;
-    auto it = std::upper_bound(first, m_runs.end(), conv, [](int64_t c, const Run& r) { return c < r.conv; });
+    auto it = std::upper_bound(first, m_runs.begin() + (ptrdiff_t)m_end, conv,
+                               [](int64_t c, const Run& r) { return c < r.conv; });
     if (it == first) return first->src;
     --it;
     return it->src + (conv - it->conv) / it->cu * it->su;
 }
 
 void CJPosMap::ForgetBefore(int64_t conv) {
-    while (m_head + 1 < m_runs.size() && m_runs[m_head + 1].conv <= conv) ++m_head;
-    // Compact now and then, so the vector keeps its storage from file to file.
-    if (m_head >= 1024 && m_head * 2 >= m_runs.size()) {
-        m_runs.erase(m_runs.begin(), m_runs.begin() + (ptrdiff_t)m_head);
+    while (m_head + 1 < m_end && m_runs[m_head + 1].conv <= conv) ++m_head;
+    // Move the runs in use to the front now and then, so the storage stays
+    // about a block's worth and is kept from file to file.
+    if (m_head >= 1024 && m_head * 2 >= m_end) {
+        std::copy(m_runs.begin() + (ptrdiff_t)m_head, m_runs.begin() + (ptrdiff_t)m_end, m_runs.begin());
+        m_end -= m_head;
         m_head = 0;
     }
 }
@@ -447,11 +466,6 @@ void CJConverter::Switch(JCode code) {
 void CJConverter::Skip(size_t n) {
     m_src += (int64_t)n;
     m_cls = 0;
-}
-
-void CJConverter::NewRun(size_t o, size_t i, uint8_t cu, uint8_t su) {
-    m_cls = (uint8_t)(cu << 4 | su);
-    m_map.Push(m_conv + (int64_t)o, m_src + (int64_t)i, cu, su);
 }
 
 uint16_t CJConverter::OfUnicode(char32_t ch) {
@@ -529,9 +543,34 @@ size_t CJConverter::Identity(const BYTE* s, size_t n, BYTE* d, size_t cap, size_
 bool CJConverter::AsciiStep(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o) {
     if (o == cap) return false;
     Mark(o, i, 1, 1);
-    const size_t run = CopyAscii(s + i, d + o, std::min(n - i, cap - o));
-    o += run;
-    i += run;
+    const BYTE* const src = s + i;
+    BYTE* const dst = d + o;
+    const size_t lim = std::min(n - i, cap - o);
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time, stored whole before they are looked at: the
+    // bytes behind the run land in room the caller gave and are written over
+    // by what follows. Runs between Japanese characters are short and of
+    // every length, so a test per byte would mispredict at most of their ends.
+    while (lim - k >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), v);
+        const unsigned mask = (unsigned)_mm_movemask_epi8(v);
+        if (mask) {
+            k += (size_t)__builtin_ctz(mask);
+            i += k;
+            o += k;
+            return true;
+        }
+        k += 16;
+    }
+#endif
+    while (k < lim && src[k] < 0x80) {
+        dst[k] = src[k];
+        ++k;
+    }
+    i += k;
+    o += k;
     return true;
 }
 
@@ -541,17 +580,20 @@ bool CJConverter::AsciiStep(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t
 // a character) through the general path.
 template <uint8_t SU, typename Decode>
 bool CJConverter::DoubleRun(const BYTE* s, size_t n, BYTE* d, size_t cap, size_t& i, size_t& o, Decode decode) {
-    const size_t i0 = i, o0 = o;
-    for (size_t left = std::min((n - i) / SU, (cap - o) / 2); left > 0; --left) {
-        const uint16_t code = decode(s + i);
+    const BYTE* const src = s + i;
+    BYTE* const dst = d + o;
+    const size_t lim = std::min((n - i) / SU, (cap - o) / 2);
+    size_t k = 0;
+    for (; k < lim; ++k) {
+        const uint16_t code = decode(src + SU * k);
         if (code < 0x100) break;
-        d[o] = (BYTE)(code >> 8);
-        d[o + 1] = (BYTE)code;
-        o += 2;
-        i += SU;
+        dst[2 * k] = (BYTE)(code >> 8);
+        dst[2 * k + 1] = (BYTE)code;
     }
-    if (o == o0) return false;
-    Mark(o0, i0, 2, SU);
+    if (k == 0) return false;
+    Mark(o, i, 2, SU);
+    i += SU * k;
+    o += 2 * k;
     return true;
 }
 
@@ -768,6 +810,12 @@ void CJReader::Start(JCode code, const IJStandin* pStandin, Source source, int64
     m_delivered = convStart;
     m_pendLen = 0;
     m_conv.Start(JCode::Auto, pStandin, srcStart, convStart);
+}
+
+void CJReader::Preload(const void* p, size_t n) {
+    assert(!m_fStarted && n <= m_in.size() - m_inLen);
+    if (n) std::memcpy(m_in.data() + m_inLen, p, n);
+    m_inLen += n;
 }
 
 void CJReader::Refill() {

@@ -77,6 +77,13 @@ JCode JDetectStart(const BYTE* p, size_t n, size_t& markLen);
 // bytes are valid in, and when both, by byte statistics.
 JCode JDetectWindow(const BYTE* p, size_t n, bool fEnd);
 
+// For a window cut short by the end of the bytes at hand, more of the file
+// following: true when these bytes settle what JDetectWindow would answer
+// for the whole window (code set to it), whatever the rest holds. An
+// escape, a long stretch of valid UTF-8, or bytes that break EUC-JP while
+// valid as Shift-JIS settle it.
+bool JDetectSettled(const BYTE* p, size_t n, JCode& code);
+
 // Whether p[0..n) (p[0] being ESC) starts an ISO-2022-JP designation: 1 yes,
 // 0 no, -1 it could, but more bytes are needed to tell.
 int JDesignation(const BYTE* p, size_t n);
@@ -99,11 +106,14 @@ class CJPosMap {
 public:
     void Clear();
     // A run starting at converted position conv and source position src.
+    // Called at every change between ASCII and other characters, so it is
+    // inline and grows the storage out of line.
     void Push(int64_t conv, int64_t src, uint8_t cu, uint8_t su) {
         assert(cu > 0 && su > 0);
-        assert(m_runs.empty() || conv >= m_runs.back().conv);
-        if (m_runs.size() > m_head && m_runs.back().conv == conv) m_runs.pop_back(); // an empty run
-        m_runs.push_back(Run{conv, src, cu, su});
+        assert(m_end == m_head || conv >= m_runs[m_end - 1].conv);
+        if (m_end > m_head && m_runs[m_end - 1].conv == conv) --m_end; // an empty run
+        if (m_end == m_runs.size()) Grow();
+        m_runs[m_end++] = Run{conv, src, cu, su};
     }
     // The source position of converted position conv (0 when nothing was
     // converted yet). Positions before the oldest kept run map to its start.
@@ -119,8 +129,10 @@ private:
         uint8_t cu;
         uint8_t su;
     };
-    std::vector<Run> m_runs;
+    void Grow();
+    std::vector<Run> m_runs; // [m_head, m_end) in use; the rest is room
     size_t m_head = 0; // runs before it are forgotten
+    size_t m_end = 0;
 };
 
 // ---------------------------------------------------------------- converter
@@ -184,7 +196,10 @@ private:
     void Mark(size_t o, size_t i, uint8_t cu, uint8_t su) {
         if ((uint8_t)(cu << 4 | su) != m_cls) NewRun(o, i, cu, su);
     }
-    void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su);
+    [[gnu::always_inline]] void NewRun(size_t o, size_t i, uint8_t cu, uint8_t su) {
+        m_cls = (uint8_t)(cu << 4 | su);
+        m_map.Push(m_conv + (int64_t)o, m_src + (int64_t)i, cu, su);
+    }
     // Pieces of the loops: a run of ASCII copied (false when d is full); a
     // run of double-byte characters of SU source bytes each (false when the
     // first is none); one character of su source bytes; su bytes that are no
@@ -247,6 +262,11 @@ public:
     // that needs a decision, with srcStart = convStart = its offset; no mark
     // is looked for then.
     void Start(JCode code, const IJStandin* pStandin, Source source, int64_t srcStart = 0, int64_t convStart = 0);
+    // Bytes of the file that were read already, from the position Start
+    // named on: the reader takes them before it calls the source. Only
+    // before the first Read, and no more than the input buffer holds
+    // (inputSize).
+    void Preload(const void* p, size_t n);
     // Up to n converted bytes into dst; fewer only at the end of the text.
     size_t Read(char* dst, size_t n);
 

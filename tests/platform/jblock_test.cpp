@@ -95,3 +95,41 @@ TEST(JBlock, MarksForcedEncodingsAndAsciiOnly) {
     for (const Case& c : cases)
         for (int32_t size : {1024, 2048, 20480}) Blocks(c.file, c.code, size);
 }
+
+// A Shift-JIS file whose first Japanese character comes in the last
+// kilobyte of the first block (or straddles its end) is decided in the
+// block and read raw to its end, without a converter; an EUC-JP file laid
+// out the same way is converted. Both give the reader's text (Blocks checks).
+TEST(JBlock, ShiftJisDecidedAtTheEndOfTheFirstBlockStaysRaw) {
+    std::string body;
+    for (int r = 0; r < 400; ++r) body += "表示のテスト、ソフトの予定。\n";
+    const std::string sjis = Iconv("CP932", "UTF-8", body);
+    const std::string euc = Iconv("EUC-JP-MS", "CP932", sjis);
+    for (int32_t size : {1024, 20480}) {
+        for (size_t back : {1, 2, 3, 40, 500, 1000}) {
+            const std::string lead(size - 1 - std::min<size_t>(back, size - 2), 'a');
+            for (const auto& [text, want] : {std::pair{sjis, JCode::Sjis}, std::pair{euc, JCode::EucJp}}) {
+                const std::string file = lead + text;
+                JCode code;
+                Blocks(file, JCode::Auto, size, &code);
+                EXPECT_EQ(JCodeName(want), std::string(JCodeName(code))) << size << " " << back;
+                CJBlockReader reader;
+                size_t at = 0;
+                reader.Start(JCode::Auto, nullptr, [&](void* p, size_t n) {
+                    const size_t k = std::min(n, file.size() - at);
+                    std::memcpy(p, file.data() + at, k);
+                    at += k;
+                    return k;
+                });
+                std::vector<char> buf(size);
+                int64_t pos = 0;
+                while (reader.NextBlock(buf.data(), size, 256, pos) > 0) {}
+                // One byte is too little to tell Shift-JIS from EUC-JP: a
+                // reader reads on then, as before.
+                if (back > 1) {
+                    EXPECT_EQ(want != JCode::Sjis, reader.Converting()) << size << " " << back;
+                }
+            }
+        }
+    }
+}

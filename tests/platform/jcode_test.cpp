@@ -397,3 +397,42 @@ TEST(JCode, DetectionOfShortJapaneseTexts) {
         }
     }
 }
+
+// A window cut short settles only when the rest cannot change the answer:
+// for every cut of texts in each encoding (among them texts valid both as
+// Shift-JIS and EUC-JP, and UTF-8 broken after its first characters), a
+// settled answer is the whole window's. Shift-JIS Japanese settles at its
+// first character; UTF-8 only after a long valid stretch.
+TEST(JCode, ASettledWindowIsTheWholeWindowsAnswer) {
+    const std::string jp = "日本語のテキストです。検索の対象、ｶﾀｶﾅも。\n第二行 abc\n";
+    std::string body;
+    for (int r = 0; r < 30; ++r) body += jp;
+    const std::string sjis = Iconv("CP932", "UTF-8", body);
+    const std::string texts[] = {
+        body,
+        sjis,
+        Iconv("EUC-JP-MS", "CP932", sjis),
+        Iconv("ISO-2022-JP-3", "UTF-8", body),
+        Iconv("CP932", "UTF-8", "ﾃｽﾄｶﾞｲﾄﾞ x ﾃｽﾄｶﾞｲﾄﾞ ﾊﾟｽ 能力 十分 ") + sjis,
+        Iconv("EUC-JP-MS", "CP932", Iconv("CP932", "UTF-8", "能力\n\n十分\n\n")) + sjis,
+        "\xC3\x97 " + body.substr(0, 90) + Iconv("CP932", "UTF-8", "表示ソフト") + body,
+    };
+    for (const std::string& t : texts) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(t.data());
+        const size_t whole = std::min(t.size(), kJDetectWindow);
+        const JCode want = JDetectWindow(p, whole, whole == t.size());
+        for (size_t n = 0; n < whole; ++n) {
+            JCode code = JCode::Auto;
+            if (JDetectSettled(p, n, code)) {
+                EXPECT_EQ(JCodeName(want), std::string(JCodeName(code))) << "cut at " << n << " of " << t.substr(0, 40);
+            }
+        }
+    }
+    JCode code = JCode::Auto;
+    const BYTE* p = reinterpret_cast<const BYTE*>(sjis.data());
+    EXPECT_TRUE(JDetectSettled(p, 2, code));
+    EXPECT_EQ(JCode::Sjis, code);
+    EXPECT_FALSE(JDetectSettled(reinterpret_cast<const BYTE*>(body.data()), 30, code));
+    EXPECT_TRUE(JDetectSettled(reinterpret_cast<const BYTE*>(body.data()), 400, code));
+    EXPECT_EQ(JCode::Utf8, code);
+}
