@@ -83,13 +83,16 @@ _korvel_find()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
+        -j | --jobs)
+            COMPREPLY=($(compgen -W '0 1 2 4 8' -- "$cur"))
+            return ;;
         -t | --types | --from | --to | --other | --max-lines)
             return ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --types -r --subdir -e --expr --names-only
-            --kinds --from --to --narrow --encoding -M --method -i --ignore-case
+            --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
             --save-tag --load-tag --profile --sjis --color -0 --null -q -h --help --version' -- "$cur"))
@@ -115,7 +118,7 @@ _korvel_find()
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
             -t | --types | --kinds | --narrow | -M | --method | --other | -d | --display | \
-            --max-lines | --save-tag | --profile | --encoding | --color)
+            --max-lines | --save-tag | --profile | --encoding | -j | --jobs | --color)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++)) ;;
             =) ((i++)) ;;

@@ -61,6 +61,9 @@ const char kUsage[] =
     "      --encoding CODE    how file content is read: auto (each file's encoding is\n"
     "                         detected; the default), or every file as sjis, utf8,\n"
     "                         eucjp, utf16le, utf16be or jis (ISO-2022-JP)\n"
+    "  -j, --jobs N           threads that read and match files: 1 to 64, or 0 for\n"
+    "                         one a processor core (default: the profile's, else 0);\n"
+    "                         the output is the same for every N\n"
     "How to compare:\n"
     "  -M, --method NAME      the search method of that name from the profile\n"
     "  -i, --ignore-case      ignore upper and lower case\n"
@@ -110,6 +113,7 @@ struct Options {
     bool null = false;
     std::string color = "auto";
     long maxLines = LONG_MIN;
+    int jobs = -1; // -1: the profile's
 };
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -217,6 +221,15 @@ Options Parse(int argc, char** argv) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || errno || n < 0 || n > 32767) Fail("--max-lines takes a number from 0 to 32767");
             o.maxLines = n;
+        }
+        else if (a == "-j" || a == "--jobs") {
+            std::string v = val("--jobs");
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno || n < 0 || n > CFindOption::kThreadsMax)
+                Fail("--jobs takes a number from 0 to 64");
+            o.jobs = (int)n;
         }
         else if (a == "--save-tag") o.saveTag = val("--save-tag");
         else if (a == "--load-tag") o.loadTag = val("--load-tag");
@@ -326,6 +339,7 @@ void ApplyDisplay(const Options& o) {
     if (o.lines) opt.OptDispNum = 1;
     if (o.noText) opt.fDispDoc = 0;
     if (o.maxLines != LONG_MIN) opt.iMaxLines = (int16_t)o.maxLines;
+    if (o.jobs >= 0) opt.iThreads = (int16_t)o.jobs;
     // --null prints file rows only: they are listed as in the file mode,
     // whatever --display or the profile says.
     if (o.null) opt.fDir = 0, opt.fFile = 1;

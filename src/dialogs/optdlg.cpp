@@ -42,6 +42,7 @@ void CopyOptions(const CFindOption& from, CFindOption& to) {
     to.fMetaHelp = from.fMetaHelp;
     to.fNoErrDsp = from.fNoErrDsp;
     to.iEncoding = from.iEncoding;
+    to.iThreads = from.iThreads;
     to.lReadSize = from.lReadSize;
     to.FindFileEnt = from.FindFileEnt;
     to.ExeParam = from.ExeParam;

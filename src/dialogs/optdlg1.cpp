@@ -2,6 +2,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/sizer.h>
+#include <wx/spinctrl.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -53,6 +54,16 @@ void COptionDlg1::BuildControls() {
     enc->Add(m_pEncoding, 0, wxALIGN_CENTER_VERTICAL);
     top->Add(enc, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     LinkMnemonic(encLbl, m_pEncoding);
+    // Threads that read and match files during a search; 0 takes one a core.
+    auto* thr = new wxBoxSizer(wxHORIZONTAL);
+    auto* thrLbl = new wxStaticText(this, wxID_ANY, U("検索ｽﾚｯﾄﾞ数(&Tｽ):"));
+    m_pThreads = new wxSpinCtrl(this, IDC_THREADS, wxEmptyString, wxDefaultPosition, wxSize(80, -1), wxSP_ARROW_KEYS,
+                                0, CFindOption::kThreadsMax, 0);
+    thr->Add(thrLbl, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    thr->Add(m_pThreads, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    thr->Add(new wxStaticText(this, wxID_ANY, U("(0: CPUｺｱ数)")), 0, wxALIGN_CENTER_VERTICAL);
+    top->Add(thr, 0, wxLEFT | wxRIGHT | wxTOP, 8);
+    LinkMnemonic(thrLbl, m_pThreads);
     m_pMetaHelp = new wxCheckBox(this, IDC_METAHELP, U("正規表現:ｷｰﾜｰﾄﾞﾀﾞｲｱﾛｸﾞの連動(&Kｷ)"));
     m_pNoErrDsp = new wxCheckBox(this, IDC_NOERRDSP, U("検索中ｴﾗｰを表示しない(&Eｴ)"));
     top->Add(m_pMetaHelp, 0, wxLEFT | wxRIGHT | wxTOP, 8);
@@ -75,6 +86,7 @@ BOOL COptionDlg1::UpdateData(CFindOption& o) {
     m_pMetaHelp->SetValue(o.fMetaHelp != 0);
     m_pNoErrDsp->SetValue(o.fNoErrDsp != 0);
     m_pEncoding->SetSelection(o.iEncoding);
+    m_pThreads->SetValue(o.iThreads);
     m_pEdList->UpdateData(o.FindFileEnt);
     return 1;
 }
@@ -89,6 +101,8 @@ BOOL COptionDlg1::RetrieveData(CFindOption& o) {
     o.fMetaHelp = m_pMetaHelp->GetValue();
     o.fNoErrDsp = m_pNoErrDsp->GetValue();
     o.iEncoding = int16_t(m_pEncoding->GetSelection() == wxNOT_FOUND ? 0 : m_pEncoding->GetSelection());
+    const int nThreads = m_pThreads->GetValue();
+    o.iThreads = int16_t(nThreads < 0 || nThreads > CFindOption::kThreadsMax ? 0 : nThreads);
     m_pEdList->RetrieveData(o.FindFileEnt);
     return 1;
 }

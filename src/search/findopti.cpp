@@ -161,6 +161,7 @@ CFindOption::CFindOption() {
     iLineLen = 128;
     if (OptDispNum < 1 || OptDispNum > 2) OptDispNum = 1;
     if (iEncoding < 0 || iEncoding > kEncodingLast) iEncoding = 0;
+    if (iThreads < 0 || iThreads > kThreadsMax) iThreads = 0;
 }
 
 CFindOption::~CFindOption() {
@@ -190,6 +191,7 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
         fFTZip = ReadShort(kOption, "fFTZip", 1);
         optFTRemain = ReadShort(kOption, "optFTRemain", 0);
         iEncoding = ReadShort(kOption, "iEncoding", 0);
+        iThreads = ReadShort(kOption, "iThreads", 0);
 
         ReadList(FindFileEnt, "FindFileEnt", kDefFileEnt);
         ReadList(ExeParam, "ExeParam", kDefExeParam);
@@ -232,6 +234,7 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
     writeInt(kOption, "fFTZip", fFTZip);
     writeInt(kOption, "optFTRemain", optFTRemain);
     writeInt(kOption, "iEncoding", iEncoding);
+    writeInt(kOption, "iThreads", iThreads);
     ok = WriteList(FindFileEnt, "FindFileEnt") && ok;
     ok = WriteList(ExeParam, "ExeParam") && ok;
     ok = WriteProfileString(kProfile, kOption, "Editer", Editer) && ok;

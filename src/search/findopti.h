@@ -64,6 +64,11 @@ public:
     // JCode: UTF-8, UTF-16 LE, UTF-16 BE, EUC-JP, ISO-2022-JP). Others read as 0.
     int16_t iEncoding = 0;
     static constexpr int16_t kEncodingLast = 6;
+    // Worker threads of a content search ("iThreads"): 0 one a processor
+    // core, 1 the search on the user-interface thread alone, up to
+    // kThreadsMax. Others read as 0.
+    int16_t iThreads = 0;
+    static constexpr int16_t kThreadsMax = 64;
     CMetaChars MetaChars;    // the metacharacter set in effect
     // Cleared for the options dialog's working copy, which must never reach
     // the profile by being destroyed.

@@ -19,6 +19,7 @@
 #include <wx/listbox.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 #include "app/cmdtable.h"
 #include "app/korvdoc.h"
@@ -202,6 +203,9 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
         Click(p, 455); // sound off
         Click(p, 426); // helper link off
         wxDynamicCast(p->FindWindow(COptionDlg1::IDC_ENCODING), wxChoice)->SetSelection(1); // every file Shift-JIS
+        auto* threads = dynamic_cast<wxSpinCtrl*>(p->FindWindow(COptionDlg1::IDC_THREADS));
+        ASSERT_NE(threads, nullptr);
+        threads->SetValue(3);
         AnswerNewEntry("*.md");
         Click(p, CEdListBase::IDC_ESL_NEW);
         EXPECT_EQ(Entries(p).back(), "*.md");
@@ -242,6 +246,7 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
     EXPECT_EQ(vpFindOption->fSound, 0);
     EXPECT_EQ(vpFindOption->fMetaHelp, 0);
     EXPECT_EQ(vpFindOption->iEncoding, 1);
+    EXPECT_EQ(vpFindOption->iThreads, 3);
     EXPECT_EQ(vpFindOption->iMaxLines, 2500);
     EXPECT_EQ(vpFindOption->fDir, 0);
     EXPECT_EQ(vpFindOption->OptDispNum, 2);
@@ -251,7 +256,7 @@ TEST_F(SettingsTest, OptionsKeepEveryPageAcrossTabsAndReachTheProfileOnOK) {
     EXPECT_EQ(vpFindOption->optFTRemain, 1);
     EXPECT_EQ(vpFindOption->strFTWorkPath.str(), DosPathOf(work));
     const std::string ini = Ini();
-    for (const char* line : {"iReadSize=30", "fSound=0", "fMetaHelp=0", "iEncoding=1", "iMaxLines=2500", "fDir=0", "OptDispNum=2",
+    for (const char* line : {"iReadSize=30", "fSound=0", "fMetaHelp=0", "iEncoding=1", "iThreads=3", "iMaxLines=2500", "fDir=0", "OptDispNum=2",
                              "fDefTagAuto=0", "Editer=/usr/bin/vi", "FindFileEnt3=*.md", "MetaChar2=AND",
                              "MetaChar5=NOT", "optFTRemain=1"})
         EXPECT_TRUE(Has(ini, line)) << line << "\n" << ini;

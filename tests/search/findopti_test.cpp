@@ -56,7 +56,7 @@ TEST_F(FindOptionTest, AnEmptyProfileGivesTheDefaults) {
         {"top", opt.top, 60},              {"width", opt.width, 487},
         {"hight", opt.hight, 360},         {"fFTLha", opt.fFTLha, 1},
         {"fFTZip", opt.fFTZip, 1},         {"optFTRemain", opt.optFTRemain, 0},
-        {"iEncoding", opt.iEncoding, 0},
+        {"iEncoding", opt.iEncoding, 0},   {"iThreads", opt.iThreads, 0},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.txt;*.ini", "*.wri;*.doc", "*.h;*.c;*.cpp"}));
@@ -103,6 +103,14 @@ TEST_F(FindOptionTest, CorrectionsOfDisplayAndLineLength) {
         Put("FindOption", "iEncoding", c.stored);
         CFindOption opt;
         EXPECT_EQ(opt.iEncoding, c.expected);
+    }
+    // Threads: the cores, one, or a count up to 64.
+    const Case threads[] = {{"0", 0}, {"1", 1}, {"8", 8}, {"64", 64}, {"65", 0}, {"-2", 0}, {"x", 0}};
+    for (const Case& c : threads) {
+        SCOPED_TRACE(c.stored);
+        Put("FindOption", "iThreads", c.stored);
+        CFindOption opt;
+        EXPECT_EQ(opt.iThreads, c.expected);
     }
     CFindOption opt;
     EXPECT_EQ(opt.iLineLen, 128);
@@ -153,6 +161,7 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         opt.iMaxLines = 50; opt.fDragServer = 0; opt.fDefTagAuto = 0; opt.fAlwaysTop = 1;
         opt.left = 10; opt.top = 20; opt.width = 300; opt.hight = 200;
         opt.fFTLha = 0; opt.fFTZip = 0; opt.optFTRemain = 2; opt.iEncoding = 1;
+        opt.iThreads = 3;
         opt.strFTWorkPath = CString(workDos);
         MetaCharsDataIni2(opt.MetaChars);
     }
@@ -176,6 +185,7 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         {"width", opt.width, 300},         {"hight", opt.hight, 200},
         {"fFTLha", opt.fFTLha, 0},         {"fFTZip", opt.fFTZip, 0},
         {"optFTRemain", opt.optFTRemain, 2}, {"iEncoding", opt.iEncoding, 1},
+        {"iThreads", opt.iThreads, 3},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.md"}));
