@@ -19,6 +19,7 @@
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/grep.h"
+#include "search/searchpool.h"
 #include "text/dbcs.h"
 #include "text/message.h"
 
@@ -29,13 +30,34 @@ namespace {
 
 ActivateMainWindowFn g_fnActivate;
 
-void Log(const char* text, int fSpace) {
-    if (vpFindList) vpFindList->m_FindLog.AddLogLine(text, fSpace);
+// The workers of the run in hand: the walk's log lines wait for the rows of
+// the files before them.
+CSearchPool* g_pLogPool = nullptr;
+
+void LogNow(const char* text, int fSpace, bool fLine) {
+    if (!vpFindList) return;
+    if (fLine)
+        vpFindList->m_FindLog.AddLogLine(text, fSpace);
+    else
+        vpFindList->m_FindLog.AddLogString(text, fSpace);
 }
 
-void LogString(const char* text, int fSpace) {
-    if (vpFindList) vpFindList->m_FindLog.AddLogString(text, fSpace);
+void LogInOrder(const char* text, int fSpace, bool fLine) {
+    if (!g_pLogPool || g_pLogPool->FCommitting()) {
+        LogNow(text, fSpace, fLine);
+        return;
+    }
+    g_pLogPool->FAddAction(
+        [t = std::string(text), fSpace, fLine] {
+            LogNow(t.c_str(), fSpace, fLine);
+            return TRUE;
+        },
+        false);
 }
+
+void Log(const char* text, int fSpace) { LogInOrder(text, fSpace, true); }
+
+void LogString(const char* text, int fSpace) { LogInOrder(text, fSpace, false); }
 
 std::string Str(UINT id) {
     const char* p = LoadStringRes(id);
@@ -116,6 +138,37 @@ std::u32string CharsOf(std::initializer_list<const char*> texts, const CStandinS
     }
     return chars;
 }
+
+// The engine's text source and recorder with its first list calls passed
+// over: a file whose rows so far were committed from a worker's record is
+// searched again here from its start.
+class CSkipIO : public CGrepIO {
+public:
+    CSkipIO(CGrepIO& inner, size_t nSkip) : m_inner(inner), m_nSkip(nSkip) {}
+    int32_t ReadBuffer() override { return m_inner.ReadBuffer(); }
+    const char* BufStart() const override { return m_inner.BufStart(); }
+    int32_t BufKeep() const override { return m_inner.BufKeep(); }
+    int64_t BufPos() const override { return m_inner.BufPos(); }
+    int32_t NextKeep() const override { return m_inner.NextKeep(); }
+    BOOL FCheckEsc() override { return m_inner.FCheckEsc(); }
+    BOOL FAddFile(ReturnLogic rl) override { return FSkip() || m_inner.FAddFile(rl); }
+    BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) override {
+        return FSkip() || m_inner.FAddHit(lPos, lEnd, pHit, rl);
+    }
+    BOOL FAddListFromTempList(ReturnLogic rl) override { return FSkip() || m_inner.FAddListFromTempList(rl); }
+    void DeleteLastOneOfList() override {
+        if (!FSkip()) m_inner.DeleteLastOneOfList();
+    }
+
+private:
+    bool FSkip() {
+        if (!m_nSkip) return false;
+        --m_nSkip;
+        return true;
+    }
+    CGrepIO& m_inner;
+    size_t m_nSkip;
+};
 
 JCode ReadCodeOption() {
     const int16_t v = vpFindOption ? vpFindOption->iEncoding : 0;
@@ -223,6 +276,8 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
 
 BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRead) {
     if (lReadSize && !FInitRead(lReadSize, nMinRead)) return FALSE;
+    m_lReadSize = m_readBuf.m_lReadSize;
+    m_nMinRead = m_readBuf.m_nMinRead;
     if (!m_pPath || !m_pSpec || !m_pScan || !m_readBuf.m_pReadFile) return FALSE; // not prepared
     m_pGrepEngin = pEngin;
     m_readBuf.m_nFileErrors = 0;
@@ -248,6 +303,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
             if (fFull) Log(Str(674).c_str(), 1);
         }
     }
+    m_pStandin = pStandin;
     m_readBuf.SetEncoding(ReadCodeOption(), std::move(pStandin));
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
@@ -274,6 +330,12 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
         }
     } else {
         SetPaneText(keyword, 5);
+        std::unique_ptr<CSearchPool> pool(MakePool(m_lReadSize, m_nMinRead));
+        m_pPool = g_pLogPool = pool.get();
+        struct Unset {
+            CFindFile* p;
+            ~Unset() { p->m_pPool = g_pLogPool = nullptr; }
+        } unset{this};
         fResult = SearchFilesDiskOrList(area);
     }
     m_pGrepEngin = nullptr;
@@ -338,11 +400,104 @@ template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
 }
 
 BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
-    return GuardMemory([&] { return SearchFilesDiskInner(pszDir); });
+    return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir)); });
 }
 
 BOOL CFindFile::SearchFilesList(CListEntryArray* pList) {
-    return GuardMemory([&] { return SearchFilesListInner(pList); });
+    return GuardMemory([&] { return DrainPool(SearchFilesListInner(pList)); });
+}
+
+BOOL CFindFile::DrainPool(BOOL fWalked) {
+    if (!m_pPool) return fWalked;
+    if (fWalked && m_pPool->FDrain()) return TRUE;
+    // Stopped: what the workers have not handed over is dropped.
+    m_pPool->Abandon();
+    if (fWalked) AppCore().m_fFinding = FALSE;
+    return FALSE;
+}
+
+CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
+    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    if (n <= 1 || !m_pGrepEngin || !vpFindList) return nullptr;
+    CSearchPool::Setup setup;
+    setup.nThreads = n;
+    setup.req = m_pGrepEngin->Request();
+    setup.lReadSize = lReadSize;
+    setup.nMinRead = nMinRead;
+    setup.code = ReadEncoding();
+    setup.pStandin = m_pStandin;
+    CSearchPool::Hooks hooks;
+    hooks.fnBeforeFile = [](const char* pszPath) {
+        ShowPathPane(CDString(pszPath));
+        if (vpFindList) {
+            ++vpFindList->m_nScanned;
+            ShowCount(4, "%6d", vpFindList->m_nScanned);
+        }
+        // The engine polls before it lists anything of a file.
+        return ::FCheckEsc() ? FALSE : TRUE;
+    };
+    hooks.fnSearchHere = [this](const char* pszPath, const FIND_DATA& fd, size_t nDone) {
+        // The one-thread way, with the file's own record in the scanner's.
+        FIND_DATA& cur = m_pScan->m_FindData;
+        const FIND_DATA saved = cur;
+        cur.attrib = fd.attrib;
+        cur.wrTime = fd.wrTime;
+        cur.wrDate = fd.wrDate;
+        cur.size = fd.size;
+        cur.sizeHigh = fd.sizeHigh;
+        cur.statusPending = fd.statusPending;
+        const BOOL fConverted = m_TransData.m_fConverted;
+        m_TransData.m_fConverted = FALSE;
+        m_readBuf.m_pReadFile->m_strPath = pszPath;
+        CGrepIO* pIO = m_pGrepEngin->IO();
+        std::unique_ptr<CSkipIO> skip;
+        if (nDone && pIO) {
+            skip = std::make_unique<CSkipIO>(*pIO, nDone);
+            m_pGrepEngin->SetIO(skip.get());
+        }
+        const BOOL f = SearchOneFile();
+        if (skip) m_pGrepEngin->SetIO(pIO);
+        m_TransData.m_fConverted = fConverted;
+        cur = saved;
+        return f;
+    };
+    hooks.fnAfterFile = [](const char* pszPath, BOOL fGoOn, bool fInvalid) {
+        if (fInvalid) {
+            // Bytes that decode as no character were read as 〓.
+            LogString(pszPath, 1);
+            Log(Str(673).c_str(), 1);
+        }
+        return fGoOn;
+    };
+    auto pool = std::make_unique<CSearchPool>();
+    if (!pool->FStart(setup, vpFindList, &m_fNewPath, std::move(hooks))) return nullptr;
+    return pool.release();
+}
+
+void CFindFile::EnterPath(const char* pszPath) {
+    if (!m_pPool) {
+        m_fNewPath = TRUE;
+        ShowPathPane(CDString(pszPath));
+        return;
+    }
+    m_pPool->FAddAction(
+        [this, p = std::string(pszPath)] {
+            m_fNewPath = TRUE;
+            ShowPathPane(CDString(p.c_str()));
+            return TRUE;
+        },
+        false);
+}
+
+BOOL CFindFile::SearchOrQueueFile() {
+    if (!m_pPool) return SearchOneFile();
+    if (m_TransData.m_fConverted) {
+        // A text out of an archive is searched here, once every file
+        // before it is committed.
+        if (!m_pPool->FDrain()) return FALSE;
+        return SearchOneFile();
+    }
+    return m_pPool->FAddFile(m_readBuf.m_pReadFile->m_strPath.Data(), m_pScan->m_FindData);
 }
 
 void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
@@ -401,12 +556,11 @@ BOOL CFindFile::SearchOneFile() {
 }
 
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
-    m_fNewPath = TRUE;
     // Paths keep the true case of the host names, so that each host file
     // and folder is searched under its own name (the names of a folder may
     // differ only in case); the panes show them in lower case.
     CDFile dir(pszDir);
-    ShowPathPane(dir.m_strPath);
+    EnterPath(dir.m_strPath.Data());
     // The directory part of every path built below, and one buffer for the
     // full paths, so that a file of the walk costs no allocation.
     const std::string dirText = dir.GetPath().Data();
@@ -438,8 +592,17 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                     SetPaneText(shown, 0);
                     *m_readBuf.m_pReadFile = m_TransData.m_file;
                 } else {
-                    ShowPathPane(walk.m_strPath);
                     *m_readBuf.m_pReadFile = walk;
+                    if (m_pPool) {
+                        // Panes and counters follow when its rows are committed.
+                        if (!SearchOrQueueFile()) fStop = true;
+                        continue;
+                    }
+                    ShowPathPane(walk.m_strPath);
+                }
+                if (m_pPool && !m_pPool->FDrain()) {
+                    fStop = true;
+                    continue;
                 }
                 if (vpFindList) {
                     ++vpFindList->m_nScanned;
@@ -489,9 +652,8 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
         if (!e.m_pFile || e.m_pFile->m_strPath.IsEmpty()) continue;
         if (!e.m_pFile->FExistName()) {
             // A path row: the directory of the file rows that follow.
-            m_fNewPath = TRUE;
             dir = e.m_pFile->m_strPath;
-            ShowPathPane(dir.m_strPath);
+            EnterPath(dir.m_strPath.Data());
             continue;
         }
         if (dir.m_strPath.IsEmpty()) continue; // a file row without its path
@@ -505,8 +667,15 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();
-        ShowPathPane(file.m_strPath);
         *m_readBuf.m_pReadFile = file;
+        if (m_pPool) {
+            if (!m_pPool->FAddFile(file.m_strPath.Data(), m_pScan->m_FindData)) {
+                AppCore().m_fFinding = FALSE;
+                return FALSE;
+            }
+            continue;
+        }
+        ShowPathPane(file.m_strPath);
         if (vpFindList) {
             ++vpFindList->m_nScanned;
             ShowCount(4, "%6d", vpFindList->m_nScanned);

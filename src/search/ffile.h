@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include "platform/types.h"
 #include "search/readbuf.h"
 
@@ -17,6 +18,8 @@ class CFileScan;
 class CGrepEngin;
 class CListEntryArray;
 class CFileTransForSearch;
+class CSearchPool;
+class CStandinSnapshot;
 struct TransData;
 
 class CFindFile {
@@ -65,6 +68,18 @@ protected:
     void FillPendingStatus();
     // Deletes an extracted work file after its search, by optFTRemain.
     void RemoveWorkFile(int32_t nLinesBefore);
+    // Makes the worker threads of a content search (option iThreads) when
+    // more than one is asked for; null otherwise.
+    CSearchPool* MakePool(uint32_t lReadSize, int16_t nMinRead);
+    // Ends a walk with workers: commits what they hold when it went to its
+    // end (fWalked), else drops it. The walk's answer, or FALSE.
+    BOOL DrainPool(BOOL fWalked);
+    // Hands the file now named by m_readBuf.m_pReadFile to the workers, or
+    // searches it here without them. FALSE when the run must stop.
+    BOOL SearchOrQueueFile();
+    // A directory's path row is due, with its path in pane 0: at once, or
+    // when the workers' items before it are committed.
+    void EnterPath(const char* pszPath);
 
 public:
     BOOL m_fSubDir = FALSE;
@@ -78,6 +93,9 @@ public:
     CFileScan* m_pScan = nullptr;
 
     CGrepEngin* m_pGrepEngin = nullptr; // not owned; null for name-only
+    // The worker threads of the run in hand; null when it runs on this
+    // thread alone. Owned by StartScan.
+    CSearchPool* m_pPool = nullptr;
     // Conversion driver and the conversion state of the file in hand. They
     // are owned objects reached by reference so that this header stays free
     // of the file and conversion headers.
@@ -87,6 +105,10 @@ public:
 
 private:
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
+    // What the workers' buffers are made with, from the start of the run.
+    uint32_t m_lReadSize = 0;
+    int16_t m_nMinRead = 0;
+    std::shared_ptr<const CStandinSnapshot> m_pStandin;
 };
 
 // The program's search run.

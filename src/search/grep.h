@@ -89,6 +89,9 @@ public:
     // reports (not owned).
     void SetRequest(const GREP_REQUEST& req) { m_req = req; }
     void SetIO(CGrepIO* pIO) { m_pIO = pIO; }
+    CGrepIO* IO() const { return m_pIO; }
+    // What the engine was built from (for building more of its kind).
+    const GREP_REQUEST& Request() const { return m_req; }
 
     CFindFile* m_pFindFile;              // the run whose buffer is scanned; not owned
     const STRSPEC_ATTR* m_pAttr;         // the search method in effect; not owned

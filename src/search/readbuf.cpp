@@ -107,6 +107,7 @@ int CReadBuffer::SetReadFile(const char* pszPath) {
     m_lBufPos = 0;
     m_lBufLen = 0;
     m_fReadAbort = false;
+    m_fErrorDeferred = false;
     if (m_pszLine) m_pszLine[0] = 0;
     if (!m_pReadFile) m_pReadFile = new CDFile;
     if (m_pReadFile->m_strPath.Data() != pszPath) m_pReadFile->m_strPath = pszPath ? pszPath : "";
@@ -128,6 +129,10 @@ int CReadBuffer::SetReadFile(const char* pszPath) {
 }
 
 int CReadBuffer::AskFileError(UINT nMessage, UINT nLogLine) {
+    if (m_fDeferErrors) {
+        m_fErrorDeferred = true;
+        return IDIGNORE;
+    }
     const std::string path = m_pReadFile->m_strPath.Data();
     int answer = IDIGNORE;
     if (!NoErrDsp()) {

@@ -78,6 +78,12 @@ public:
     bool FReadAbort() const { return m_fReadAbort; }
     // Bytes of the file decoded as no character and were read as 〓.
     bool FInvalid() const { return m_jblock.Invalid(); }
+    // A buffer of a worker thread asks nothing: a file it cannot open or
+    // read is left (as after Ignore) without a word in the log, and
+    // FErrorDeferred says so until the next SetReadFile, for the run to
+    // search that file itself.
+    void SetDeferErrors(bool fOn) { m_fDeferErrors = fOn; }
+    bool FErrorDeferred() const { return m_fErrorDeferred; }
 
     // Read-buffer fields (read by the grep engine after every ReadBuffer).
     char* m_pBuf = nullptr;      // m_lReadSize bytes
@@ -117,6 +123,8 @@ private:
     bool m_fCarryClosed = false; // m_pszLine met a NUL byte: nothing follows
     bool m_fFileOpen = false;    // m_pReadFile holds an open handle
     bool m_fReadAbort = false;   // the user chose Abort on a failed read
+    bool m_fDeferErrors = false;
+    bool m_fErrorDeferred = false;
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     int16_t m_iLineRoom = 0;     // the limit m_pszLine was made for
 

@@ -119,6 +119,11 @@ TEST_F(FrameTest, HitRowsShowTheirLineNumberAndTextAndPathRowsTheirDirectory) {
 TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     for (int i = 0; i < 60; ++i)
         testutil::writeFile(*m_root / ("big/f" + std::to_string(i) + ".txt"), testutil::sj("検索\r\n"));
+    // On the one thread, and with workers whose rows the run commits as
+    // they come.
+    for (const int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    vpFindOption->iThreads = (int16_t)threads;
     std::vector<UiState> find, stop, sort, tree;
     bool fVetoed = false;
     int polls = 0, shownWhileRunning = 0;
@@ -126,7 +131,9 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     SetPollHook([&] {
         ++polls;
         App().Poll();
-        if (polls == 20) {
+        // From the 20th poll on, once rows are shown (the workers' first
+        // rows may come a few polls later).
+        if (polls >= 20 && find.empty() && ListWnd()->GetCount() > 0) {
             // The menus and the tool bar themselves, not only the rules.
             menuFindOn = Frame()->GetMenuBar()->IsEnabled(ID_FIND);
             toolStopOn = Frame()->GetToolBar()->GetToolEnabled(ID_FIND_STOP);
@@ -157,6 +164,11 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     EXPECT_FALSE(AppCore().m_fFinding);
     EXPECT_LT(List().m_nScanned, 60); // Esc ended the run early
     EXPECT_TRUE(State(ID_FIND).enabled);
+    // The rows are complete and the counters match them.
+    EXPECT_EQ(List().m_nFiles, List().m_nLines);
+    EXPECT_EQ((size_t)(List().m_nPaths + List().m_nFiles + List().m_nLines), Rows().size());
+    SetPollHook({});
+    }
 }
 
 TEST_F(FrameTest, EnterSpaceAndDoubleClickFoldAndUnfoldRows) {

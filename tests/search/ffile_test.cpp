@@ -285,6 +285,9 @@ TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
         {"abort", {IDABORT}, FALSE, FALSE, 1, {"c:\\w\\", "a.txt", "1: needle a"}},
         {"errors only logged", {IDABORT}, TRUE, TRUE, 0, both},
     };
+    // The file goes while the walk is in its directory: the one-thread run,
+    // whose walk and reads go in step.
+    vpFindOption->iThreads = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(root / "w/a.txt", "needle a");

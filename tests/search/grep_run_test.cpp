@@ -248,6 +248,8 @@ TEST_F(GrepRunTest, AFailedReadIsAskedAboutAndTheRunGoesOn) {
             {{IDABORT}, 5, FALSE, listed, true},
         };
         for (const Case& c : cases) {
+            // The failing file object is the run's own buffer's: one thread.
+            vpFindOption->iThreads = 1;
             auto* file = new FailingReads;
             file->m_failures = c.failures;
             delete vpcFind->m_readBuf.m_pReadFile;

@@ -1,0 +1,475 @@
+#include "search/searchpool.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <new>
+#include "files/dfile.h"
+#include "results/findlist.h"
+#include "results/listent.h"
+#include "search/ffile.h"
+#include "search/greppat.h"
+#include "search/metastr.h"
+#include "search/readbuf.h"
+
+namespace {
+
+// Record bytes of all the items in flight together, at most.
+constexpr size_t kRecordBudget = 32u << 20;
+constexpr size_t kRecordMin = 256u << 10;
+constexpr size_t kWindowMax = 64;
+
+// What the engine reported, one call each.
+enum class OpKind : uint8_t { File, Hit, Verdict, DeleteLast };
+
+struct Op {
+    OpKind kind;
+    uint8_t rl;
+    bool fInvalid;  // the file held bytes read as no character by then
+    bool fText;     // the hit's line text is recorded (else: null, or the line of the hit before)
+    int32_t lLine;
+    uint32_t iText; // offset of the line text in the item's text store
+    int64_t lPos;
+    int64_t lEnd;
+    int64_t lFilePos;
+    int64_t lLineStart;
+};
+
+} // namespace
+
+struct CSearchPool::Item {
+    State state = State::Queued;
+    Action action;                 // an action of the walk; else a file
+    std::string path;
+    FIND_DATA fd;                  // its plain fields only
+    // Filled by the worker.
+    bool fSearchHere = false;      // the run searches the file itself
+    bool fInvalid = false;
+    bool fFileOpen = false;
+    int result = 0;
+    std::vector<Op> ops;
+    std::string text;              // hit-line texts, each followed by a NUL
+    // Streaming a file still being read: the committer asks (fShareAsked),
+    // the worker from its next block on records under the pool lock
+    // (fShared). Both under the pool lock.
+    bool fShareAsked = false;
+    bool fShared = false;
+    // User-interface thread: the calls already replayed, whether the file's
+    // turn has come.
+    size_t iReplayed = 0;
+    bool fBegun = false;
+};
+
+// The worker's engine reads through its own buffer and records what it finds.
+class CRecordIO : public CGrepIO {
+public:
+    CRecordIO(CReadBuffer& rb, const std::atomic<bool>& fStop) : m_rb(rb), m_fStop(fStop) {}
+    // pfAsked/pfShared: the item's share flags, under *pLock.
+    void Begin(std::vector<Op>* pOps, std::string* pText, size_t cbMax, int iLineLen, std::mutex* pLock,
+               bool* pfAsked, bool* pfShared) {
+        m_pOps = pOps;
+        m_pText = pText;
+        m_cbMax = cbMax;
+        m_iLineLen = iLineLen;
+        m_fOverflow = false;
+        m_lLastLine = -1;
+        m_pLock = pLock;
+        m_pfAsked = pfAsked;
+        m_pfShared = pfShared;
+        m_fLocked = false;
+        m_cBlocks = 0;
+    }
+    bool FOverflow() const { return m_fOverflow; }
+
+    int32_t ReadBuffer() override {
+        // A long file: look whether the committer waits for its rows (not
+        // at every block, to keep the lock quiet).
+        if (!m_fLocked && (++m_cBlocks & 15) == 0) {
+            std::lock_guard<std::mutex> g(*m_pLock);
+            if (*m_pfAsked) m_fLocked = *m_pfShared = true;
+        }
+        return m_rb.ReadBuffer();
+    }
+    const char* BufStart() const override { return m_rb.m_pBuf; }
+    int32_t BufKeep() const override { return m_rb.m_lKeep; }
+    int64_t BufPos() const override { return m_rb.m_lBufPos; }
+    int32_t NextKeep() const override { return CReadBuffer::kReadKeep; }
+    BOOL FCheckEsc() override { return m_fStop.load(std::memory_order_relaxed) ? TRUE : FALSE; }
+    BOOL FAddHit(int64_t lPos, int64_t lEnd, const char*, ReturnLogic rl) override {
+        int32_t lLine = 0;
+        const char* pLine = m_rb.GetLineInfo(lPos, lLine);
+        Op op{OpKind::Hit, (uint8_t)rl, m_rb.FInvalid(), false, lLine, 0, lPos, lEnd, m_rb.FileOffset(lPos),
+              m_rb.m_lLineStart};
+        // The list takes a hit on the line of the hit before as a further
+        // match of that row, without its text.
+        op.fText = pLine && lLine != m_lLastLine;
+        m_lLastLine = lLine;
+        // The bytes the list may look at: up to the limit and one more (a
+        // double-byte character's second byte), ending at a line end.
+        size_t n = 0;
+        if (op.fText)
+            while (n <= (size_t)m_iLineLen && pLine[n] && pLine[n] != '\r' && pLine[n] != '\n') ++n;
+        return Push(op, pLine, n);
+    }
+    BOOL FAddFile(ReturnLogic rl) override { return Push(Simple(OpKind::File, rl), nullptr, 0); }
+    BOOL FAddListFromTempList(ReturnLogic rl) override { return Push(Simple(OpKind::Verdict, rl), nullptr, 0); }
+    void DeleteLastOneOfList() override { Push(Simple(OpKind::DeleteLast, RL_NEUTRAL), nullptr, 0); }
+
+private:
+    Op Simple(OpKind kind, ReturnLogic rl) const { return Op{kind, (uint8_t)rl, m_rb.FInvalid(), false, 0, 0, 0, 0, 0, 0}; }
+    BOOL Push(Op op, const char* pText, size_t n) {
+        if (m_fOverflow) return FALSE;
+        const size_t cbText = op.fText ? n + 1 : 0;
+        if (m_pOps->size() * sizeof(Op) + m_pText->size() + sizeof(Op) + cbText > m_cbMax) {
+            m_fOverflow = true;
+            return FALSE;
+        }
+        std::unique_lock<std::mutex> lk(*m_pLock, std::defer_lock);
+        if (m_fLocked) lk.lock();
+        if (op.fText) {
+            op.iText = (uint32_t)m_pText->size();
+            m_pText->append(pText, n);
+            m_pText->push_back('\0');
+        }
+        m_pOps->push_back(op);
+        return TRUE;
+    }
+
+    CReadBuffer& m_rb;
+    const std::atomic<bool>& m_fStop;
+    std::vector<Op>* m_pOps = nullptr;
+    std::string* m_pText = nullptr;
+    size_t m_cbMax = 0;
+    int m_iLineLen = 0;
+    bool m_fOverflow = false;
+    int32_t m_lLastLine = -1;
+    std::mutex* m_pLock = nullptr;
+    bool* m_pfAsked = nullptr;
+    bool* m_pfShared = nullptr;
+    bool m_fLocked = false;  // records under the lock
+    uint32_t m_cBlocks = 0;
+};
+
+struct CSearchPool::Worker {
+    explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop) {}
+    CReadBuffer rb;
+    CKeyOutLogic logic;
+    CGrep grep;
+    CRecordIO io;
+};
+
+int CSearchPool::ThreadsFor(int iOption) {
+    if (iOption > 0) return iOption;
+    const unsigned n = std::thread::hardware_concurrency();
+    return n ? (int)n : 1;
+}
+
+CSearchPool::CSearchPool() = default;
+
+CSearchPool::~CSearchPool() {
+    Abandon();
+    Join();
+}
+
+BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, Hooks hooks) {
+    if (!m_threads.empty() || setup.nThreads < 1 || !pList || !pfNewPath) return FALSE;
+    m_pList = pList;
+    m_pfNewPath = pfNewPath;
+    m_hooks = std::move(hooks);
+    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * 4);
+    m_cbRecordMax = std::max(kRecordMin, kRecordBudget / m_nWindow);
+    int lim = GetListOptions().iLineLen;
+    m_iLineLen = std::clamp(lim, 0, 0x8000);
+    m_fStop = false;
+    m_fQuit = false;
+    try {
+        for (int i = 0; i < setup.nThreads; ++i) {
+            auto w = std::make_unique<Worker>(m_fStop);
+            w->rb.InitLine();
+            if (!w->rb.FInitRead(setup.lReadSize, setup.nMinRead)) return FALSE;
+            w->rb.SetEncoding(setup.code, setup.pStandin);
+            w->rb.SetDeferErrors(true);
+            w->rb.m_pReadFile = new CDFile;
+            GREP_REQUEST req = setup.req;
+            req.pKeyLogic = nullptr;
+            if (req.fMetaChars) {
+                // The expression has state per file: each worker compiles its own.
+                if (!w->logic.Initialize(req.strKeyword.Data(), vpMetaStringArray)) return FALSE;
+                req.pKeyLogic = &w->logic;
+            }
+            if (!w->grep.Init(nullptr, req, &w->io) || !w->grep.m_pEngin) return FALSE;
+            m_workers.push_back(std::move(w));
+        }
+        for (auto& w : m_workers) {
+            Worker* p = w.get();
+            m_threads.emplace_back([this, p] { WorkerLoop(*p); });
+        }
+    } catch (const std::exception&) {
+        Join();
+        return FALSE;
+    } catch (const CException&) {
+        Join();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CSearchPool::Join() {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_fQuit = true;
+    }
+    m_cvWork.notify_all();
+    for (std::thread& t : m_threads) t.join();
+    m_threads.clear();
+    m_workers.clear();
+}
+
+std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        if (!m_free.empty()) {
+            std::unique_ptr<Item> item = std::move(m_free.back());
+            m_free.pop_back();
+            return item;
+        }
+    }
+    return std::make_unique<Item>();
+}
+
+void CSearchPool::Recycle(std::unique_ptr<Item> item) {
+    item->action = nullptr;
+    item->ops.clear();
+    item->text.clear();
+    std::lock_guard<std::mutex> g(m_lock);
+    m_free.push_back(std::move(item));
+}
+
+BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
+    std::unique_ptr<Item> item = NewItem();
+    item->state = State::Queued;
+    item->path.assign(pszPath);
+    item->fd.attrib = fd.attrib;
+    item->fd.wrTime = fd.wrTime;
+    item->fd.wrDate = fd.wrDate;
+    item->fd.size = fd.size;
+    item->fd.sizeHigh = fd.sizeHigh;
+    item->fd.statusPending = fd.statusPending;
+    item->fSearchHere = item->fInvalid = item->fFileOpen = false;
+    item->result = 0;
+    item->fShareAsked = item->fShared = false;
+    item->iReplayed = 0;
+    item->fBegun = false;
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_items.push_back(std::move(item));
+    }
+    m_cvWork.notify_one();
+    return FCommit(m_nWindow);
+}
+
+BOOL CSearchPool::FAddAction(Action action, bool fCommitNow) {
+    std::unique_ptr<Item> item = NewItem();
+    item->action = std::move(action);
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        item->state = State::Done;
+        m_items.push_back(std::move(item));
+    }
+    return fCommitNow ? FCommit(m_nWindow) : TRUE;
+}
+
+BOOL CSearchPool::FDrain() { return FCommit(0); }
+
+void CSearchPool::Abandon() {
+    m_fStop = true;
+    std::deque<std::unique_ptr<Item>> dropped;
+    {
+        std::unique_lock<std::mutex> lk(m_lock);
+        // Workers stop at their next block or hit; their items are dropped.
+        m_cvDone.wait(lk, [&] {
+            return std::none_of(m_items.begin(), m_items.end(),
+                                [](const std::unique_ptr<Item>& p) { return p->state == State::Working; });
+        });
+        dropped.swap(m_items);
+        m_iClaim = 0;
+    }
+    for (auto& item : dropped) Recycle(std::move(item));
+    m_fStop = false;
+}
+
+BOOL CSearchPool::FCommit(size_t nKeep) {
+    for (;;) {
+        std::unique_ptr<Item> head;
+        {
+            std::unique_lock<std::mutex> lk(m_lock);
+            if (m_items.empty()) return TRUE;
+            Item& h = *m_items.front();
+            if (h.state != State::Done) {
+                if (m_items.size() <= nKeep) return TRUE;
+                // The head holds the run up: wait for it a slice at a time,
+                // so that the user is heard meanwhile, and list the rows it
+                // has found so far.
+                m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
+                if (h.state != State::Done) {
+                    if (!FCommitPart(h, lk)) return FALSE;
+                    lk.unlock();
+                    if (::FCheckEsc()) return FALSE;
+                    continue;
+                }
+            }
+            head = std::move(m_items.front());
+            m_items.pop_front();
+            if (m_iClaim > 0) --m_iClaim;
+        }
+        m_fCommitting = true;
+        struct Reset {
+            bool& f;
+            ~Reset() { f = false; }
+        } reset{m_fCommitting};
+        const BOOL f = FCommitItem(*head);
+        Recycle(std::move(head));
+        if (!f) return FALSE;
+    }
+}
+
+BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
+    if (head.state != State::Working) return TRUE;
+    if (!head.fShared) {
+        head.fShareAsked = true;
+        return TRUE;
+    }
+    if (head.iReplayed >= head.ops.size()) return TRUE;
+    // The calls so far, copied under the lock (the worker goes on adding).
+    Item part;
+    part.path = head.path;
+    part.fd = head.fd;
+    part.ops.assign(head.ops.begin() + (ptrdiff_t)head.iReplayed, head.ops.end());
+    part.text = head.text;
+    lk.unlock();
+    BOOL f = TRUE;
+    if (!head.fBegun) {
+        head.fBegun = true;
+        if (m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(head.path.c_str())) f = FALSE;
+    }
+    bool fInvalid = false;
+    m_fCommitting = true;
+    if (f && !FReplay(part, true, fInvalid)) f = FALSE;
+    m_fCommitting = false;
+    head.iReplayed += part.ops.size();
+    if (!f && m_hooks.fnAfterFile) m_hooks.fnAfterFile(head.path.c_str(), FALSE, fInvalid);
+    lk.lock();
+    return f;
+}
+
+BOOL CSearchPool::FCommitItem(Item& item) {
+    if (item.action) return item.action();
+    if (!item.fBegun && m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(item.path.c_str())) return FALSE;
+    if (item.fSearchHere)
+        return m_hooks.fnSearchHere ? m_hooks.fnSearchHere(item.path.c_str(), item.fd, item.iReplayed) : TRUE;
+    bool fInvalid = false;
+    const BOOL fGoOn = FReplay(item, false, fInvalid);
+    return m_hooks.fnAfterFile ? m_hooks.fnAfterFile(item.path.c_str(), fGoOn, fInvalid) : fGoOn;
+}
+
+// The engine's calls as the one-thread run makes them on the list, with the
+// data its buffer gave at each. The first refusal ends the file and the run,
+// as it ends the engine's scan there.
+BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
+    CFindList& list = *m_pList;
+    CHitMarks* pMarks = list.HitMarks();
+    const char* path = item.path.c_str();
+    m_fdReplay.attrib = item.fd.attrib;
+    m_fdReplay.wrTime = item.fd.wrTime;
+    m_fdReplay.wrDate = item.fd.wrDate;
+    m_fdReplay.size = item.fd.size;
+    m_fdReplay.sizeHigh = item.fd.sizeHigh;
+    auto rows = [&] { return list.GetEntryArray()->GetCount(); };
+    for (size_t i = fPart ? 0 : item.iReplayed; i < item.ops.size(); ++i) {
+        const Op& op = item.ops[i];
+        BOOL ok = TRUE;
+        switch (op.kind) {
+        case OpKind::File:
+            if (pMarks) pMarks->NewFile();
+            ok = list.FAddFileEntry(path, m_fdReplay, *m_pfNewPath, op.rl);
+            break;
+        case OpKind::Hit: {
+            const int nRows = pMarks ? rows() : 0;
+            const char* text = op.fText ? item.text.c_str() + op.iText : nullptr;
+            ok = list.FAddLineEntry(path, int32_t(uint32_t(uint64_t(op.lFilePos))), op.lLine, text, op.rl);
+            if (ok && pMarks) {
+                if (rows() > nRows) pMarks->NewRow(nRows, op.lLineStart);
+                pMarks->AddMatch(op.lPos, op.lEnd);
+            }
+            break;
+        }
+        case OpKind::Verdict:
+            if (pMarks) pMarks->CloseRow();
+            ok = list.FAddListFromTempList(*m_pfNewPath, op.rl);
+            if (pMarks) pMarks->Truncate(rows());
+            break;
+        case OpKind::DeleteLast:
+            list.DeleteLastOneOfList();
+            break;
+        }
+        if (!ok) {
+            fInvalid = op.fInvalid;
+            return FALSE;
+        }
+    }
+    if (fPart) return TRUE;
+    fInvalid = item.fInvalid;
+    return item.result || !item.fFileOpen;
+}
+
+void CSearchPool::WorkerLoop(Worker& w) {
+    for (;;) {
+        Item* item = nullptr;
+        {
+            std::unique_lock<std::mutex> lk(m_lock);
+            m_cvWork.wait(lk, [&] {
+                while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
+                return m_fQuit || m_iClaim < m_items.size();
+            });
+            if (m_fQuit) return;
+            item = m_items[m_iClaim++].get();
+            item->state = State::Working;
+        }
+        if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            item->state = State::Done;
+        }
+        m_cvDone.notify_all();
+    }
+}
+
+void CSearchPool::SearchItem(Worker& w, Item& item) {
+    try {
+        w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared);
+        if (w.rb.SetReadFile(item.path.c_str()) != 1) {
+            // Not opened: the run asks about it, the one-thread way.
+            item.fSearchHere = true;
+            return;
+        }
+        if (item.fd.statusPending) {
+            DosFillStatus(item.fd, w.rb.m_pReadFile->OpenStatus());
+            item.fd.statusPending = false;
+        }
+        item.result = w.grep.m_pEngin->FDoGrep();
+        item.fInvalid = w.rb.FInvalid();
+        item.fFileOpen = w.rb.FFileOpen();
+        if (w.rb.FErrorDeferred() || w.io.FOverflow()) item.fSearchHere = true;
+        w.rb.CloseReadFile();
+    } catch (...) {
+        // Out of memory or a failed read: the run tries the file itself and
+        // meets what the one-thread run meets.
+        item.fSearchHere = true;
+        w.rb.CloseReadFile();
+    }
+    if (item.fSearchHere) {
+        std::lock_guard<std::mutex> g(m_lock);
+        item.ops.clear();
+        item.text.clear();
+    }
+}

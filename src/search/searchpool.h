@@ -1,0 +1,143 @@
+// CSearchPool: the worker threads of a content search. The walk, on the
+// user-interface thread, hands it in walk order the files to search and
+// actions of its own (a directory entered, a log line, a file or archive the
+// run searches itself); the workers open, read, convert and match the files,
+// each with its own engine, compiled expression and read buffer, and record
+// what the engine reported; the user-interface thread commits the items
+// strictly in walk order by replaying their records into the result list.
+// Rows, counters, panes, log lines and questions are therefore those of the
+// one-thread run, and a run stopped at any moment holds a walk-order prefix
+// of its rows.
+//
+// A worker never asks the user: a file it cannot open or read, or whose hits
+// would not fit its record, is searched again at commit time by the run
+// itself, the one-thread way (questions, log lines and all).
+//
+// Shared between the threads: the item window and its states, under the one
+// lock m_lock ("the pool lock"), and the stop flag (atomic). Everything else
+// the workers read (the options, the find dialog, the search method, the
+// stand-in snapshot, the drive map) is read-only while the run lasts.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "platform/dosfind.h"
+#include "platform/jblock.h"
+#include "platform/types.h"
+#include "search/grep.h"
+
+class CFindList;
+class CStandinSnapshot;
+
+class CSearchPool {
+public:
+    // What every worker is built from. The request's pointers must outlive
+    // the pool; pKeyLogic is not used (each worker compiles the keyword
+    // itself).
+    struct Setup {
+        int nThreads = 1;
+        GREP_REQUEST req;
+        uint32_t lReadSize = 0;
+        int16_t nMinRead = 0;
+        JCode code = JCode::Auto;
+        std::shared_ptr<const CStandinSnapshot> pStandin;
+    };
+    // Called at commit time on the user-interface thread.
+    struct Hooks {
+        // A file's turn has come (before its rows): panes, counters and the
+        // poll the engine makes before it reads. FALSE when the run must stop.
+        std::function<BOOL(const char* pszPath)> fnBeforeFile;
+        // The run searches this file itself; FALSE when the run must stop.
+        // The first nDone list calls of its engine were made already (the
+        // rows of a file committed while it was being read) and are passed
+        // over.
+        std::function<BOOL(const char* pszPath, const FIND_DATA& fd, size_t nDone)> fnSearchHere;
+        // A file's rows were committed; FALSE when the run must stop. fGoOn
+        // is what the replay answered, fInvalid whether the file held bytes
+        // read as no character by then.
+        std::function<BOOL(const char* pszPath, BOOL fGoOn, bool fInvalid)> fnAfterFile;
+    };
+    using Action = std::function<BOOL()>;
+
+    // The threads a search uses for the option value (0: one a core).
+    static int ThreadsFor(int iOption);
+
+    CSearchPool();
+    ~CSearchPool();
+    CSearchPool(const CSearchPool&) = delete;
+    CSearchPool& operator=(const CSearchPool&) = delete;
+
+    // Builds the workers' engines and buffers (on this thread) and starts
+    // the threads. FALSE when a worker cannot be built: the run then goes
+    // on without the pool.
+    BOOL FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, Hooks hooks);
+
+    // --- the walk's side, in walk order. Each answers FALSE when the run
+    // must stop (a commit refused, or the user stopped it).
+    BOOL FAddFile(const char* pszPath, const FIND_DATA& fd);
+    // With fCommitNow clear the action only joins the window (the walk's log
+    // lines, which must not stop it halfway).
+    BOOL FAddAction(Action action, bool fCommitNow = true);
+    // An item is being committed (its actions run now, not later).
+    bool FCommitting() const { return m_fCommitting; }
+    // Commits every item handed so far, waiting for the workers.
+    BOOL FDrain();
+    // Stops the workers and drops the items not committed.
+    void Abandon();
+
+    // Worker threads running.
+    int Threads() const { return (int)m_threads.size(); }
+
+private:
+    struct Worker;
+    struct Item;
+    enum class State : uint8_t { Queued, Working, Done };
+
+    // Commits the finished items at the head; with fWait until the window
+    // holds fewer than nKeep items. FALSE when the run must stop.
+    BOOL FCommit(size_t nKeep);
+    BOOL FCommitItem(Item& item);
+    // Replays the item's calls from its m_iReplayed on; with fPart those
+    // recorded so far of a file still being read. FALSE on a refusal.
+    BOOL FReplay(Item& item, bool fPart, bool& fInvalid);
+    // The head is being read: asks its worker to publish its calls, and
+    // commits those published. FALSE when the run must stop.
+    BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
+    void WorkerLoop(Worker& w);
+    void SearchItem(Worker& w, Item& item);
+    void Recycle(std::unique_ptr<Item> item);
+    std::unique_ptr<Item> NewItem();
+    void Join();
+
+    CFindList* m_pList = nullptr;
+    BOOL* m_pfNewPath = nullptr;
+    Hooks m_hooks;
+    size_t m_nWindow = 0;          // items in flight at most
+    size_t m_cbRecordMax = 0;      // record bytes of one item at most
+    int m_iLineLen = 0;            // hit-line text bytes kept
+    FIND_DATA m_fdReplay;          // the file record a replay lists
+
+    std::vector<std::unique_ptr<Worker>> m_workers;
+    std::vector<std::thread> m_threads;
+
+    // The pool lock: guards m_items, every item's state, m_iClaim, m_free
+    // and m_fQuit, and the record of an item whose worker publishes it
+    // while it reads (the head of a long file); m_cvWork wakes the workers,
+    // m_cvDone the committer.
+    std::mutex m_lock;
+    std::condition_variable m_cvWork;
+    std::condition_variable m_cvDone;
+    std::deque<std::unique_ptr<Item>> m_items; // walk order, head first
+    size_t m_iClaim = 0;           // index in m_items of the next item to claim
+    std::vector<std::unique_ptr<Item>> m_free;
+    bool m_fQuit = false;
+    std::atomic<bool> m_fStop{false};
+    bool m_fCommitting = false;    // user-interface thread only
+};
