@@ -2,6 +2,7 @@
 
 #include <new>
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/uihooks.h"
@@ -41,10 +42,18 @@ void CreateSearchObjects(const std::function<void()>& afterOptions) {
 void CreateConversionObjects() {
     if (vpFileTransArray) return;
     vpFileTransArray = MakeOrNull<CFileTransArray>();
-    if (vpFileTransArray) vpFileTransArray->FInitialize(vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "");
+    const char* pszWork = vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "";
+    if (vpFileTransArray) vpFileTransArray->FInitialize(pszWork);
+    // Members are extracted below the work folder: the one set, or our own
+    // private folder when none is; folders of runs that are gone go first.
+    CWorkDir& work = CWorkDir::Get();
+    if (work.Init(*pszWork ? CDString(pszWork) : DefaultWorkPath())) work.CleanStale();
 }
 
 void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
+    // The run's own folder goes; extracted members kept for opening stay
+    // unless the option keeps nothing.
+    if (vpFileTransArray) CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
     delete vpFileTransArray;
     vpFileTransArray = nullptr;
     delete vpcFind;
