@@ -96,6 +96,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const
     const std::string& registry = DesktopRegistry();
     env.push_back("XDG_DATA_DIRS=" + registry + "/share");
     for (const char* var : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="}) env.push_back(var + registry + "/none");
+    // The default work folder of archive search lies in the test's own tree.
+    env.push_back("XDG_CACHE_HOME=" + registry + "/cache");
     std::vector<char*> envp, args;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
