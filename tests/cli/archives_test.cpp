@@ -13,7 +13,15 @@
 #include <unistd.h>
 #include <vector>
 
+#include "archive/filetran.h"
 #include "cli/cli_run.h"
+#include "document/tagfile.h"
+#include "platform/drivemap.h"
+#include "platform/profile.h"
+#include "results/findlist.h"
+#include "results/listent.h"
+#include "search/findrun.h"
+#include "search/findstate.h"
 #include "testutil/testutil.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +54,13 @@ void Touch(const std::string& path) {
 std::string Dos(const std::string& host) {
     std::string d = "c:";
     for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    return d;
+}
+
+// The DOS form of a host path, case as it is.
+std::string DosExact(const std::string& host) {
+    std::string d;
+    EXPECT_TRUE(HostToDos(host, d)) << host;
     return d;
 }
 
@@ -99,7 +114,7 @@ protected:
     // The profile: the work folder inside the build folder and the option
     // of what stays there; more lines may follow.
     void Profile(int remain, const std::string& more = "") {
-        writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + Dos(m_work.path()) +
+        writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + DosExact(m_work.path()) +
                                              "\noptFTRemain=" + std::to_string(remain) + "\n" + more);
     }
     // Writes member files (UTF-8 names, CP932 text unless raw) into a
@@ -345,6 +360,55 @@ TEST_F(Archives, FilterChoosesMembers) {
         std::sort(lines.begin(), lines.end());
         EXPECT_EQ(c.expected, lines) << c.args[1] << " " << c.args[2] << "\n" << r.err;
     }
+}
+
+// A result saved by one process and opened in another: the work files are
+// gone (nothing was kept), and each row's text and document are extracted
+// again, level by level for nested archives, where the chain says.
+TEST_F(Archives, AReopenedTagFileExtractsItsMembersAgain) {
+    const std::string dir = Stage("again", {{"sub/hit.txt", sj(kHit)}});
+    Sh("bsdtar -czf in.tar.gz sub/hit.txt && "
+       "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');z.write('in.tar.gz');"
+       "z.write('sub/hit.txt')\" " + Quote(m_tree / "o.zip"),
+       dir);
+    const std::string tag = m_stage / "r.tag";
+    Result r = Find({"-a", "--save-tag", tag, "needle"});
+    ASSERT_EQ(0, r.status) << r.err;
+    ASSERT_TRUE(Kept().empty());
+
+    SetProgramDir(m_home.path());
+    FlushProfileCache();
+    LoadDriveMap();
+    CreateSearchObjects();
+    CreateConversionObjects();
+    {
+        CFindList list;
+        CFindDlgTagPart part(*vpFindDlg);
+        ASSERT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
+        CListEntryArray& table = *list.GetEntryArray();
+        std::vector<std::string> rows;
+        for (int row = 0; row < table.GetCount(); ++row) {
+            const int type = table.Entry(row).GetEntryType();
+            if (type == ENTRY_PATH || type == ENTRY_LINE) continue;
+            rows.push_back(testutil::Str(table.GetFName(row, 1, LSTENT_DISP)));
+            // Opening in the editor, the document route and dragging name
+            // these two; both must exist with the member's text.
+            for (LSTENT_TYPE kind : {LSTENT_TEXT, LSTENT_DOC}) {
+                const std::string name = testutil::Str(table.GetFName(row, 0, kind));
+                std::string host;
+                ASSERT_TRUE(DosToHost(name, host)) << name;
+                EXPECT_EQ(0u, host.rfind(m_work.path() + "/", 0)) << host;
+                EXPECT_EQ(sj(kHit), testutil::readFile(host)) << rows.back();
+            }
+            // A hit line names the file of its row.
+            EXPECT_EQ(testutil::Str(table.GetFName(row, 0, LSTENT_TEXT)),
+                      testutil::Str(table.GetFName(row + 1, 0, LSTENT_TEXT)));
+        }
+        std::sort(rows.begin(), rows.end());
+        EXPECT_EQ((std::vector<std::string>{"o.zip;in.tar.gz;sub\\hit.txt", "o.zip;sub\\hit.txt"}), rows);
+        vpFindList = nullptr;
+    }
+    DeleteSearchObjects();
 }
 
 } // namespace
