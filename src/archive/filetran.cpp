@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "archive/workdir.h"
 #include "platform/appcore.h"
+#include "platform/codepage.h"
 #include "platform/drivemap.h"
 #include "platform/dostime.h"
 #include "platform/strtable.h"
@@ -58,6 +59,43 @@ bool MakeParentDirs(const char* pszDosTarget) {
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
     }
     return true;
+}
+
+// The folders of a host path below an archive's folder, made as needed
+// (0700); a name taken by anything but a folder (a link) fails. Folders
+// known to exist are not looked at again.
+bool MakeHostParents(const std::string& host, std::unordered_set<std::string>& made) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string dir = host.substr(0, slash);
+    if (made.count(dir)) return true;
+    if (mkdir(dir.c_str(), 0700) != 0) {
+        if (errno == ENOENT) {
+            if (!MakeHostParents(dir, made) || mkdir(dir.c_str(), 0700) != 0) return false;
+        } else {
+            struct stat st;
+            if (errno != EEXIST || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        }
+    }
+    made.insert(dir);
+    return true;
+}
+
+// The host path of a member (CP932, "\\" between folders) below a host
+// folder; false when the name has no host form.
+bool MemberHostPath(const std::string& dirHost, const char* pszMember, std::string& out) {
+    std::string rel;
+    if (!Cp932ToHostName(pszMember, rel)) return false;
+    // UTF-8 has no byte 0x5C inside a character: every one is a separator.
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    out = dirHost + "/" + rel;
+    return true;
+}
+
+bool FExistsHost(const std::string& host) {
+    struct stat st;
+    return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 bool FExistsDos(const char* pszDos) {
@@ -160,7 +198,8 @@ BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath) {
     m_kind = kind;
     m_strSrc = pszDosPath;
     m_strArcDir = CWorkDir::Get().ArchiveDir(pszDosPath);
-    if (m_strArcDir.IsEmpty()) return FALSE;
+    if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
+    while (m_strArcDirHost.size() > 1 && m_strArcDirHost.back() == '/') m_strArcDirHost.pop_back();
     return m_reader.Open(pszDosPath, kind) ? TRUE : FALSE;
 }
 
@@ -292,11 +331,13 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         }
         // A file-name-only search lists the members as they stand; their
         // work files are extracted when a row is opened.
-        if (!m_fNoKeyword && !FExistsDos(target.c_str())) {
+        std::string host;
+        if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
             std::string pane = names + " " + Str(664) + "...";
             ShowLowerPane(pane);
             ARC_RESULT x = ARC_IOERR;
-            if (MakeParentDirs(target.c_str())) x = step.m_reader.ExtractCurrent(target.c_str(), [] { return FArcStopRequested(); });
+            if (!host.empty() && MakeHostParents(host, step.m_madeDirs))
+                x = step.m_reader.ExtractCurrent(target.c_str(), [] { return FArcStopRequested(); });
             if (x == ARC_STOPPED) {
                 Abandon(td);
                 return -1;

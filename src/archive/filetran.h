@@ -7,6 +7,8 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 #include "archive/arcread.h"
 #include "archive/dfilearc.h"
@@ -48,6 +50,8 @@ public:
     EXT_TYPE m_kind = EXT_NONE;
     CDString m_strSrc;     // the archive file read (DOS path)
     CDString m_strArcDir;  // folder of its extracted members, with backslash
+    std::string m_strArcDirHost; // the same as a host path, without "/"
+    std::unordered_set<std::string> m_madeDirs; // host folders made below it
     CDString m_strNames;   // display chain ending with this archive's name
     CDString m_strWorks;   // work chain ending with this archive's file
     BOOL m_fExtracted = FALSE;   // the archive itself came out of another one
