@@ -99,6 +99,7 @@ TEST_F(ArcReadTest, EveryKindListsAndExtractsItsMembers) {
         {"a.7z", EXT_7Z, "bsdtar:--format 7zip"},
         {"b.zip", EXT_ZIP, "bsdtar:--format zip"},
         {"b.tar", EXT_TAR, "bsdtar:--format ustar"},
+        {"c.lzh", EXT_LZH, "lha"}, // compressed (-lh5-), level 2 headers
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +108,10 @@ TEST_F(ArcReadTest, EveryKindListsAndExtractsItsMembers) {
             const std::string kind = c.how.substr(3, 3);
             const std::string comp = c.how.size() > 7 ? c.how.substr(7) : "";
             host = Make(c.name, kind, two, comp.empty() ? "" : "\"compress\": \"" + comp + "\"");
+        } else if (c.how == "lha") {
+            host = root / ("src/" + std::string(c.name));
+            PackTree(root.path(), root / "src/unused.tar", "");
+            ASSERT_TRUE(Sh("cd '" + (root / "tree") + "' && lha aq '" + host + "' docs/read.txt b.txt"));
         } else {
             host = PackTree(root.path(), root / ("src/" + std::string(c.name)), c.how.substr(7));
         }
