@@ -962,12 +962,12 @@ TEST_F(SettingsTest, ArchiveKindsNeedALoadedLibraryAndKeepTheirValuesWithout) {
     ASSERT_NE(vpFileTransArray, nullptr);
     size_t n = 0;
     const ARCKIND_ROW* kinds = ArchiveKindTable(n);
-    ASSERT_EQ(n, 2u); // LZH and ZIP
+    ASSERT_EQ(n, 5u); // LZH, ZIP, tar, 7z, single compressed files
     for (int loaded = 1; loaded >= 0; --loaded) {
         if (!loaded)
             for (size_t i = 0; i < n; ++i) vpFileTransArray->DllArray().PDll(kinds[i].iExtType)->FreeLib();
-        vpFindOption->fFTLha = 1;
-        vpFindOption->fFTZip = 0;
+        // Only the first kind (LZH) is switched on.
+        for (size_t i = 0; i < n; ++i) vpFindOption->*kinds[i].option = int16_t(i == 0 ? 1 : 0);
         Options([&](COptionDlg& d) {
             ASSERT_EQ(d.SelchangeTab(4), 1);
             wxWindow* p = d.CurrentPage();

@@ -293,7 +293,7 @@ TEST_F(Archives, TagFileKeepsTheChains) {
     // The chain of work files rides in the tag file beside the names.
     const std::string bytes = testutil::readFile(tag);
     EXPECT_NE(std::string::npos, bytes.find("t.7z;sub\\hit.txt"));
-    EXPECT_NE(std::string::npos, bytes.find("t.7z;" + Dos(m_work.path())));
+    EXPECT_NE(std::string::npos, bytes.find("t.7z;" + DosExact(m_work.path())));
 }
 
 // Hostile and broken archives: each is named in the log with the member at

@@ -315,6 +315,8 @@ TEST_F(RunTest, ArchivePatternsWithAKeywordSearchTheArchiveBytes) {
     writeFile(root / "w/pack.lzh", std::string("LH5 stored needle bytes\0more", 28));
     writeFile(root / "w/other.lzh", "no match");
     writeFile(root / "w/note.txt", "needle");
+    // LZH archives are not searched inside: they are files like any other.
+    vpFindOption->fFTLha = 0;
     ASSERT_TRUE(Run("needle", "*.lzh", Dos("w/")));
     EXPECT_TRUE(vpcFind->m_fArc) << "archive search is switched on by the patterns";
     EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "pack.lzh", "1: LH5 stored needle bytes"}), Rows());
