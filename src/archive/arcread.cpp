@@ -469,6 +469,22 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
     return r;
 }
 
+ARC_RESULT CArcReader::ExtractCurrentToFd(int fd, const std::function<bool()>& fStop) {
+    if (!m_a) return Refuse(ARC_END, 0);
+    if (!m_fCurrent) return m_skip != ARC_OK ? m_skip : Refuse(ARC_END, 0);
+    if (m_fCurrentDir || m_fExtracted || fd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    m_fExtracted = true;
+    uint64_t cbLen = 0;
+    ARC_RESULT r;
+    {
+        CUtf8Locale loc;
+        r = CopyData(fd, fStop, cbLen);
+    }
+    if (r == ARC_OK && m_fSizeKnown && m_cbHeaderSize > cbLen && ftruncate(fd, (off_t)m_cbHeaderSize) != 0)
+        r = Refuse(ARC_IOERR, IDS_ARC_WRITE); // a sparse member's last hole
+    return r;
+}
+
 ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName,
                             const char* pszDosTarget, std::string* pReason) {
     CArcReader rd;

@@ -82,6 +82,10 @@ public:
     // before every block; true ends with ARC_STOPPED. Any failure leaves no
     // file at the target and no temporary behind.
     ARC_RESULT ExtractCurrent(const char* pszDosTarget, const std::function<bool()>& fStop = {});
+    // Writes the current member's data into a descriptor open for writing
+    // (an empty file of the caller's, such as one in memory), with the same
+    // limits and stop test; nothing is written below the work directory.
+    ARC_RESULT ExtractCurrentToFd(int fd, const std::function<bool()>& fStop = {});
     // The text of the last refusal or failure (CP932), "" when none.
     const char* Reason() const { return m_strReason.c_str(); }
     // The particular result behind the last ARC_SKIPPED (ARC_SKIPPED for an

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "archive/workdir.h"
@@ -205,6 +206,16 @@ BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath) {
 
 // ------------------------------------------------------ CFileTransForSearch
 
+namespace {
+// Members up to this size whose work file would go at once are searched
+// from memory instead of through the work folder.
+constexpr uint64_t kInMemoryMax = 64u << 20;
+} // namespace
+
+CFileTransForSearch::~CFileTransForSearch() {
+    if (m_fdMem >= 0) close(m_fdMem);
+}
+
 void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs) {
     InitTransData(td);
     m_aSteps.clear();
@@ -221,6 +232,7 @@ void CFileTransForSearch::InitTransData(TransData& td) {
     td.m_fConverted = FALSE;
     td.m_strNames.Empty();
     td.m_strWorks.Empty();
+    td.m_fdText = -1;
 }
 
 BOOL CFileTransForSearch::FFirst(TransData& td) {
@@ -270,6 +282,14 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
     td.m_pTrans = arc.get();
     m_aSteps.push_back(std::move(arc));
     return FNextLoop(td);
+}
+
+int CFileTransForSearch::MemFile() {
+    if (!m_fMemTried) {
+        m_fMemTried = true;
+        m_fdMem = memfd_create("korvel-member", MFD_CLOEXEC);
+    }
+    return m_fdMem;
 }
 
 void CFileTransForSearch::PopStep() {
@@ -332,12 +352,23 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         // A file-name-only search lists the members as they stand; their
         // work files are extracted when a row is opened.
         std::string host;
+        int fdText = -1;
         if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
             std::string pane = names + " " + Str(664) + "...";
             ShowLowerPane(pane);
+            const auto stop = [] { return FArcStopRequested(); };
+            // A member that would be deleted right after its search (the
+            // smallest work area) is read from memory; its row and chain
+            // are the same, and opening it extracts it then.
+            const bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size &&
+                                   m.size <= kInMemoryMax && MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0;
             ARC_RESULT x = ARC_IOERR;
-            if (!host.empty() && MakeHostParents(host, step.m_madeDirs))
-                x = step.m_reader.ExtractCurrent(target.c_str(), [] { return FArcStopRequested(); });
+            if (fInMemory) {
+                x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
+                if (x == ARC_OK) fdText = m_fdMem;
+            } else if (!host.empty() && MakeHostParents(host, step.m_madeDirs)) {
+                x = step.m_reader.ExtractCurrent(target.c_str(), stop);
+            }
             if (x == ARC_STOPPED) {
                 Abandon(td);
                 return -1;
@@ -368,6 +399,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         td.m_strWorks = works.c_str();
         td.m_fileWork.m_strPath = target.c_str();
         td.m_fdMember = fd;
+        td.m_fdText = fdText;
         return 1;
     }
 }

@@ -72,11 +72,19 @@ struct TransData {
     // (name, attributes, size and time as the archive states them).
     CDFile m_fileWork;
     FIND_DATA m_fdMember;
+    // A converted text that was not written to the work folder (nothing of
+    // it is to stay there): the descriptor holding it, else -1. Not owned.
+    int m_fdText = -1;
 };
 
 // The search's view of the conversion step.
 class CFileTransForSearch {
 public:
+    CFileTransForSearch() = default;
+    ~CFileTransForSearch();
+    CFileTransForSearch(const CFileTransForSearch&) = delete;
+    CFileTransForSearch& operator=(const CFileTransForSearch&) = delete;
+
     // Resets the state, hands the filter to the bindings, resets every step
     // and keeps the two flags.
     void Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs = nullptr);
@@ -99,9 +107,15 @@ protected:
     int FNextLoop(TransData& td);
     // Leaves the innermost archive: its extracted file and empty folders go.
     void PopStep();
+    // The file in memory for members (made on first use); -1 when none.
+    int MemFile();
 
     // The archives open, outermost first.
     std::vector<std::unique_ptr<CFileTransArc>> m_aSteps;
+    // A file in memory the members that need not stay are extracted into,
+    // one after the other; -1 until first used (or when there is none).
+    int m_fdMem = -1;
+    bool m_fMemTried = false;
 };
 
 // The run's stop check while an archive is read: polls the message queue

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 #include "archive/filetran.h"
@@ -376,7 +377,9 @@ BOOL CFindFile::SearchOneFile() {
     }
     const int32_t nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
     BOOL fGoOn = TRUE;
-    switch (SetReadFile(m_readBuf.m_pReadFile->m_strPath)) {
+    // A member held in memory is read from there; its path names it.
+    const int fdText = m_TransData.m_fConverted ? m_TransData.m_fdText : -1;
+    switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText >= 0 ? dup(fdText) : -1)) {
     case 1:
         FillPendingStatus();
         // A file whose read failed was skipped (or the run aborted) by the
@@ -395,7 +398,7 @@ BOOL CFindFile::SearchOneFile() {
     default:
         break;
     }
-    if (m_TransData.m_fConverted) RemoveWorkFile(nLinesBefore);
+    if (m_TransData.m_fConverted && fdText < 0) RemoveWorkFile(nLinesBefore);
     return fGoOn;
 }
 
