@@ -66,8 +66,10 @@ def archives_of(path):
 
 
 def timed(cmd, env=None, cwd=None):
+    # The output goes through a pipe: a program writing to /dev/null may
+    # stop at its first hit (ugrep does).
     t0 = time.perf_counter()
-    p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env, cwd=cwd)
+    p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, cwd=cwd)
     if p.returncode not in (0, 1):
         sys.exit(f"failed ({p.returncode}): {' '.join(cmd)}")
     return time.perf_counter() - t0
@@ -135,7 +137,7 @@ def main():
                    check=True)
     rows = []
     for pname, tree, arcs in packings:
-        unpack = ["sh", "-c", 'for f in "$@"; do bsdtar -xOf "$f"; done > /dev/null', "unpack"] + arcs
+        unpack = ["sh", "-c", 'for f in "$@"; do bsdtar -xOf "$f"; done', "unpack"] + arcs
         for qname, word in QUERIES:
             key = word.encode("cp932")
             plain = K + [word, corpus]

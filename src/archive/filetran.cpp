@@ -165,13 +165,13 @@ bool RemoveWorkAllowed(const char* pszDos) {
 
 // ------------------------------------------------------ helpers
 
-bool FArcStopRequested() {
+bool FArcStopRequested(bool fNow) {
     using Clock = std::chrono::steady_clock;
     static Clock::time_point last;
     CAppCore& app = AppCore();
     if (!app.m_fFinding) return true;
     const Clock::time_point now = Clock::now();
-    if (now - last < std::chrono::milliseconds(100)) return false;
+    if (!fNow && now - last < std::chrono::milliseconds(100)) return false;
     last = now;
     return FCheckEsc() != 0;
 }
@@ -356,7 +356,13 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
             std::string pane = names + " " + Str(664) + "...";
             ShowLowerPane(pane);
-            const auto stop = [] { return FArcStopRequested(); };
+            // Polled as each member begins (as the walk polls per file),
+            // then a few times a second while its data comes.
+            auto stop = [first = true]() mutable {
+                const bool fNow = first;
+                first = false;
+                return FArcStopRequested(fNow);
+            };
             // A member that would be deleted right after its search (the
             // smallest work area) is read from memory; its row and chain
             // are the same, and opening it extracts it then.

@@ -119,8 +119,9 @@ protected:
 };
 
 // The run's stop check while an archive is read: polls the message queue
-// (Esc, Stop, Ctrl-C) at most a few times a second; true to stop.
-bool FArcStopRequested();
+// (Esc, Stop, Ctrl-C) at most a few times a second, or at once with fNow;
+// true to stop.
+bool FArcStopRequested(bool fNow = false);
 
 // Removes the empty folders of a tree (DOS path of its top, the top too
 // when it is left empty); files and links are left alone.

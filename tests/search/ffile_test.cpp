@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "document/tagfile.h"
 #include "files/dfile.h"
 #include "platform/codepage.h"
@@ -710,3 +711,42 @@ TEST_F(RunTest, FileRowsOfAKeywordSearchCarryTheFilesStatus) {
         }
     }
 }
+
+namespace {
+
+// A stop (Esc, Stop) while a member is extracted ends the run there: the
+// member and those after it are not listed, and nothing of it stays, whether
+// it went to memory (smallest work area) or through the work folder.
+TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
+    fs::create_directories(root / "work");
+    fs::create_directories(root / "w");
+    ASSERT_TRUE(CWorkDir::Get().Init(Dos("work").c_str()));
+    std::string big(12 << 20, '\0');
+    uint32_t x = 1;
+    for (char& c : big) c = char((x = x * 1103515245u + 12345u) >> 24);
+    writeFile(root / "stage/big.bin", big + "\nneedle\n");
+    writeFile(root / "stage/after.txt", "needle\n");
+    const std::string cmd = "cd '" + (root / "stage") + "' && bsdtar -czf '" + (root / "w/a.tar.gz") +
+                            "' big.bin after.txt";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    const std::string extracting = LoadStringRes(664);
+    for (int remain : {0, 2}) {
+        vpFindOption->optFTRemain = (int16_t)remain;
+        bool seen = false;
+        SetPollHook([&] {
+            if (GetPaneText(0).find(extracting) == std::string::npos) return;
+            seen = true;
+            AppCore().m_fFinding = FALSE;
+        });
+        EXPECT_FALSE(Run("needle", "*.tar.gz", Dos("w/")));
+        SetPollHook({});
+        EXPECT_TRUE(seen);
+        for (const std::string& row : Rows()) EXPECT_EQ(std::string::npos, row.find("a.tar.gz;")) << row;
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+            if (e.is_regular_file() && e.path().filename() != "lock") left.push_back(e.path().string());
+        EXPECT_TRUE(left.empty()) << "optFTRemain " << remain << ": " << left.front();
+    }
+}
+
+} // namespace
