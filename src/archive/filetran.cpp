@@ -346,7 +346,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         FIND_DATA fd = MemberRecord(m);
         if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
         if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
-            LogArcLine(Shown(td, names).c_str(), Str(697).c_str());
+            LogArcLine(Shown(td, names).c_str(), Str(696).c_str());
             continue;
         }
         // A file-name-only search lists the members as they stand; their

@@ -142,4 +142,23 @@ TEST_F(ArchiveAppTest, MemberHitsAreListedAndOpenAfterTheirWorkFileIsGone) {
     }
 }
 
+// With every kind switched off the find dialog offers no archive search.
+TEST_F(ArchiveAppTest, WithoutAnyKindTheCheckBoxIsHidden) {
+    for (int16_t CFindOption::*kind :
+         {&CFindOption::fFTLha, &CFindOption::fFTZip, &CFindOption::fFTTar, &CFindOption::fFT7z, &CFindOption::fFTComp})
+        vpFindOption->*kind = 0;
+    bool seen = false;
+    DriveDialogs([&](wxDialog& d) -> int {
+        auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
+        if (!fd) return wxID_CANCEL;
+        seen = true;
+        EXPECT_FALSE(fd->ArcCheck()->IsShown());
+        EXPECT_FALSE(fd->ArcCheck()->IsEnabled());
+        fd->OnCancel();
+        return wxID_CANCEL;
+    });
+    Command(ID_FIND);
+    EXPECT_TRUE(seen);
+}
+
 } // namespace

@@ -244,7 +244,8 @@ TEST_F(Archives, NestedArchives) {
     };
     EXPECT_EQ(expected, lines) << r.err;
     // The log names the archive that was too deep: the eighth level's member.
-    EXPECT_NE(std::string::npos, r.err.find("l9.zip;l8.zip;l7.zip;l6.zip;l5.zip;l4.zip;l3.zip;l2.zip;l1.zip"))
+    EXPECT_NE(std::string::npos,
+              r.err.find("l9.zip;l8.zip;l7.zip;l6.zip;l5.zip;l4.zip;l3.zip;l2.zip;l1.zip ：入れ子が深すぎるため展開しません"))
         << r.err;
 }
 
@@ -326,8 +327,20 @@ TEST_F(Archives, HostileArchivesDoNotStopTheSearch) {
         Top() + "names.zip;ok.txt [1] 一致する行 needle",
     };
     EXPECT_EQ(expected, lines) << r.err;
-    for (const char* shown : {"names.zip;..", "link.tar;link.txt", "big.tar.gz;big.txt", "cut.tgz", "junk.zip"})
-        EXPECT_NE(std::string::npos, r.err.find(shown)) << shown << "\n" << r.err;
+    // Each named in the row's form with the reason.
+    const struct {
+        const char* shown;
+        const char* reason;
+    } logged[] = {
+        {"names.zip;..\\escape.txt", "：安全でない名前のため展開しません"},
+        {"names.zip;\\abs.txt", "：安全でない名前のため展開しません"},
+        {"link.tar;link.txt", "：ﾘﾝｸ､ﾃﾞﾊﾞｲｽ､FIFOは展開しません"},
+        {"big.tar.gz;big.txt", "：大きすぎるため展開しません"},
+        {"cut.tgz", "："},
+        {"junk.zip", "："},
+    };
+    for (const auto& l : logged)
+        EXPECT_NE(std::string::npos, r.err.find(std::string(l.shown) + " " + l.reason)) << l.shown << "\n" << r.err;
     EXPECT_FALSE(fs::exists(m_tree.path() + "/../escape.txt"));
     EXPECT_FALSE(fs::exists(m_work.path() + "/../escape.txt"));
 }
