@@ -66,30 +66,6 @@ protected:
     }
     CResultListBox* ListWnd() { return Frame()->GetView()->GetListWindow(); }
     CFindList& List() { return App().GetDoc()->List(); }
-    // A search inside archives through the find dialog, which must offer it.
-    void SearchArchives(const std::string& keyword, const std::string& area) {
-        DriveDialogs([=](wxDialog& d) -> int {
-            auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
-            if (!fd) return wxID_CANCEL;
-            EXPECT_TRUE(fd->ArcCheck()->IsShown());
-            EXPECT_TRUE(fd->ArcCheck()->IsEnabled());
-            fd->KeywordCombo()->SetValue(wxString::FromUTF8(keyword.c_str()));
-            fd->FileCombo()->SetValue("*.txt");
-            fd->PathCombo()->Insert(FromCp(area), 0);
-            fd->PathCombo()->SetSelection(0);
-            fd->SubDirCheck()->SetValue(true);
-            fd->ArcCheck()->SetValue(true);
-            fd->OnOK();
-            return fd->GetReturnCode();
-        });
-        Command(ID_FIND);
-        wxTheApp->ProcessIdle();
-        DriveDialogs([](wxDialog& d) -> int {
-            ADD_FAILURE() << "unexpected dialog " << d.GetTitle().utf8_str();
-            return wxID_CANCEL;
-        });
-    }
-
     std::string m_work;
 };
 
@@ -107,7 +83,7 @@ std::string WaitForFile(const std::string& path) {
 }
 
 TEST_F(ArchiveAppTest, MemberHitsAreListedAndOpenAfterTheirWorkFileIsGone) {
-    SearchArchives("一致", Dos("tree\\"));
+    Search("一致", "*.txt", Dos("tree\\"), true, true);
     ASSERT_EQ(Rows().size(), 3u);
     EXPECT_EQ(RowText(0), "c:\\tree\\arc\\");
     EXPECT_EQ(RowText(1).rfind("a.zip;sub\\hit.txt", 0), 0u) << RowText(1);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
@@ -168,6 +169,29 @@ Result RunToFd(const std::vector<std::string>& args, const std::string& home, co
     r.status = Wait(Spawn(argv, home, cwd, "", io / "err", outFd));
     r.err = testutil::readFile(io / "err");
     return r;
+}
+
+time_t FixedTime() {
+    struct tm t {};
+    t.tm_year = 95;
+    t.tm_mon = 6;
+    t.tm_mday = 9;
+    t.tm_hour = 12;
+    t.tm_min = 34;
+    t.tm_sec = 56;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+void Touch(const std::string& path) {
+    struct timespec ts[2] = {{FixedTime(), 0}, {FixedTime(), 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, 0);
+}
+
+std::string Dos(const std::string& host) {
+    std::string d = "c:";
+    for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    return d;
 }
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {
