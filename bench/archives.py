@@ -137,7 +137,8 @@ def main():
                    check=True)
     rows = []
     for pname, tree, arcs in packings:
-        unpack = ["sh", "-c", 'for f in "$@"; do bsdtar -xOf "$f"; done', "unpack"] + arcs
+        # Decompression alone: its output goes nowhere.
+        unpack = ["sh", "-c", 'for f in "$@"; do bsdtar -xOf "$f"; done > /dev/null', "unpack"] + arcs
         for qname, word in QUERIES:
             key = word.encode("cp932")
             plain = K + [word, corpus]

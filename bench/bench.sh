@@ -21,6 +21,9 @@ python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out be
 if [ -x build/korvel-guibench ]; then
   python3 bench/gui_run.py build bench/corpus chown --runs "${RUNS:-11}" --out bench/RESULTS.md
 fi
+# Inside archives: the corpus as one ZIP per directory and as one tar.gz,
+# against decompression itself plus the plain search, and ugrep -z.
+python3 bench/archives.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
 # The same corpus in UTF-8 and EUC-JP, and Shift-JIS with and without
 # detection, as their own section.
 {
