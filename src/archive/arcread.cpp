@@ -257,6 +257,8 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
         return false;
     }
     fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_cbFile = (uint64_t)st.st_size;
+    m_cbTotal = 0;
     if (kind == EXT_COMP) {
         m_compName = CompMemberName(pszDosPath);
         if (m_compName.empty()) {
@@ -400,6 +402,8 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
             done += (size_t)w;
         }
         cbLen = std::max(cbLen, end);
+        if (m_cbTotal + cbLen > kRatioFloor && (m_cbTotal + cbLen - kRatioFloor) / kMaxRatio > m_cbFile)
+            return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         if (cbLen > kRatioFloor) {
             const int64_t raw = archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
             const uint64_t used = raw > 0 ? (uint64_t)raw : 0;
@@ -463,6 +467,7 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
         futimens(out.Get(), times);
     }
     if (r == ARC_OK && !out.Close()) r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (r == ARC_OK) m_cbTotal += cbLen;
     if (r == ARC_OK && renameat(procFd, tmp.c_str(), dir.Get(), leaf.c_str()) != 0)
         r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
     if (r != ARC_OK) unlinkat(procFd, tmp.c_str(), 0);

@@ -53,7 +53,9 @@ struct ArcMember {
 bool ArcKindReadable(EXT_TYPE kind);
 
 // Ratio limit: members past kRatioFloor bytes written may expand at most
-// kMaxRatio times the archive bytes read for them.
+// kMaxRatio times the archive bytes read for them, and all the members of
+// one archive together at most kMaxRatio times the archive's size (past the
+// same floor), so that members that each pass cannot fill the disk either.
 constexpr uint64_t kMaxRatio = 1000;
 constexpr uint64_t kRatioFloor = 1u << 20;
 
@@ -114,6 +116,8 @@ private:
     int64_t m_mtime = 0;
     int64_t m_cbRawAtHeader = 0; // archive bytes read when the member began
     std::string m_compName;   // EXT_COMP: the one member's name
+    uint64_t m_cbFile = 0;    // the archive's size
+    uint64_t m_cbTotal = 0;   // bytes written for its members so far
     int m_nHeaders = 0;
     int m_nFailedInARow = 0;
 };

@@ -14,8 +14,10 @@
 // The default base (DefaultWorkPath) is made with mode 0700 and refused when
 // it is a link or belongs to another user. Every folder made below any base is
 // made 0700 and opened without following links, relative to a handle of the
-// base, so names planted in a shared folder cannot lead outside it.
+// base, so names planted in a shared folder cannot lead outside it. Safe to
+// use from several threads once Init has returned.
 #pragma once
+#include <mutex>
 #include <string>
 #include "text/dstring.h"
 
@@ -57,6 +59,9 @@ private:
     CWorkDir() = default;
     void CloseAll();
 
+    // Extraction may run on several threads: the set-up, the process folder
+    // made on first use and the removals are done under this lock.
+    std::recursive_mutex m_lock;
     int m_fdBase = -1;
     int m_fdProc = -1;
     int m_fdLock = -1;

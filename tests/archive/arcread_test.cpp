@@ -323,6 +323,21 @@ TEST_F(ArcReadTest, LimitsStopBombsAndLeaveNoHalfFile) {
     EXPECT_FALSE(fs::exists(Extracted(root / "src/bomb.bin.xz", "bomb.bin")));
     EXPECT_TRUE(Leftovers().empty());
 
+    // Members that each pass, but together expand past the archive's ratio.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += std::string(i ? "," : "") + "{\"name\": \"z" + std::to_string(i) + "\", \"zeros\": 900000}";
+    const std::string txz = Make("many.tar.xz", "tar", many, "\"compress\": \"xz\"");
+    l = ReadAll(txz, EXT_TAR, &x);
+    ASSERT_EQ(40u, l.size());
+    EXPECT_EQ(ARC_OK, x["z0"]);
+    EXPECT_EQ(ARC_RATIO, x["z39"]);
+    EXPECT_EQ(Reason(693), l[39].reason);
+    EXPECT_LT(fs::file_size(txz) * kMaxRatio + kRatioFloor + 900000, 40u * 900000);
+    uint64_t written = 0;
+    for (const std::string& p : Tree(fs::path(Extracted(txz, "z0")).parent_path().string()))
+        written += fs::file_size(fs::path(Extracted(txz, p)));
+    EXPECT_LE(written, fs::file_size(txz) * kMaxRatio + kRatioFloor);
+
     // Small compressible members pass whatever their ratio.
     const std::string small = Make("small.zip", "zip", "{\"name\": \"z.bin\", \"zeros\": 900000}");
     ReadAll(small, EXT_ZIP, &x);
