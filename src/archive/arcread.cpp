@@ -81,15 +81,16 @@ void SupportFilters(struct archive* a) {
 bool SupportKind(struct archive* a, EXT_TYPE kind) {
     int r = ARCHIVE_FATAL;
     switch (kind) {
+    // ZIP and tar: no character set is named for the names, so libarchive
+    // hands over the bytes of names it has no character set for as they are
+    // (ZIP names without the UTF-8 flag, old tar names), the others in
+    // UTF-8; MemberNameToUtf8 decides. LZH names are CP932 unless their
+    // header says otherwise (libarchive reads UTF-16 and UTF-8 headers).
     case EXT_LZH:
         r = archive_read_support_format_lha(a);
         if (r == ARCHIVE_OK) archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
         break;
-    case EXT_ZIP:
-        // Names without the UTF-8 flag are CP932 (flagged ones are UTF-8).
-        r = archive_read_support_format_zip(a);
-        if (r == ARCHIVE_OK) archive_read_set_format_option(a, "zip", "hdrcharset", "CP932");
-        break;
+    case EXT_ZIP: r = archive_read_support_format_zip(a); break;
     case EXT_TAR:
         r = archive_read_support_format_tar(a);
         if (r == ARCHIVE_OK) SupportFilters(a);
@@ -151,6 +152,42 @@ bool SafeRelativePath(const char* psz, std::string& out, bool& fDir) {
         i = j + 1;
     }
     return !out.empty();
+}
+
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        size_t n;
+        char32_t v;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) n = 1, v = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) n = 2, v = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3, v = c & 0x07;
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = (unsigned char)s[i + k];
+            if ((t & 0xC0) != 0x80) return false;
+            v = (v << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && v < 0x800) || (n == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A member name's bytes to UTF-8. Names that are UTF-8 are taken so (a ZIP
+// name with the UTF-8 flag, pax and 7z names, and names that only read as
+// UTF-8); others are CP932 (ZIP names without the flag, Japanese LZH and
+// tar); bytes that are neither stay as they are and take stand-in codes
+// later. A CP932 name is rarely also valid UTF-8: its kanji and kana bytes
+// 0x80-0xBF would each need a UTF-8 lead byte before them.
+std::string MemberNameToUtf8(const char* psz) {
+    std::string raw(psz), utf8;
+    if (IsUtf8(raw)) return raw;
+    if (Cp932ToUtf8(raw, utf8)) return utf8;
+    return raw;
 }
 
 // UTF-8 (or raw host bytes) to CP932, with stand-in codes for characters
@@ -331,12 +368,13 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         fNameOk = true;
     } else {
         const char* psz = archive_entry_pathname(e);
-        fNameOk = SafeRelativePath(psz, rel, fDirByName) && NameToCp932(std::string(rel), rel);
+        fNameOk = psz && SafeRelativePath(MemberNameToUtf8(psz).c_str(), rel, fDirByName) &&
+                  NameToCp932(std::string(rel), rel);
     }
     if (!fNameOk && m_kind != EXT_COMP) {
         // The refused name as it reads, for the log line.
         const char* psz = archive_entry_pathname(e);
-        if (!psz || !NameToCp932(psz, rel)) rel.clear();
+        if (!psz || !NameToCp932(MemberNameToUtf8(psz), rel)) rel.clear();
     }
     for (char& c : rel)
         if (c == '/') c = '\\';

@@ -164,7 +164,9 @@ TEST_F(ArcReadTest, SingleCompressedFilesHoldTheNameWithoutTheExtension) {
 
 TEST_F(ArcReadTest, MemberNamesComeOutInCp932WhateverTheirEncoding) {
     // "é" has no CP932 form: it takes a stand-in code and goes back to the
-    // disk as itself.
+    // disk as itself. Names whose bytes are no UTF-8 are CP932 (ZIP without
+    // the UTF-8 flag, GNU tar); names that are UTF-8 are taken so, flag or
+    // no flag. "表" ends in the byte of a backslash in CP932.
     struct Case {
         const char* name;
         EXT_TYPE kind;
@@ -177,6 +179,8 @@ TEST_F(ArcReadTest, MemberNamesComeOutInCp932WhateverTheirEncoding) {
                               "{\"name\": \"café.txt\", \"enc\": \"utf8\", \"data\": \"y\"}"},
         {"cp932.lzh", EXT_LZH, "{\"name\": \"" + jp + "\", \"enc\": \"cp932\", \"data\": \"x\"}"},
         {"pax.tar", EXT_TAR, "{\"name\": \"" + jp + "\", \"data\": \"x\"},{\"name\": \"café.txt\", \"data\": \"y\"}"},
+        {"gnu.tar", EXT_TAR, "{\"name\": \"" + jp + "\", \"enc\": \"cp932\", \"data\": \"x\"}"},
+        {"unflagged.zip", EXT_ZIP, "{\"name\": \"" + jp + "\", \"enc\": \"utf8-unflagged\", \"data\": \"x\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
