@@ -259,6 +259,7 @@ void CArcReader::Close() {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
     m_fDead = false;
+    m_fPending = false;
     m_fCurrent = false;
     m_fExtracted = false;
     m_nHeaders = 0;
@@ -313,10 +314,23 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
         Close();
         return false;
     }
+    // The first header tells whether this is an archive of the kind at all.
+    m_pendingResult = ReadHeader(m_pending);
+    if (m_pendingResult == ARC_CORRUPT && m_nHeaders <= 1) {
+        Close();
+        return false;
+    }
+    m_fPending = true;
     return true;
 }
 
 ARC_RESULT CArcReader::Next(ArcMember& m) {
+    if (m_fPending) {
+        // Read by Open: its state (current member, reason) is still set.
+        m_fPending = false;
+        m = m_pending;
+        return m_pendingResult;
+    }
     m = ArcMember();
     m_fCurrent = false;
     m_fExtracted = false;
@@ -346,7 +360,10 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     ++m_nHeaders;
     if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY || !e) {
         m_fDead = true;
-        return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        const char* err = archive_error_string(m_a);
+        const bool fEncrypted = err && std::strstr(err, "ncrypt");
+        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
+        return ARC_CORRUPT;
     }
     if (r == ARCHIVE_FAILED) {
         // This member cannot be read; libarchive may read on past it.

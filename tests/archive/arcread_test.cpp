@@ -396,14 +396,18 @@ TEST_F(ArcReadTest, EncryptedCorruptAndTruncatedArchivesGiveAReason) {
         EXPECT_TRUE(Leftovers().empty());
     }
 
-    // No archive at all.
-    writeFile(root / "src/text.zip", "this is no archive\n");
-    CArcReader rd;
-    ArcMember m;
-    if (rd.Open(Dos(root / "src/text.zip").c_str(), EXT_ZIP)) {
-        EXPECT_EQ(ARC_CORRUPT, rd.Next(m));
+    // No archive at all, of each kind.
+    writeFile(root / "src/text.bin", "this is no archive, just some text that goes on for a while\n");
+    for (EXT_TYPE kind : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
+        SCOPED_TRACE(kind);
+        CArcReader rd;
+        EXPECT_FALSE(rd.Open(Dos(root / "src/text.bin").c_str(), kind));
+        EXPECT_EQ(Reason(695), rd.Reason());
     }
-    EXPECT_EQ(Reason(695), rd.Reason());
+    CArcReader rd;
+    EXPECT_FALSE(rd.Open(Dos(root / "src/missing.zip").c_str(), EXT_ZIP));
+    EXPECT_EQ(Reason(661), rd.Reason());
+    EXPECT_FALSE(rd.Open(Dos(root / "src").c_str(), EXT_ZIP)) << "a folder";
 }
 
 TEST_F(ArcReadTest, StopEndsAnExtractionWithoutAFileAndATargetIsReused) {
