@@ -121,10 +121,16 @@ bool CWorkDir::Init(const char* pszDosBase) {
     CDString dos = pszDosBase && *pszDosBase ? CDString(pszDosBase) : DefaultWorkPath();
     while (dos.GetLength() > 3 && dos.Data()[dos.GetLength() - 1] == '\\')
         dos.SetByteLengthString(dos.Data(), dos.GetLength() - 1);
-    if (Ready() && std::strcmp(dos.Data(), m_strBaseDos.Data()) == 0) return true;
+    const std::string host = HostOfDos(dos.Data());
+    if (Ready() && std::strcmp(dos.Data(), m_strBaseDos.Data()) == 0) {
+        // Still the folder of that name (not removed and made again since)?
+        struct stat now, held;
+        if (stat(host.c_str(), &now) == 0 && fstat(m_fdBase, &held) == 0 && now.st_dev == held.st_dev &&
+            now.st_ino == held.st_ino)
+            return true;
+    }
     EndProcess(false);
     CloseAll();
-    const std::string host = HostOfDos(dos.Data());
     if (host.empty() || host[0] != '/') return false;
     const std::string defHost = HostOfDos(DefaultWorkPath().Data());
     int fd;

@@ -29,8 +29,9 @@ public:
     // Sets the base (DOS path; empty: DefaultWorkPath()). The default is
     // made when missing and put to mode 0700; another base must exist. False
     // when the base cannot be used (then Ready() is false). A second call
-    // with the same base changes nothing; another base replaces the first
-    // (the old process folder is removed).
+    // with the same base changes nothing while that folder is still there;
+    // another base, or the folder made anew, replaces the first (the old
+    // process folder is removed).
     bool Init(const char* pszDosBase);
     bool Ready() const { return m_fdBase >= 0; }
     // The base as a DOS path without trailing backslash ("" when not ready).
