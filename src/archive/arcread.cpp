@@ -81,15 +81,16 @@ void SupportFilters(struct archive* a) {
 bool SupportKind(struct archive* a, EXT_TYPE kind) {
     int r = ARCHIVE_FATAL;
     switch (kind) {
+    // ZIP and tar: no character set is named for the names, so libarchive
+    // hands over the bytes of names it has no character set for as they are
+    // (ZIP names without the UTF-8 flag, old tar names), the others in
+    // UTF-8; MemberNameToUtf8 decides. LZH names are CP932 unless their
+    // header says otherwise (libarchive reads UTF-16 and UTF-8 headers).
     case EXT_LZH:
         r = archive_read_support_format_lha(a);
         if (r == ARCHIVE_OK) archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
         break;
-    case EXT_ZIP:
-        // Names without the UTF-8 flag are CP932 (flagged ones are UTF-8).
-        r = archive_read_support_format_zip(a);
-        if (r == ARCHIVE_OK) archive_read_set_format_option(a, "zip", "hdrcharset", "CP932");
-        break;
+    case EXT_ZIP: r = archive_read_support_format_zip(a); break;
     case EXT_TAR:
         r = archive_read_support_format_tar(a);
         if (r == ARCHIVE_OK) SupportFilters(a);
@@ -151,6 +152,42 @@ bool SafeRelativePath(const char* psz, std::string& out, bool& fDir) {
         i = j + 1;
     }
     return !out.empty();
+}
+
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        size_t n;
+        char32_t v;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) n = 1, v = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) n = 2, v = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3, v = c & 0x07;
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = (unsigned char)s[i + k];
+            if ((t & 0xC0) != 0x80) return false;
+            v = (v << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && v < 0x800) || (n == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A member name's bytes to UTF-8. Names that are UTF-8 are taken so (a ZIP
+// name with the UTF-8 flag, pax and 7z names, and names that only read as
+// UTF-8); others are CP932 (ZIP names without the flag, Japanese LZH and
+// tar); bytes that are neither stay as they are and take stand-in codes
+// later. A CP932 name is rarely also valid UTF-8: its kanji and kana bytes
+// 0x80-0xBF would each need a UTF-8 lead byte before them.
+std::string MemberNameToUtf8(const char* psz) {
+    std::string raw(psz), utf8;
+    if (IsUtf8(raw)) return raw;
+    if (Cp932ToUtf8(raw, utf8)) return utf8;
+    return raw;
 }
 
 // UTF-8 (or raw host bytes) to CP932, with stand-in codes for characters
@@ -222,6 +259,7 @@ void CArcReader::Close() {
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
     m_fDead = false;
+    m_fPending = false;
     m_fCurrent = false;
     m_fExtracted = false;
     m_nHeaders = 0;
@@ -257,6 +295,8 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
         return false;
     }
     fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_cbFile = (uint64_t)st.st_size;
+    m_cbTotal = 0;
     if (kind == EXT_COMP) {
         m_compName = CompMemberName(pszDosPath);
         if (m_compName.empty()) {
@@ -274,10 +314,23 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
         Close();
         return false;
     }
+    // The first header tells whether this is an archive of the kind at all.
+    m_pendingResult = ReadHeader(m_pending);
+    if (m_pendingResult == ARC_CORRUPT && m_nHeaders <= 1) {
+        Close();
+        return false;
+    }
+    m_fPending = true;
     return true;
 }
 
 ARC_RESULT CArcReader::Next(ArcMember& m) {
+    if (m_fPending) {
+        // Read by Open: its state (current member, reason) is still set.
+        m_fPending = false;
+        m = m_pending;
+        return m_pendingResult;
+    }
     m = ArcMember();
     m_fCurrent = false;
     m_fExtracted = false;
@@ -307,7 +360,10 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     ++m_nHeaders;
     if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY || !e) {
         m_fDead = true;
-        return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        const char* err = archive_error_string(m_a);
+        const bool fEncrypted = err && std::strstr(err, "ncrypt");
+        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
+        return ARC_CORRUPT;
     }
     if (r == ARCHIVE_FAILED) {
         // This member cannot be read; libarchive may read on past it.
@@ -329,12 +385,13 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         fNameOk = true;
     } else {
         const char* psz = archive_entry_pathname(e);
-        fNameOk = SafeRelativePath(psz, rel, fDirByName) && NameToCp932(std::string(rel), rel);
+        fNameOk = psz && SafeRelativePath(MemberNameToUtf8(psz).c_str(), rel, fDirByName) &&
+                  NameToCp932(std::string(rel), rel);
     }
     if (!fNameOk && m_kind != EXT_COMP) {
         // The refused name as it reads, for the log line.
         const char* psz = archive_entry_pathname(e);
-        if (!psz || !NameToCp932(psz, rel)) rel.clear();
+        if (!psz || !NameToCp932(MemberNameToUtf8(psz), rel)) rel.clear();
     }
     for (char& c : rel)
         if (c == '/') c = '\\';
@@ -400,6 +457,8 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
             done += (size_t)w;
         }
         cbLen = std::max(cbLen, end);
+        if (m_cbTotal + cbLen > kRatioFloor && (m_cbTotal + cbLen - kRatioFloor) / kMaxRatio > m_cbFile)
+            return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         if (cbLen > kRatioFloor) {
             const int64_t raw = archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
             const uint64_t used = raw > 0 ? (uint64_t)raw : 0;
@@ -463,6 +522,7 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
         futimens(out.Get(), times);
     }
     if (r == ARC_OK && !out.Close()) r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (r == ARC_OK) m_cbTotal += cbLen;
     if (r == ARC_OK && renameat(procFd, tmp.c_str(), dir.Get(), leaf.c_str()) != 0)
         r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
     if (r != ARC_OK) unlinkat(procFd, tmp.c_str(), 0);

@@ -53,7 +53,9 @@ struct ArcMember {
 bool ArcKindReadable(EXT_TYPE kind);
 
 // Ratio limit: members past kRatioFloor bytes written may expand at most
-// kMaxRatio times the archive bytes read for them.
+// kMaxRatio times the archive bytes read for them, and all the members of
+// one archive together at most kMaxRatio times the archive's size (past the
+// same floor), so that members that each pass cannot fill the disk either.
 constexpr uint64_t kMaxRatio = 1000;
 constexpr uint64_t kRatioFloor = 1u << 20;
 
@@ -64,15 +66,17 @@ public:
     CArcReader(const CArcReader&) = delete;
     CArcReader& operator=(const CArcReader&) = delete;
 
-    // Opens an archive (DOS path) of a kind. False when it cannot be read as
-    // that kind (missing, not a regular file, not that format); Reason()
-    // says why.
+    // Opens an archive (DOS path) of a kind and reads its first header.
+    // False when it cannot be read as that kind (missing, not a regular
+    // file, not that format, its first header unreadable); Reason() says
+    // why.
     bool Open(const char* pszDosPath, EXT_TYPE kind);
     // Moves to the next member in stream order and fills m. ARC_OK: it may
     // be extracted. ARC_SKIPPED: it may not (m.name is set when the name was
     // readable; Reason() and SkipResult() say why); go on with Next.
     // ARC_END: no more members. ARC_CORRUPT: the archive cannot be read on
-    // (Reason() set); every later call answers ARC_END.
+    // (Reason() set: corrupt, or its headers are encrypted); every later
+    // call answers ARC_END.
     ARC_RESULT Next(ArcMember& m);
     // Writes the current member to pszDosTarget, which must lie below the
     // work directory's base (CWorkDir): the first folder below the base is
@@ -110,6 +114,9 @@ private:
     ARC_RESULT m_skip = ARC_OK;
     uint64_t m_cbMax = 0;
     bool m_fDead = false;     // the archive cannot be read on
+    bool m_fPending = false;  // Open read the first header; Next hands it over
+    ARC_RESULT m_pendingResult = ARC_END;
+    ArcMember m_pending;
     bool m_fCurrent = false;  // a member is current and may be extracted
     bool m_fCurrentDir = false;
     bool m_fExtracted = false; // the current member's data was read
@@ -118,6 +125,8 @@ private:
     int64_t m_mtime = 0;
     int64_t m_cbRawAtHeader = 0; // archive bytes read when the member began
     std::string m_compName;   // EXT_COMP: the one member's name
+    uint64_t m_cbFile = 0;    // the archive's size
+    uint64_t m_cbTotal = 0;   // bytes written for its members so far
     int m_nHeaders = 0;
     int m_nFailedInARow = 0;
 };

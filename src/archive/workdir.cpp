@@ -117,13 +117,20 @@ void CWorkDir::CloseAll() {
 }
 
 bool CWorkDir::Init(const char* pszDosBase) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     CDString dos = pszDosBase && *pszDosBase ? CDString(pszDosBase) : DefaultWorkPath();
     while (dos.GetLength() > 3 && dos.Data()[dos.GetLength() - 1] == '\\')
         dos.SetByteLengthString(dos.Data(), dos.GetLength() - 1);
-    if (Ready() && std::strcmp(dos.Data(), m_strBaseDos.Data()) == 0) return true;
+    const std::string host = HostOfDos(dos.Data());
+    if (Ready() && std::strcmp(dos.Data(), m_strBaseDos.Data()) == 0) {
+        // Still the folder of that name (not removed and made again since)?
+        struct stat now, held;
+        if (stat(host.c_str(), &now) == 0 && fstat(m_fdBase, &held) == 0 && now.st_dev == held.st_dev &&
+            now.st_ino == held.st_ino)
+            return true;
+    }
     EndProcess(false);
     CloseAll();
-    const std::string host = HostOfDos(dos.Data());
     if (host.empty() || host[0] != '/') return false;
     const std::string defHost = HostOfDos(DefaultWorkPath().Data());
     int fd;
@@ -170,6 +177,7 @@ CDString CWorkDir::ArchiveDir(const char* pszDosArchive) {
 }
 
 int CWorkDir::ProcessFd() {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (m_fdProc >= 0 || !Ready()) return m_fdProc;
     // Made under a passing name and locked before it takes its p- name, so
     // a cleaner never sees a process folder without a held lock.
@@ -195,6 +203,7 @@ int CWorkDir::ProcessFd() {
 }
 
 CDString CWorkDir::ProcessDir() {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (ProcessFd() < 0) return CDString();
     CDString dir = m_strBaseDos;
     dir += "\\";
@@ -204,6 +213,7 @@ CDString CWorkDir::ProcessDir() {
 }
 
 void CWorkDir::CleanStale() {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready()) return;
     int fd = openat(m_fdBase, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* d = fd < 0 ? nullptr : fdopendir(fd);
@@ -214,7 +224,10 @@ void CWorkDir::CleanStale() {
     std::vector<std::string> stale;
     while (dirent* e = readdir(d)) {
         const char* n = e->d_name;
-        if (std::strncmp(n, "p-", 2) != 0 || m_strProcName == n) continue;
+        // Process folders, and those that were being made ("t-") when
+        // their process ended.
+        const bool fMaking = std::strncmp(n, "t-", 2) == 0;
+        if ((std::strncmp(n, "p-", 2) != 0 && !fMaking) || m_strProcName == n) continue;
         int dirFd = OpenOwnDirAt(m_fdBase, n, false);
         if (dirFd < 0) continue;
         int lock = openat(dirFd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -224,7 +237,7 @@ void CWorkDir::CleanStale() {
             RemoveEntriesAt(dirFd);
             dirFd = -1;
             unlinkat(m_fdBase, n, AT_REMOVEDIR);
-        } else if (lock < 0 && errno == ENOENT) {
+        } else if (lock < 0 && errno == ENOENT && !fMaking) {
             stale.emplace_back(n); // its lock was already removed: a half-removed folder
         }
         if (lock >= 0) close(lock);
@@ -235,6 +248,7 @@ void CWorkDir::CleanStale() {
 }
 
 void CWorkDir::EndProcess(bool fRemoveKept) {
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!Ready()) return;
     if (m_fdProc >= 0) {
         RemoveEntriesAt(m_fdProc); // closes m_fdProc, the lock file goes with the rest

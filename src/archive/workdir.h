@@ -14,8 +14,10 @@
 // The default base (DefaultWorkPath) is made with mode 0700 and refused when
 // it is a link or belongs to another user. Every folder made below any base is
 // made 0700 and opened without following links, relative to a handle of the
-// base, so names planted in a shared folder cannot lead outside it.
+// base, so names planted in a shared folder cannot lead outside it. Safe to
+// use from several threads once Init has returned.
 #pragma once
+#include <mutex>
 #include <string>
 #include "text/dstring.h"
 
@@ -27,8 +29,9 @@ public:
     // Sets the base (DOS path; empty: DefaultWorkPath()). The default is
     // made when missing and put to mode 0700; another base must exist. False
     // when the base cannot be used (then Ready() is false). A second call
-    // with the same base changes nothing; another base replaces the first
-    // (the old process folder is removed).
+    // with the same base changes nothing while that folder is still there;
+    // another base, or the folder made anew, replaces the first (the old
+    // process folder is removed).
     bool Init(const char* pszDosBase);
     bool Ready() const { return m_fdBase >= 0; }
     // The base as a DOS path without trailing backslash ("" when not ready).
@@ -57,6 +60,9 @@ private:
     CWorkDir() = default;
     void CloseAll();
 
+    // Extraction may run on several threads: the set-up, the process folder
+    // made on first use and the removals are done under this lock.
+    std::recursive_mutex m_lock;
     int m_fdBase = -1;
     int m_fdProc = -1;
     int m_fdLock = -1;

@@ -164,7 +164,9 @@ TEST_F(ArcReadTest, SingleCompressedFilesHoldTheNameWithoutTheExtension) {
 
 TEST_F(ArcReadTest, MemberNamesComeOutInCp932WhateverTheirEncoding) {
     // "é" has no CP932 form: it takes a stand-in code and goes back to the
-    // disk as itself.
+    // disk as itself. Names whose bytes are no UTF-8 are CP932 (ZIP without
+    // the UTF-8 flag, GNU tar); names that are UTF-8 are taken so, flag or
+    // no flag. "表" ends in the byte of a backslash in CP932.
     struct Case {
         const char* name;
         EXT_TYPE kind;
@@ -177,6 +179,8 @@ TEST_F(ArcReadTest, MemberNamesComeOutInCp932WhateverTheirEncoding) {
                               "{\"name\": \"café.txt\", \"enc\": \"utf8\", \"data\": \"y\"}"},
         {"cp932.lzh", EXT_LZH, "{\"name\": \"" + jp + "\", \"enc\": \"cp932\", \"data\": \"x\"}"},
         {"pax.tar", EXT_TAR, "{\"name\": \"" + jp + "\", \"data\": \"x\"},{\"name\": \"café.txt\", \"data\": \"y\"}"},
+        {"gnu.tar", EXT_TAR, "{\"name\": \"" + jp + "\", \"enc\": \"cp932\", \"data\": \"x\"}"},
+        {"unflagged.zip", EXT_ZIP, "{\"name\": \"" + jp + "\", \"enc\": \"utf8-unflagged\", \"data\": \"x\"}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -323,6 +327,21 @@ TEST_F(ArcReadTest, LimitsStopBombsAndLeaveNoHalfFile) {
     EXPECT_FALSE(fs::exists(Extracted(root / "src/bomb.bin.xz", "bomb.bin")));
     EXPECT_TRUE(Leftovers().empty());
 
+    // Members that each pass, but together expand past the archive's ratio.
+    std::string many;
+    for (int i = 0; i < 40; ++i) many += std::string(i ? "," : "") + "{\"name\": \"z" + std::to_string(i) + "\", \"zeros\": 900000}";
+    const std::string txz = Make("many.tar.xz", "tar", many, "\"compress\": \"xz\"");
+    l = ReadAll(txz, EXT_TAR, &x);
+    ASSERT_EQ(40u, l.size());
+    EXPECT_EQ(ARC_OK, x["z0"]);
+    EXPECT_EQ(ARC_RATIO, x["z39"]);
+    EXPECT_EQ(Reason(693), l[39].reason);
+    EXPECT_LT(fs::file_size(txz) * kMaxRatio + kRatioFloor + 900000, 40u * 900000);
+    uint64_t written = 0;
+    for (const std::string& p : Tree(fs::path(Extracted(txz, "z0")).parent_path().string()))
+        written += fs::file_size(fs::path(Extracted(txz, p)));
+    EXPECT_LE(written, fs::file_size(txz) * kMaxRatio + kRatioFloor);
+
     // Small compressible members pass whatever their ratio.
     const std::string small = Make("small.zip", "zip", "{\"name\": \"z.bin\", \"zeros\": 900000}");
     ReadAll(small, EXT_ZIP, &x);
@@ -377,14 +396,18 @@ TEST_F(ArcReadTest, EncryptedCorruptAndTruncatedArchivesGiveAReason) {
         EXPECT_TRUE(Leftovers().empty());
     }
 
-    // No archive at all.
-    writeFile(root / "src/text.zip", "this is no archive\n");
-    CArcReader rd;
-    ArcMember m;
-    if (rd.Open(Dos(root / "src/text.zip").c_str(), EXT_ZIP)) {
-        EXPECT_EQ(ARC_CORRUPT, rd.Next(m));
+    // No archive at all, of each kind.
+    writeFile(root / "src/text.bin", "this is no archive, just some text that goes on for a while\n");
+    for (EXT_TYPE kind : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
+        SCOPED_TRACE(kind);
+        CArcReader rd;
+        EXPECT_FALSE(rd.Open(Dos(root / "src/text.bin").c_str(), kind));
+        EXPECT_EQ(Reason(695), rd.Reason());
     }
-    EXPECT_EQ(Reason(695), rd.Reason());
+    CArcReader rd;
+    EXPECT_FALSE(rd.Open(Dos(root / "src/missing.zip").c_str(), EXT_ZIP));
+    EXPECT_EQ(Reason(661), rd.Reason());
+    EXPECT_FALSE(rd.Open(Dos(root / "src").c_str(), EXT_ZIP)) << "a folder";
 }
 
 TEST_F(ArcReadTest, StopEndsAnExtractionWithoutAFileAndATargetIsReused) {

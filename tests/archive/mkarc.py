@@ -8,8 +8,9 @@ kind: zip, tar (with "compress": gz, bz2, xz, zst or none) or lzh (stored
 -lh0- members under a level 0 header, the form of old Japanese archives).
 A member: name (text), data (text, UTF-8) or zeros (that many zero bytes),
 type (file, dir, symlink, hardlink, fifo, chr; tar only but for file and
-dir), target (of a link), enc (zip and lzh names: cp932 or utf8; zip
-utf8 sets the UTF-8 flag), store (zip: no compression).
+dir), target (of a link), enc (zip, lzh and tar names: cp932 or utf8; zip
+utf8 sets the UTF-8 flag, utf8-unflagged writes UTF-8 without it), store
+(zip: no compression).
 """
 import io
 import json
@@ -36,10 +37,10 @@ class RawNameInfo(zipfile.ZipInfo):
 def make_zip(spec):
     with zipfile.ZipFile(spec["out"], "w") as z:
         for m in spec["members"]:
-            cls = RawNameInfo if m.get("enc") == "cp932" else zipfile.ZipInfo
-            info = cls(m["name"], date_time=(2024, 5, 6, 7, 8, 10))
-            if m.get("enc") == "cp932":
-                info.raw = m["name"].encode("cp932")
+            raw = m.get("enc") in ("cp932", "utf8-unflagged")
+            info = (RawNameInfo if raw else zipfile.ZipInfo)(m["name"], date_time=(2024, 5, 6, 7, 8, 10))
+            if raw:
+                info.raw = m["name"].encode("cp932" if m["enc"] == "cp932" else "utf-8")
             info.compress_type = zipfile.ZIP_STORED if m.get("store") else zipfile.ZIP_DEFLATED
             if m.get("type") == "dir":
                 info.external_attr = (0o40755 << 16) | 0x10
@@ -50,7 +51,10 @@ def make_zip(spec):
 
 def make_tar(spec):
     buf = io.BytesIO()
-    with tarfile.open(fileobj=buf, mode="w", format=tarfile.PAX_FORMAT) as t:
+    # CP932 names are written as their bytes in a GNU tar (no pax header).
+    cp932 = any(m.get("enc") == "cp932" for m in spec["members"])
+    fmt = tarfile.GNU_FORMAT if cp932 else tarfile.PAX_FORMAT
+    with tarfile.open(fileobj=buf, mode="w", format=fmt, encoding="cp932" if cp932 else "utf-8") as t:
         for m in spec["members"]:
             info = tarfile.TarInfo(m["name"])
             info.mtime = 1715000000

@@ -6,6 +6,7 @@
 // directory, no temporary left in the process folder, and the folder beside
 // the work directory stays as it was.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdint>
@@ -22,7 +23,8 @@
 namespace {
 
 struct Scratch {
-    std::string root, archive[5], archiveDos[5];
+    std::string root, archive[5];
+    std::string archiveDos[5];
 };
 
 const EXT_TYPE kKinds[5] = {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP};
@@ -35,24 +37,14 @@ void Write(const std::string& path, const uint8_t* p, size_t n) {
     std::fclose(f);
 }
 
+// The scratch tree of this process, made for every input and removed after
+// it (libFuzzer ends without running exit handlers).
 const Scratch& Setup() {
     static Scratch s = [] {
         Scratch r;
         const char* t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-fuzzarc-XXXXXX";
-        if (!mkdtemp(tmpl.data())) std::abort();
-        char* real = realpath(tmpl.c_str(), nullptr);
-        r.root = real;
-        std::free(real);
-        for (const char* d : {"/work", "/outside", "/in"})
-            if (mkdir((r.root + d).c_str(), 0700) != 0) std::abort();
-        Write(r.root + "/outside/keep.txt", reinterpret_cast<const uint8_t*>("keep"), 4);
-        std::string dos;
-        if (!HostToDos(r.root + "/work", dos) || !CWorkDir::Get().Init(dos.c_str())) std::abort();
-        for (int i = 0; i < 5; ++i) {
-            r.archive[i] = r.root + "/in/" + kNames[i];
-            if (!HostToDos(r.archive[i], r.archiveDos[i])) std::abort();
-        }
+        r.root = std::string(t && *t ? t : "/tmp") + "/korvel-fuzzarc-" + std::to_string(getpid());
+        for (int i = 0; i < 5; ++i) r.archive[i] = r.root + "/in/" + kNames[i];
         SetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
         // A small member limit keeps every input fast.
         vpFindOption = new CFindOption;
@@ -60,6 +52,14 @@ const Scratch& Setup() {
         vpFindOption->lFTMaxMember = 1 << 22;
         return r;
     }();
+    RemoveTreeAt(AT_FDCWD, s.root.c_str());
+    for (const char* d : {"", "/work", "/outside", "/in"})
+        if (mkdir((s.root + d).c_str(), 0700) != 0) std::abort();
+    Write(s.root + "/outside/keep.txt", reinterpret_cast<const uint8_t*>("keep"), 4);
+    std::string dos;
+    if (!HostToDos(s.root + "/work", dos) || !CWorkDir::Get().Init(dos.c_str())) std::abort();
+    for (int i = 0; i < 5; ++i)
+        if (s.archiveDos[i].empty() && !HostToDos(s.archive[i], s.archiveDos[i])) std::abort();
     return s;
 }
 
@@ -113,8 +113,8 @@ void CheckTree(const Scratch& s) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const Scratch& s = Setup();
     if (size < 1) return 0;
+    const Scratch& s = Setup();
     const int k = data[0] % 5;
     const bool fAgain = (data[0] / 5) & 1; // also re-extract the first member by name
     Write(s.archive[k], data + 1, size - 1);
@@ -161,5 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (name.rfind("a-", 0) == 0 && !RemoveTreeAt(CWorkDir::Get().BaseFd(), name.c_str())) std::abort();
     });
     CheckTree(s);
+    CWorkDir::Get().EndProcess(true);
+    if (!RemoveTreeAt(AT_FDCWD, s.root.c_str())) std::abort();
     return 0;
 }
