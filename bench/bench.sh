@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps
 command -v hyperfine >/dev/null || true
 dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq manpages-ja; }
+dpkg-query -W ugrep >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ugrep; }
 scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
 [ -d bench/corpus-utf8 ] && [ -d bench/corpus-eucjp ] || python3 bench/make_corpus.py --copies bench/corpus
