@@ -197,6 +197,7 @@ void LogArcLine(const char* pszShown, const char* pszReason) {
 
 BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath) {
     m_kind = kind;
+    if (!vpFileTransArray || !vpFileTransArray->FWorkDirReady()) return FALSE;
     m_strSrc = pszDosPath;
     m_strArcDir = CWorkDir::Get().ArchiveDir(pszDosPath);
     if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
@@ -416,7 +417,23 @@ CFileTransArray::~CFileTransArray() {
     for (CFileTrans* p : m_aTrans) delete p;
 }
 
-BOOL CFileTransArray::FInitialize(const char* pszWorkPath) { return m_DllArray.FInitialize(pszWorkPath); }
+BOOL CFileTransArray::FInitialize(const char* pszWorkPath) {
+    if (!m_fWorkPathSet) {
+        m_fWorkPathSet = true;
+        m_strWorkPath = pszWorkPath ? pszWorkPath : "";
+    }
+    return m_DllArray.FInitialize(pszWorkPath);
+}
+
+bool CFileTransArray::FWorkDirReady() {
+    CWorkDir& work = CWorkDir::Get();
+    if (!m_fWorkTried) {
+        m_fWorkTried = true;
+        if (work.Init(m_strWorkPath.IsEmpty() ? DefaultWorkPath() : m_strWorkPath)) work.CleanStale();
+    }
+    // One that could not be used is tried again.
+    return work.Ready() || work.Init(m_strWorkPath.IsEmpty() ? DefaultWorkPath() : m_strWorkPath);
+}
 
 EXT_TYPE CFileTransArray::ExtFromSzExt(const char* pszExt) {
     static const char* const names[4] = {"lzh", "zip", "arj", "doc"};
@@ -499,7 +516,7 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
     CDFileSpec names("", ';');
     names = td.m_strNames;
     CDString first = chain.GetString(0);
-    if (first.IsEmpty()) return FALSE;
+    if (first.IsEmpty() || !FWorkDirReady()) return FALSE;
     CDString dir = td.m_file.GetPath();
     CDString src = dir;
     src += first;

@@ -140,8 +140,13 @@ public:
     CFileTransArray(const CFileTransArray&) = delete;
     CFileTransArray& operator=(const CFileTransArray&) = delete;
 
-    // Creates and loads the bindings with the work directory.
+    // Creates and loads the bindings with the work directory; the first
+    // call fixes the work directory of the process.
     BOOL FInitialize(const char* pszWorkPath);
+    // The work directory set up on first use (the one fixed at start, or
+    // our private folder when none was set; folders of runs that are gone
+    // are removed then), so that a run that opens no archive makes none.
+    bool FWorkDirReady();
     // "lzh", "zip", "arj", "doc" (any case) to their kind; EXT_NONE otherwise.
     static EXT_TYPE ExtFromSzExt(const char* pszExt);
     // The patterns of every kind whose reader is usable and whose option is
@@ -173,6 +178,9 @@ private:
     std::vector<CFileTrans*> m_aTrans;
     CDLLArray m_DllArray;
     CFileScan m_filter; // the members' filter of the search
+    CDString m_strWorkPath; // as fixed by the first FInitialize
+    bool m_fWorkPathSet = false;
+    bool m_fWorkTried = false;
 };
 
 extern CFileTransArray* vpFileTransArray;

@@ -42,18 +42,14 @@ void CreateSearchObjects(const std::function<void()>& afterOptions) {
 void CreateConversionObjects() {
     if (vpFileTransArray) return;
     vpFileTransArray = MakeOrNull<CFileTransArray>();
-    const char* pszWork = vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "";
-    if (vpFileTransArray) vpFileTransArray->FInitialize(pszWork);
-    // Members are extracted below the work folder: the one set, or our own
-    // private folder when none is; folders of runs that are gone go first.
-    CWorkDir& work = CWorkDir::Get();
-    if (work.Init(*pszWork ? CDString(pszWork) : DefaultWorkPath())) work.CleanStale();
+    if (vpFileTransArray) vpFileTransArray->FInitialize(vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "");
 }
 
 void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
     // The run's own folder goes; extracted members kept for opening stay
     // unless the option keeps nothing.
-    if (vpFileTransArray) CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
+    if (vpFileTransArray && CWorkDir::Get().Ready())
+        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
     delete vpFileTransArray;
     vpFileTransArray = nullptr;
     delete vpcFind;

@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 #include "archive/filetran.h"
-#include "archive/workdir.h"
 #include "document/tagfile.h"
 #include "files/dfile.h"
 #include "platform/codepage.h"
@@ -720,7 +719,11 @@ namespace {
 TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
     fs::create_directories(root / "work");
     fs::create_directories(root / "w");
-    ASSERT_TRUE(CWorkDir::Get().Init(Dos("work").c_str()));
+    // The conversion objects again, with the work folder of the test.
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    vpFindOption->strFTWorkPath = Dos("work").c_str();
+    CreateConversionObjects();
     std::string big(12 << 20, '\0');
     uint32_t x = 1;
     for (char& c : big) c = char((x = x * 1103515245u + 12345u) >> 24);
