@@ -341,6 +341,8 @@ TEST_F(Archives, FilterChoosesMembers) {
         {{"-a", "--from", "95/07/01", "--to", "95/07/31", "needle"},
          {Top() + "f.zip;a.txt [1] 一致する行 needle", Top() + "f.zip;b.log [1] 一致する行 needle"}},
         {{"-a", "--from", "96/01/01", "--to", "96/12/31", "needle"}, {}},
+        // A file-name-only search lists the members without a keyword.
+        {{"-a", "--names-only", "-t", "*.log"}, {Top() + "f.zip;b.log\t19  95/07/09  12:34:56     A"}},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args = {"-d", "list"};
