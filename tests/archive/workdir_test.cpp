@@ -149,6 +149,14 @@ TEST_F(WorkDirTest, StaleProcessFoldersGoRunningOnesAndKeptFilesStay) {
     // A new process folder when one is asked for again.
     EXPECT_FALSE(Str(wd.ProcessDir()).empty());
     EXPECT_NE(own, Str(wd.ProcessDir()));
+
+    // The base removed and made again: the same setting takes the new one.
+    fs::remove_all(root / "work");
+    fs::create_directories(root / "work");
+    ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
+    std::string again;
+    ASSERT_TRUE(DosToHost(Str(wd.ProcessDir()), again));
+    EXPECT_TRUE(fs::exists(again + "/lock"));
 }
 
 } // namespace
