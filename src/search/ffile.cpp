@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 #include "archive/filetran.h"
@@ -171,13 +172,16 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
 
     if (vpFindList) vpFindList->List().InvalidateAll();
 
-    // Does every pattern name an archive?
+    // Does every pattern name an archive (of any kind we know, "*.tar.gz"
+    // as well as "*.lzh")?
     bool fAllArc = false;
+    bool fCatchAll = false;
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
         if (pat.IsEmpty()) break;
-        CDFile f(pat);
-        if (!FIsArcExtention(f.GetBufferExtention())) {
+        if (std::strcmp(pat.Data(), "*.*") == 0 || std::strcmp(pat.Data(), "*") == 0) fCatchAll = true;
+        const EXT_TYPE kind = ArcKindOfName(pat);
+        if (kind == EXT_NONE || kind == EXT_DOC) {
             fAllArc = false;
             break;
         }
@@ -192,30 +196,32 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
     if (fAllArc && !fNoKeyword) {
         m_fArc = TRUE;
         m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, FALSE);
-        m_TransForSearch.Initialize(m_TransData, TRUE, FALSE, &m_pScan->m_Attrs);
+        // The archives named are opened and every member is searched.
+        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, &m_pScan->m_Attrs);
         if (vpFileTransArray) vpFileTransArray->SetFindFileSpec(CDFileSpec("*.*", ';'));
         // The date window belongs to the members once archives are opened;
-        // while no archive kind is admitted to conversion the archives are
-        // searched as they are, and the window stays on them.
+        // archives of a kind not admitted are searched as they are, and the
+        // window stays on them.
         bool fAdmitted = false;
         if (vpFileTransArray) {
             for (int i = 0;; ++i) {
                 CDString pat = m_pSpec->GetString(i);
                 if (pat.IsEmpty()) break;
-                CDFile f(pat);
-                if (vpFileTransArray->FSupportExt(f.GetBufferExtention(), TRUE)) fAdmitted = true;
+                if (vpFileTransArray->FSupportExt(pat, TRUE)) fAdmitted = true;
             }
         }
         if (fAdmitted) m_pScan->FInitialize(wClass, *m_pSpec, 0, 0, FALSE);
         return TRUE;
     }
     if (fAllArc) m_fArc = FALSE;
-    if (m_fArc && vpFileTransArray) {
+    // A catch-all pattern finds the archives already; adding theirs would
+    // search each one twice.
+    if (m_fArc && vpFileTransArray && !fCatchAll) {
         CDFileSpec arcs = vpFileTransArray->GetSupportArcFileSpec();
         if (!arcs.IsEmpty()) m_pSpec->AddSpecString(arcs);
     }
     m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, fNoKeyword);
-    m_TransForSearch.Initialize(m_TransData, m_fArc, fNoKeyword, &m_pScan->m_Attrs);
+    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, &m_pScan->m_Attrs);
     return TRUE;
 }
 
@@ -360,14 +366,8 @@ void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
 void CFindFile::FillPendingStatus() {
     FIND_DATA& fd = m_pScan->m_FindData;
     if (!fd.statusPending) return;
-    if (!m_TransData.m_fConverted) {
-        DosFillStatus(fd, m_readBuf.m_pReadFile->OpenStatus());
-        return;
-    }
-    // The text read is a conversion's: the record describes the walk's file.
-    std::string host;
-    struct stat st;
-    if (m_pWalk && DosToHost(m_pWalk->m_strPath.Data(), host) && stat(host.c_str(), &st) == 0) DosFillStatus(fd, st);
+    // A converted text's record is its member's, filled by the walk.
+    if (!m_TransData.m_fConverted) DosFillStatus(fd, m_readBuf.m_pReadFile->OpenStatus());
 }
 
 BOOL CFindFile::SearchOneFile() {
@@ -377,7 +377,9 @@ BOOL CFindFile::SearchOneFile() {
     }
     const int32_t nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
     BOOL fGoOn = TRUE;
-    switch (SetReadFile(m_readBuf.m_pReadFile->m_strPath)) {
+    // A member held in memory is read from there; its path names it.
+    const int fdText = m_TransData.m_fConverted ? m_TransData.m_fdText : -1;
+    switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText >= 0 ? dup(fdText) : -1)) {
     case 1:
         FillPendingStatus();
         // A file whose read failed was skipped (or the run aborted) by the
@@ -396,7 +398,7 @@ BOOL CFindFile::SearchOneFile() {
     default:
         break;
     }
-    if (m_TransData.m_fConverted) RemoveWorkFile(nLinesBefore);
+    if (m_TransData.m_fConverted && fdText < 0) RemoveWorkFile(nLinesBefore);
     return fGoOn;
 }
 
@@ -436,7 +438,17 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                     CDString shown = m_TransData.m_strNames;
                     LowerInPlace(shown);
                     SetPaneText(shown, 0);
-                    *m_readBuf.m_pReadFile = m_TransData.m_file;
+                    *m_readBuf.m_pReadFile = m_TransData.m_fileWork;
+                    // The rows describe the member as the archive states it.
+                    FIND_DATA& fd = m_pScan->m_FindData;
+                    const FIND_DATA& md = m_TransData.m_fdMember;
+                    fd.name = md.name;
+                    fd.attrib = md.attrib;
+                    fd.wrDate = md.wrDate;
+                    fd.wrTime = md.wrTime;
+                    fd.size = md.size;
+                    fd.sizeHigh = md.sizeHigh;
+                    fd.statusPending = false;
                 } else {
                     ShowPathPane(walk.m_strPath);
                     *m_readBuf.m_pReadFile = walk;
@@ -448,7 +460,10 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                 if (!SearchOneFile()) fStop = true;
             }
             m_TransData.m_pWalkFile = nullptr;
-            if (fStop) AppCore().m_fFinding = FALSE;
+            if (fStop) {
+                m_TransForSearch.Abandon(m_TransData);
+                AppCore().m_fFinding = FALSE;
+            }
             if (FCheckEsc()) return FALSE;
             m_pScan->m_FindData = save;
             fFound = m_pScan->FNext();

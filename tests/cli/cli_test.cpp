@@ -17,37 +17,14 @@
 #include "cli/cli_run.h"
 #include "testutil/testutil.h"
 
+using clitest::Dos;
 using clitest::Result;
+using clitest::Touch;
 using testutil::sj;
 using testutil::writeFile;
 
 namespace {
 
-// 1995-07-09 12:34:56 local time.
-time_t FixedTime() {
-    struct tm t {};
-    t.tm_year = 95;
-    t.tm_mon = 6;
-    t.tm_mday = 9;
-    t.tm_hour = 12;
-    t.tm_min = 34;
-    t.tm_sec = 56;
-    t.tm_isdst = -1;
-    return mktime(&t);
-}
-
-void Touch(const std::string& path) {
-    struct timespec ts[2] = {{FixedTime(), 0}, {FixedTime(), 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, 0);
-}
-
-// The DOS form of a host directory under the default drive map c=/, lower
-// case as the program stores paths.
-std::string Dos(const std::string& host) {
-    std::string d = "c:";
-    for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-    return d;
-}
 
 class Cli : public ::testing::Test {
 protected:
