@@ -384,6 +384,13 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
                 LogArcLine(Shown(td, names).c_str(), step.m_reader.Reason());
                 continue;
             }
+            // A header without a size (a single compressed file): the row
+            // shows the size of the text extracted.
+            struct stat st;
+            if (m.size == 0 && (fdText >= 0 ? fstat(fdText, &st) : stat(host.c_str(), &st)) == 0) {
+                fd.size = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+                fd.sizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+            }
         }
         const std::string works = Joined(step.m_strWorks, target.c_str());
         if (fNested) {

@@ -195,6 +195,19 @@ TEST_F(Archives, RowsOfMembersAndTheirNames) {
     EXPECT_EQ(expected, r.lines()) << r.err;
 }
 
+// A single compressed file's header gives no size: its row shows the size
+// of the text it holds, as read.
+TEST_F(Archives, SingleCompressedMemberShowsItsSize) {
+    const std::string text = sj(kHit);
+    const std::string dir = Stage("size", {{"hit.txt", text}});
+    Sh("gzip -c hit.txt > " + Quote(m_tree / "hit.txt.gz"), dir);
+    Result r = Find({"-a", "一致"});
+    ASSERT_EQ(0, r.status) << r.err;
+    const std::vector<std::string> lines = r.lines();
+    ASSERT_GE(lines.size(), 2u) << r.out;
+    EXPECT_EQ(0u, lines[1].find("  hit.txt.gz;hit.txt\t" + std::to_string(text.size()) + "  ")) << lines[1];
+}
+
 // Archives inside archives are opened, each level its own name in the row;
 // past eight levels the log says so and the search goes on.
 TEST_F(Archives, NestedArchives) {
