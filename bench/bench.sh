@@ -6,6 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/deps
 command -v hyperfine >/dev/null || true
 dpkg-query -W manpages-ja >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq manpages-ja; }
+dpkg-query -W ugrep >/dev/null 2>&1 || { apt-get update -qq; DEBIAN_FRONTEND=noninteractive apt-get install -y -qq ugrep; }
 scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
 [ -d bench/corpus-utf8 ] && [ -d bench/corpus-eucjp ] || python3 bench/make_corpus.py --copies bench/corpus
@@ -21,6 +22,9 @@ python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out be
 if [ -x build/korvel-guibench ]; then
   python3 bench/gui_run.py build bench/corpus chown --runs "${RUNS:-11}" --out bench/RESULTS.md
 fi
+# Inside archives: the corpus as one ZIP per directory and as one tar.gz,
+# against decompression itself plus the plain search, and ugrep -z.
+python3 bench/archives.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
 # The same corpus in UTF-8 and EUC-JP, and Shift-JIS with and without
 # detection, as their own section.
 {

@@ -208,6 +208,8 @@ void RunScript() {
                 fd->PathCombo()->SetSelection(0);
             }
             fd->SubDirCheck()->SetValue(true);
+            // Inside archives too, so that the result shows members.
+            if (fd->ArcCheck()->IsShown()) fd->ArcCheck()->SetValue(true);
             Capture(fd, "finddlg.png");
             fd->OnOK();
             fd->Hide();

@@ -91,7 +91,7 @@ _korvel_find()
     esac
 
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W '-t --types -r --subdir -e --expr --names-only
+        COMPREPLY=($(compgen -W '-t --types -r --subdir -a --archives -e --expr --names-only
             --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines

@@ -1,82 +1,90 @@
 #include "archive/dfilearc.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
-#include <climits>
 #include <cstring>
 #include <string>
+#include "archive/arcread.h"
+#include "archive/workdir.h"
 #include "platform/appcore.h"
+#include "platform/codepage.h"
+#include "platform/dosmatch.h"
 #include "platform/strtable.h"
 #include "results/findlist.h"
 #include "search/findopti.h"
 #include "text/dbcs.h"
 
-const char* const szDllFileName[4] = {"UNLHA.DUM", "UNZIP.DUM", "UNARJ.DUM", "WORD6F.DUM"};
-
-const char* const szArcFuncLst[2][12] = {
-    {"UnlhaGetVersion", "UnlhaSetBackGroundMode", "UnlhaSetCursorMode", "Unlha",
-     "UnlhaCheckArchive", "UnlhaOpenArchive", "UnlhaCloseArchive", "UnlhaFindFirst",
-     "UnlhaFindNext", "UnlhaSetOwnerWindow", "UnlhaClearOwnerWindow", "UnlhaGetRunning"},
-    {"UnzipGetVersion", "UnzipSetBackGroundMode", "UnzipSetCursorMode", "Unzip",
-     "UnzipCheckArchive", "UnzipOpenArchive", "UnzipCloseArchive", "UnzipFindFirst",
-     "UnzipFindNext", "UnzipSetOwnerWindow", "UnzipClearOwnerWindow", "UnzipGetRunning"},
-};
-
-const char* const szArcCmdLst[2] = {
-    "e -p -a1 -r0 -m1 -n2 -f1 -s1 -jn1 -gd0 -w1",
-    "e -p -a1 -r0 -m1 -n2",
-};
-
-const uint16_t iSupportVersion[4] = {45, 1, 0, 0};
-
 UINT WM_ARCEXTRACT = 0;
 
 namespace {
 
-// Signatures of the entry points as the program calls them.
-typedef WORD (*PFN_GETVERSION)();
-typedef BOOL (*PFN_SETMODE)(BOOL);
-typedef int (*PFN_COMMAND)(const char* cmd, char* out, DWORD size);
-typedef HARC (*PFN_OPENARCHIVE)(uintptr_t hwnd, const char* path, DWORD mode);
-typedef int (*PFN_CLOSEARCHIVE)(HARC harc);
-typedef int (*PFN_FINDFIRST)(HARC harc, const char* wild, BYTE* info);
-typedef int (*PFN_FINDNEXT)(HARC harc, BYTE* info);
-typedef BOOL (*PFN_SETOWNERWINDOW)(uintptr_t hwnd);
-typedef BOOL (*PFN_CLEAROWNERWINDOW)();
-
-// Offsets inside the member record the libraries fill.
-constexpr size_t kInfoSize = 131;   // the name field ends before the size
-constexpr size_t kInfoSizeOff = 131;
-constexpr size_t kInfoDateOff = 141;
-constexpr size_t kInfoTimeOff = 143;
-constexpr size_t kInfoAttrOff = 149;
-
 uintptr_t g_hwndOwner = 0;
-std::string g_libDir;
-bool g_libDirSet = false;
 
-// The output text buffer shared by every extraction call.
-char g_szArcOutput[260];
+const char* const kPatLzh[] = {"*.lzh", nullptr};
+const char* const kPatZip[] = {"*.zip", nullptr};
+const char* const kPatTar[] = {"*.tar",     "*.tar.gz", "*.tgz",     "*.tar.bz2", "*.tbz2",
+                               "*.tar.xz",  "*.txz",    "*.tar.zst", "*.tzst",    nullptr};
+const char* const kPat7z[] = {"*.7z", nullptr};
+const char* const kPatComp[] = {"*.gz", "*.bz2", "*.xz", "*.zst", nullptr};
+const char* const kPatNone[] = {nullptr};
 
-std::string ExecutableDir() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return {};
-    buf[n] = 0;
-    std::string s(buf);
-    size_t p = s.rfind('/');
-    if (p == std::string::npos) return {};
-    return p == 0 ? std::string("/") : s.substr(0, p);
+// Name endings by kind; the tar family before the single compressed files,
+// so that the whole ending decides.
+struct KindEnding {
+    const char* ending;
+    EXT_TYPE kind;
+};
+const KindEnding kEndings[] = {
+    {".tar.gz", EXT_TAR}, {".tar.bz2", EXT_TAR}, {".tar.xz", EXT_TAR}, {".tar.zst", EXT_TAR},
+    {".tar", EXT_TAR},    {".tgz", EXT_TAR},     {".tbz2", EXT_TAR},   {".txz", EXT_TAR},
+    {".tzst", EXT_TAR},   {".7z", EXT_7Z},       {".lzh", EXT_LZH},    {".zip", EXT_ZIP},
+    {".gz", EXT_COMP},    {".bz2", EXT_COMP},    {".xz", EXT_COMP},    {".zst", EXT_COMP},
+};
+
+// The name part of a CP932 path (after the last "\\", "/" or drive colon).
+const char* NamePart(const char* psz) {
+    const char* name = psz;
+    for (const char* p = psz; *p;) {
+        const int w = (p[1] && IsDBCSLeadByte((BYTE)*p)) ? 2 : 1;
+        if (w == 1 && (*p == '\\' || *p == '/' || *p == ':')) name = p + 1;
+        p += w;
+    }
+    return name;
 }
 
-WORD ReadWord(const BYTE* p) { return WORD(p[0] | (p[1] << 8)); }
-DWORD ReadDword(const BYTE* p) {
-    return DWORD(p[0]) | DWORD(p[1]) << 8 | DWORD(p[2]) << 16 | DWORD(p[3]) << 24;
+// ASCII ending compared without regard to case. The ending starts with a
+// dot, which is never the trail byte of a double-byte character.
+bool EndsWithNoCase(const char* name, size_t n, const char* ending) {
+    const size_t m = std::strlen(ending);
+    if (m >= n) return false;
+    const char* p = name + n - m;
+    for (size_t i = 0; i < m; ++i) {
+        char c = p[i];
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        if (c != ending[i]) return false;
+    }
+    return true;
 }
-
-template <typename F> F Fn(void* p) { return reinterpret_cast<F>(p); }
 
 } // namespace
+
+EXT_TYPE ArcKindOfName(const char* pszName) {
+    if (!pszName) return EXT_NONE;
+    const char* name = NamePart(pszName);
+    const size_t n = std::strlen(name);
+    for (const KindEnding& k : kEndings)
+        if (EndsWithNoCase(name, n, k.ending)) return k.kind;
+    return EXT_NONE;
+}
+
+const char* const* ArcKindPatterns(EXT_TYPE kind) {
+    switch (kind) {
+    case EXT_LZH: return kPatLzh;
+    case EXT_ZIP: return kPatZip;
+    case EXT_TAR: return kPatTar;
+    case EXT_7Z: return kPat7z;
+    case EXT_COMP: return kPatComp;
+    default: return kPatNone;
+    }
+}
 
 UINT RegisterArcExtractMessage() {
     // Registered messages take values from 0xC000 on; this process has one.
@@ -91,13 +99,6 @@ uintptr_t GetArcOwnerWindow() { return g_hwndOwner; }
 
 CDLL::~CDLL() { FreeLib(); }
 
-void CDLL::SetLibraryDir(const std::string& hostDir) {
-    g_libDir = hostDir;
-    g_libDirSet = true;
-}
-
-std::string CDLL::GetLibraryDir() { return g_libDirSet ? g_libDir : ExecutableDir(); }
-
 BOOL CDLL::FFirst(const char*, BOOL) { return 1; }
 BOOL CDLL::FNext() { return 0; }
 
@@ -106,138 +107,93 @@ BOOL CDLL::FInitialize(int iExtType, const char* pszWorkPath, int fLoad) {
     if (m_strWorkPath.IsEmpty() && pszWorkPath && *pszWorkPath) m_strWorkPath = pszWorkPath;
     RemoveLastBackSlash(m_strWorkPath);
     if (!fLoad) return 0;
-    if (m_hLib == nullptr && m_iExtType >= 0 && m_iExtType < 4) {
-        // Only the named file in the program's library directory: an absolute
-        // path, so the loader searches nowhere else.
-        std::string dir = GetLibraryDir();
-        if (!dir.empty() && dir[0] == '/') {
-            std::string path = dir == "/" ? dir + szDllFileName[m_iExtType]
-                                          : dir + "/" + szDllFileName[m_iExtType];
-            if (access(path.c_str(), R_OK) == 0) m_hLib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        }
-    }
-    return m_hLib != nullptr;
+    return m_fUsable;
 }
 
 BOOL CDLL::FActiveUpdate() {
-    if (m_hLib) return 1;
+    if (m_fUsable) return 1;
     return FInitialize(-1, nullptr, 1);
 }
 
 BOOL CDLL::FSetSrcFile(const char* pszPath) {
-    if (!m_hLib) return 0;
+    if (!m_fUsable) return 0;
     m_fileSrc = pszPath;
     return m_fileSrc.FExistFile();
 }
 
-void CDLL::FreeLib() {
-    if (m_hLib) dlclose(m_hLib);
-    m_hLib = nullptr;
-}
-
-void* CDLL::PProc(const char* pszName) const {
-    if (!m_hLib) return nullptr;
-    return dlsym(m_hLib, pszName);
-}
+void CDLL::FreeLib() { m_fUsable = false; }
 
 // ---------------------------------------------------------------- CDLLArc
+
+CDLLArc::CDLLArc() = default;
 
 CDLLArc::~CDLLArc() { CloseArc(); }
 
 void CDLLArc::CloseArc() {
-    if (m_hArc && m_hLib && m_pfn[FN_CLOSEARCHIVE]) Fn<PFN_CLOSEARCHIVE>(m_pfn[FN_CLOSEARCHIVE])(m_hArc);
-    m_hArc = 0;
+    delete m_pReader;
+    m_pReader = nullptr;
 }
+
+bool CDLLArc::FOpen() const { return m_pReader != nullptr; }
 
 BOOL CDLLArc::FInitialize(int iExtType, const char* pszWorkPath, int fLoad) {
-    if (!CDLL::FInitialize(iExtType, pszWorkPath, fLoad)) return 0;
-    bool ok = RegisterArcExtractMessage() != 0;
-    if (ok && m_iExtType >= 0 && m_iExtType < 2) {
-        for (int i = 0; i < ARC_FUNCS; ++i) {
-            m_pfn[i] = PProc(szArcFuncLst[m_iExtType][i]);
-            if (!m_pfn[i]) ok = false;
-        }
-    } else {
-        ok = false; // no entry-point list for this kind
-    }
-    if (ok) {
-        WORD ver = Fn<PFN_GETVERSION>(m_pfn[FN_GETVERSION])();
-        ok = ver >= iSupportVersion[m_iExtType];
-    }
-    if (ok) ok = Fn<PFN_SETOWNERWINDOW>(m_pfn[FN_SETOWNERWINDOW])(g_hwndOwner) != 0;
-    if (!ok) {
-        FreeLib();
-        std::memset(m_pfn, 0, sizeof m_pfn);
-        return 0;
-    }
-    return 1;
+    CDLL::FInitialize(iExtType, pszWorkPath, 0);
+    if (!fLoad) return 0;
+    if (!m_fUsable)
+        m_fUsable = RegisterArcExtractMessage() != 0 && m_iExtType >= 0 && ArcKindReadable((EXT_TYPE)m_iExtType);
+    return m_fUsable;
 }
 
-void CDLLArc::SaveAndChkAttr() {
-    m_FindData = FIND_DATA();
-    BYTE attr = 0;
-    const char* pAttr = reinterpret_cast<const char*>(m_info + kInfoAttrOff);
-    for (size_t i = 0; i < ARC_INFO_SIZE - kInfoAttrOff && pAttr[i]; ++i) {
-        switch (pAttr[i]) {
-        case 'R': attr |= 0x01; break;
-        case 'H': attr |= 0x02; break;
-        case 'S': attr |= 0x04; break;
-        case 'D': attr |= 0x10; break;
-        case 'A': attr |= 0x20; break;
-        default: break;
-        }
+BOOL CDLLArc::FindMember() {
+    ArcMember m;
+    while (m_pReader) {
+        const ARC_RESULT r = m_pReader->Next(m);
+        if (r == ARC_END || r == ARC_CORRUPT) break;
+        if (r != ARC_OK) continue;
+        const char* leaf = NamePart(m.name.Data());
+        if (!DosPatternMatch(m_strWild.Data(), m_strWild.Data() + m_strWild.GetLength(), leaf)) continue;
+        m_FindData = FIND_DATA();
+        m_FindData.attrib = m.attr;
+        m_FindData.name = m.name.Data();
+        m_FindData.size = DWORD(m.size);
+        m_FindData.sizeHigh = DWORD(m.size >> 32);
+        m_FindData.wrDate = m.wDate;
+        m_FindData.wrTime = m.wTime;
+        return 1;
     }
-    m_FindData.attrib = attr;
-    const char* pName = reinterpret_cast<const char*>(m_info);
-    std::string name(pName, strnlen(pName, kInfoSize));
-    for (char& c : name)
-        if (c == '/') c = '\\';
-    MbsLower(name.data());
-    m_FindData.name = name;
-    m_FindData.size = ReadDword(m_info + kInfoSizeOff);
-    m_FindData.wrDate = ReadWord(m_info + kInfoDateOff);
-    m_FindData.wrTime = ReadWord(m_info + kInfoTimeOff);
+    CloseArc();
+    return 0;
 }
 
 BOOL CDLLArc::FFirst(const char* pszWild, BOOL) {
-    if (!m_hLib) return 0;
-    Fn<PFN_SETMODE>(m_pfn[FN_SETBACKGROUNDMODE])(0);
-    Fn<PFN_SETMODE>(m_pfn[FN_SETCURSORMODE])(0);
+    if (!m_fUsable) return 0;
     CloseArc();
-    m_hArc = Fn<PFN_OPENARCHIVE>(m_pfn[FN_OPENARCHIVE])(g_hwndOwner, m_fileSrc.m_strPath, 0x100);
-    if (!m_hArc) return 0;
-    std::memset(m_info, 0, sizeof m_info);
-    if (Fn<PFN_FINDFIRST>(m_pfn[FN_FINDFIRST])(m_hArc, pszWild, m_info) == 0) {
-        SaveAndChkAttr();
-        return 1;
+    m_strWild = pszWild && *pszWild ? pszWild : "*.*";
+    m_pReader = new CArcReader;
+    if (!m_pReader->Open(m_fileSrc.m_strPath, (EXT_TYPE)m_iExtType)) {
+        CloseArc();
+        return 0;
     }
-    CloseArc();
-    return 0;
+    return FindMember();
 }
 
 BOOL CDLLArc::FNext() {
-    if (!m_hLib || !m_hArc) return 0;
-    std::memset(m_info, 0, sizeof m_info);
-    if (Fn<PFN_FINDNEXT>(m_pfn[FN_FINDNEXT])(m_hArc, m_info) == 0) {
-        SaveAndChkAttr();
-        return 1;
-    }
-    CloseArc();
-    return 0;
+    if (!m_fUsable || !m_pReader) return 0;
+    return FindMember();
 }
 
 int CDLLArc::DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) {
-    if (!m_hLib) return -1;
+    if (!m_fUsable) return -1;
     CDString name(pszName ? pszName : "");
-    strArcDir = m_strWorkPath;
-    strArcDir += "\\";
-    strArcDir += m_fileSrc.GetName();
-    CDFile member(name);
+    while (name.GetLength() && name.Data()[0] == '\\') name = name.Data() + 1;
+    CWorkDir& wd = CWorkDir::Get();
+    if (!wd.Ready()) wd.Init(m_strWorkPath);
+    strArcDir = wd.ArchiveDir(m_fileSrc.m_strPath);
+    if (strArcDir.IsEmpty()) return ARC_IOERR;
+    RemoveLastBackSlash(strArcDir);
     strTarget = strArcDir;
-    CDString memberDir = member.GetPath();
-    if (memberDir.IsEmpty() || memberDir.Data()[0] != '\\') strTarget += "\\";
-    strTarget += memberDir;
-    strTarget += member.GetName();
+    strTarget += "\\";
+    strTarget += name;
     CDFile target(strTarget);
     if (target.FExistFile()) return 0;
 
@@ -247,20 +203,8 @@ int CDLLArc::DoTrans(const char* pszName, CDString& strTarget, CDString& strArcD
     if (const char* p = LoadStringRes(664)) status += p;
     status += "...";
     SetPaneText(status.c_str(), 0);
-
-    CDFile targetDir(strTarget);
-    std::string cmd = std::string(szArcCmdLst[m_iExtType]) + m_strWorkPath.Data() + " " +
-                      m_fileSrc.m_strPath.Data() + " " + targetDir.GetPath().Data() + " " + name.Data();
-    Fn<PFN_CLEAROWNERWINDOW>(m_pfn[FN_CLEAROWNERWINDOW])();
-    if (!Fn<PFN_SETOWNERWINDOW>(m_pfn[FN_SETOWNERWINDOW])(g_hwndOwner)) {
-        AppCore().m_fFinding = FALSE;
-        return -1;
-    }
-    Fn<PFN_SETMODE>(m_pfn[FN_SETBACKGROUNDMODE])(0);
-    g_szArcOutput[0] = 0;
-    int r = Fn<PFN_COMMAND>(m_pfn[FN_COMMAND])(cmd.c_str(), g_szArcOutput, sizeof g_szArcOutput);
-    g_szArcOutput[sizeof g_szArcOutput - 1] = 0;
-    if (r == 0) {
+    const ARC_RESULT r = ExtractArcMember(m_fileSrc.m_strPath, (EXT_TYPE)m_iExtType, name, strTarget);
+    if (r == ARC_OK) {
         status += "OK";
         SetPaneText(status.c_str(), 0);
     }
@@ -283,18 +227,18 @@ CDLLArray::~CDLLArray() {
 }
 
 BOOL CDLLArray::FInitialize(const char* pszWorkPath) {
-    for (int kind = (int)m_a.size(); kind < 4; ++kind) {
+    for (int kind = (int)m_a.size(); kind < EXT_KINDS; ++kind) {
         CDLL* p = nullptr;
         try {
-            if (kind < 3)
-                p = new CDLLArc;
-            else
+            if (kind == EXT_DOC)
                 p = new CDLLDoc;
+            else if (kind != EXT_NONE)
+                p = new CDLLArc;
         } catch (const std::bad_alloc&) {
             return 0;
         }
         m_a.push_back(p);
-        p->FInitialize(kind, pszWorkPath, 1);
+        if (p) p->FInitialize(kind, pszWorkPath, 1);
     }
     return 1;
 }
@@ -311,9 +255,11 @@ BOOL CDLLArray::FActiveAndCheck(int iExtType) const {
 }
 
 void CDLLArray::SetFindAttrs(const CFindAttrs& attrs) {
-    for (CDLL* p : m_a) p->m_Attrs = attrs;
+    for (CDLL* p : m_a)
+        if (p) p->m_Attrs = attrs;
 }
 
 void CDLLArray::SetFindFileSpec(const CDFileSpec& spec) {
-    for (CDLL* p : m_a) p->InitFileSpec(spec);
+    for (CDLL* p : m_a)
+        if (p) p->InitFileSpec(spec);
 }

@@ -1,11 +1,9 @@
-// The bindings of the outside archiver libraries: one binding per
-// convertible file kind, which loads its library by file name, looks up the
-// entry points by name, checks the library's version and registers the
-// program's main window as the library's owner. A library is only ever
-// loaded from the program's own library directory (the directory of the
-// executable unless set otherwise); when it is absent the binding stays
-// unloaded and its kind is not offered to searches. The set of bindings
-// (CDLLArray) is made once at start-up and lives until the program ends.
+// The archive bindings: one binding per convertible file kind, made once at
+// start-up (CDLLArray) and kept until the program ends. The archive kinds
+// read their archives with libarchive, linked in (arcread.h); a kind is
+// usable when libarchive reads its format (never ARJ). The document kind's
+// binding converts nothing. The kinds, their names and the patterns a walk
+// needs to find them are here too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -14,31 +12,36 @@
 #include "platform/types.h"
 #include "text/dstring.h"
 
-// Convertible file kinds; EXT_NONE for an extension that is none of them.
-enum EXT_TYPE : int { EXT_LZH = 0, EXT_ZIP = 1, EXT_ARJ = 2, EXT_DOC = 3, EXT_NONE = 4 };
+// Convertible file kinds; EXT_NONE for a name that is none of them. The tar
+// family (.tar .tar.gz .tgz .tar.bz2 .tbz2 .tar.xz .txz .tar.zst .tzst), 7z
+// and single compressed files (.gz .bz2 .xz .zst, whose one member is the
+// file's name without that extension) come after EXT_NONE.
+enum EXT_TYPE : int {
+    EXT_LZH = 0, EXT_ZIP = 1, EXT_ARJ = 2, EXT_DOC = 3, EXT_NONE = 4,
+    EXT_TAR = 5, EXT_7Z = 6, EXT_COMP = 7
+};
+constexpr int EXT_KINDS = 8;
 
-// Library file names by kind (the document kind is never loaded).
-extern const char* const szDllFileName[4];
-// Entry-point names by kind and slot (none for ARJ and document).
-extern const char* const szArcFuncLst[2][12];
-// Command texts of the extraction call, by kind (LZH, ZIP).
-extern const char* const szArcCmdLst[2];
-// The lowest library version each kind accepts.
-extern const uint16_t iSupportVersion[4];
+// The kind of a file from its whole name (a CP932 name or path, any case):
+// "a.tar.gz" EXT_TAR, "a.gz" EXT_COMP, "A.ZIP" EXT_ZIP; EXT_NONE for any
+// other name (also for .arj and .doc, which nothing reads).
+EXT_TYPE ArcKindOfName(const char* pszName);
+// The DOS patterns that find a kind's files ("*.gz", "*.tgz", ...), ending
+// in a null; an empty list for kinds nothing reads.
+const char* const* ArcKindPatterns(EXT_TYPE kind);
 
-// The registered message by which a library reports progress; 0 until
+// The registered message by which extraction reports progress; 0 until
 // registered. RegisterArcExtractMessage registers "wm_arcextract" once per
 // process and answers its value (0 when it cannot be registered).
 extern UINT WM_ARCEXTRACT;
 UINT RegisterArcExtractMessage();
 
-// The main window handle handed to the libraries as their owner (0 when
-// there is no main window). The desktop sets it once its frame exists.
+// The main window handle, the owner of extraction progress (0 when there is
+// no main window). The desktop sets it once its frame exists.
 void SetArcOwnerWindow(uintptr_t hwnd);
 uintptr_t GetArcOwnerWindow();
 
-// The archive handle of the libraries; 0 when none.
-typedef uintptr_t HARC;
+class CArcReader;
 
 // Binding base. Derived from the directory scanner so that a binding can
 // enumerate an archive's members with the same find record and filter.
@@ -53,62 +56,57 @@ public:
     BOOL FFirst(const char* pszWild, BOOL fAttr) override;
     BOOL FNext() override;
     // Stores the kind (unless -1) and, once, the work path without trailing
-    // backslash; with fLoad and no library yet, loads the kind's library.
-    // Nonzero when the library is loaded (always 0 with fLoad 0).
+    // backslash; with fLoad and not usable yet, makes the binding usable
+    // when its kind can be read. Nonzero when usable (always 0 with fLoad 0).
     virtual BOOL FInitialize(int iExtType, const char* pszWorkPath, int fLoad);
-    // Loaded: 1; otherwise loads again with the stored kind and path.
+    // Usable: 1; otherwise initialises again with the stored kind and path.
     virtual BOOL FActiveUpdate();
-    // Extracts one member into the work directory: -1 not loaded, 0 done or
-    // already there, else the library's error.
+    // Extracts one member into the work directory: -1 not usable, 0 done or
+    // already there, else an ARC_RESULT.
     virtual int DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) = 0;
-    // The archive to read; 0 when not loaded, else whether it exists.
+    // The archive to read; 0 when not usable, else whether it exists.
     BOOL FSetSrcFile(const char* pszPath);
+    // Makes the binding unusable (until FActiveUpdate).
     void FreeLib();
-    BOOL FLoaded() const { return m_hLib != nullptr; }
-
-    // Where the library files are looked for (host path, UTF-8). By default
-    // the directory of the running executable.
-    static void SetLibraryDir(const std::string& hostDir);
-    static std::string GetLibraryDir();
+    BOOL FLoaded() const { return m_fUsable; }
 
     int m_iExtType = -1;
-    void* m_hLib = nullptr;
+    bool m_fUsable = false;
     CDString m_strWorkPath;
     CDFile m_fileSrc;
-
-protected:
-    // Looks up one entry point of the loaded library; null when missing.
-    void* PProc(const char* pszName) const;
 };
 
-// Binding of an archiver library (LZH, ZIP; ARJ has no entry points and so
-// never loads).
+// Binding of an archive kind (LZH, ZIP, ARJ, tar, 7z, compressed files) on
+// the archive reader. FFirst/FNext list the members of m_fileSrc that may be
+// extracted (members the reader refuses are passed over; a caller that logs
+// them reads the archive with CArcReader itself) whose name matches the
+// wildcard; DoTrans extracts one member by name (reading the archive again
+// from its start).
 class CDLLArc : public CDLL {
 public:
-    enum { ARC_INFO_SIZE = 164, ARC_FUNCS = 12 };
-    // Entry-point slots.
-    enum {
-        FN_GETVERSION, FN_SETBACKGROUNDMODE, FN_SETCURSORMODE, FN_COMMAND, FN_CHECKARCHIVE,
-        FN_OPENARCHIVE, FN_CLOSEARCHIVE, FN_FINDFIRST, FN_FINDNEXT, FN_SETOWNERWINDOW,
-        FN_CLEAROWNERWINDOW, FN_GETRUNNING
-    };
-
+    CDLLArc();
     ~CDLLArc() override;
+    // The find record: the member's name (CP932, "\\" between folders, true
+    // case), attributes, size, DOS date and time.
     BOOL FFirst(const char* pszWild, BOOL fAttr) override;
     BOOL FNext() override;
-    // The base, then the message registration, every entry point, the
-    // version and the owner window; any failure releases the library.
+    // The base, then the message registration; usable when libarchive
+    // reads the kind (never ARJ).
     BOOL FInitialize(int iExtType, const char* pszWorkPath, int fLoad) override;
+    // The archive directory is the work directory's folder for the archive
+    // (CWorkDir::ArchiveDir, no trailing backslash), the target that folder
+    // and the member's path. An existing target is taken as it is (0).
     int DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) override;
-
-    HARC m_hArc = 0;
-    BYTE m_info[ARC_INFO_SIZE] = {};
-    void* m_pfn[ARC_FUNCS] = {};
+    // Whether an archive is open for listing.
+    bool FOpen() const;
 
 protected:
-    // Fills the scanner's find record from the member record m_info.
-    void SaveAndChkAttr();
     void CloseArc();
+    // Moves to the next listable member matching m_strWild.
+    BOOL FindMember();
+
+    CArcReader* m_pReader = nullptr;
+    CDString m_strWild;
 };
 
 // Binding of the document converter: never loads anything.
@@ -126,16 +124,17 @@ public:
     CDLLArray(const CDLLArray&) = delete;
     CDLLArray& operator=(const CDLLArray&) = delete;
 
-    // Creates and initialises the bindings that do not exist yet (a later
-    // call changes nothing). 0 when a binding cannot be created, else 1.
+    // Creates and initialises the bindings that do not exist yet, one per
+    // kind below EXT_KINDS (none for EXT_NONE); a later call changes
+    // nothing. 0 when a binding cannot be created, else 1.
     BOOL FInitialize(const char* pszWorkPath);
     CDLL* PDll(int iExtType) const;
-    // The kind's library is loaded and its option is on.
+    // The kind's binding is usable and its option is on.
     BOOL FActiveAndCheck(int iExtType) const;
     void SetFindAttrs(const CFindAttrs& attrs);
     void SetFindFileSpec(const CDFileSpec& spec);
     int GetSize() const { return (int)m_a.size(); }
 
 private:
-    std::vector<CDLL*> m_a;
+    std::vector<CDLL*> m_a; // by kind; none at EXT_NONE
 };

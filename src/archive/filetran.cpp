@@ -1,14 +1,226 @@
 #include "archive/filetran.h"
 
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <dirent.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include "archive/workdir.h"
+#include "platform/appcore.h"
+#include "platform/codepage.h"
+#include "platform/drivemap.h"
+#include "platform/dostime.h"
+#include "platform/strtable.h"
+#include "platform/uihooks.h"
+#include "results/findlist.h"
+#include "search/ffile.h"
+#include "search/findopti.h"
 #include "text/dbcs.h"
 
 CFileTransArray* vpFileTransArray = nullptr;
 
+namespace {
+
+std::string Str(UINT id) {
+    const char* p = LoadStringRes(id);
+    return p ? p : "";
+}
+
+void ShowLowerPane(std::string text) {
+    MbsLower(text.data());
+    SetPaneText(text.c_str(), 0);
+}
+
+// The last component of a member name ("dir\\file.txt" gives "file.txt").
+const char* BaseName(const char* psz) {
+    const char* p = MbsRChr(psz, '\\');
+    return p ? p + 1 : psz;
+}
+
+// The folders of a DOS target path below the work directory, made as
+// needed (0700, never through a link: a name taken by anything but a folder
+// fails the extraction).
+bool MakeParentDirs(const char* pszDosTarget) {
+    std::string host;
+    if (!DosToHost(pszDosTarget, host)) return false;
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string dir = host.substr(0, slash);
+    for (size_t pos = 1; pos <= dir.size(); ++pos) {
+        if (pos != dir.size() && dir[pos] != '/') continue;
+        const std::string part = dir.substr(0, pos);
+        struct stat st;
+        if (lstat(part.c_str(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode)) return false;
+            continue;
+        }
+        if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// The folders of a host path below an archive's folder, made as needed
+// (0700); a name taken by anything but a folder (a link) fails. Folders
+// known to exist are not looked at again.
+bool MakeHostParents(const std::string& host, std::unordered_set<std::string>& made) {
+    const size_t slash = host.rfind('/');
+    if (slash == std::string::npos || slash == 0) return false;
+    const std::string dir = host.substr(0, slash);
+    if (made.count(dir)) return true;
+    if (mkdir(dir.c_str(), 0700) != 0) {
+        if (errno == ENOENT) {
+            if (!MakeHostParents(dir, made) || mkdir(dir.c_str(), 0700) != 0) return false;
+        } else {
+            struct stat st;
+            if (errno != EEXIST || lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+        }
+    }
+    made.insert(dir);
+    return true;
+}
+
+// The host path of a member (CP932, "\\" between folders) below a host
+// folder; false when the name has no host form.
+bool MemberHostPath(const std::string& dirHost, const char* pszMember, std::string& out) {
+    std::string rel;
+    if (!Cp932ToHostName(pszMember, rel)) return false;
+    // UTF-8 has no byte 0x5C inside a character: every one is a separator.
+    for (char& c : rel)
+        if (c == '\\') c = '/';
+    out = dirHost + "/" + rel;
+    return true;
+}
+
+bool FExistsHost(const std::string& host) {
+    struct stat st;
+    return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool FExistsDos(const char* pszDos) {
+    std::string host;
+    struct stat st;
+    return DosToHost(pszDos, host) && lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void RemoveDosFile(const char* pszDos) {
+    std::string host;
+    if (DosToHost(pszDos, host)) unlink(host.c_str());
+}
+
+// Removes the empty folders below a host folder, then the folder itself
+// when it is left empty; true when it is gone.
+bool RemoveEmptyTree(const std::string& host) {
+    DIR* d = opendir(host.c_str());
+    if (!d) return false;
+    bool fEmpty = true;
+    while (struct dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        const std::string child = host + "/" + e->d_name;
+        struct stat st;
+        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && RemoveEmptyTree(child)) continue;
+        fEmpty = false;
+    }
+    closedir(d);
+    return fEmpty && rmdir(host.c_str()) == 0;
+}
+
+// The find record of a member, as the walk's filter and the result rows
+// take it.
+FIND_DATA MemberRecord(const ArcMember& m) {
+    FIND_DATA fd;
+    std::string name = BaseName(m.name.Data());
+    fd.name = name;
+    fd.attrib = m.attr ? m.attr : 0x20;
+    if (!(fd.attrib & 0x37)) fd.attrib |= 0x20;
+    fd.wrDate = m.wDate;
+    fd.wrTime = m.wTime;
+    fd.size = (DWORD)(m.size & 0xFFFFFFFFu);
+    fd.sizeHigh = (DWORD)(m.size >> 32);
+    return fd;
+}
+
+std::string Joined(const CDString& chain, const char* psz) {
+    std::string s(chain.Data(), (size_t)chain.GetLength());
+    s += ';';
+    s += psz;
+    return s;
+}
+
+// The row form of a chain's member for the log: the walk file's directory
+// and the display chain.
+std::string Shown(const TransData& td, const std::string& names) {
+    std::string s(td.m_file.m_strPath.Data(), (size_t)td.m_file.m_strPath.GetLength());
+    return s + names;
+}
+
+bool RemoveWorkAllowed(const char* pszDos) {
+    CDFile f(pszDos);
+    return f.FExistDrv() && f.CountSubDir() >= 2;
+}
+
+} // namespace
+
+// ------------------------------------------------------ helpers
+
+bool FArcStopRequested(bool fNow) {
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last;
+    CAppCore& app = AppCore();
+    if (!app.m_fFinding) return true;
+    const Clock::time_point now = Clock::now();
+    if (!fNow && now - last < std::chrono::milliseconds(100)) return false;
+    last = now;
+    return FCheckEsc() != 0;
+}
+
+void RemoveEmptyDirs(const char* pszDosDir) {
+    std::string host;
+    if (!DosToHost(pszDosDir, host)) return;
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    RemoveEmptyTree(host);
+}
+
+void LogArcLine(const char* pszShown, const char* pszReason) {
+    if (!vpFindList) return;
+    vpFindList->m_FindLog.AddLogString(pszShown, 1);
+    std::string reason = pszReason && *pszReason ? pszReason : Str(675);
+    // Reasons are given as the other log texts are, led by "："; one that
+    // is not gets it.
+    if (reason.compare(0, 2, "\x81\x46") != 0) reason = "\x81\x46" + reason;
+    vpFindList->m_FindLog.AddLogLine(reason.c_str(), 1);
+}
+
+// ------------------------------------------------------ CFileTransArc
+
+BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath) {
+    m_kind = kind;
+    if (!vpFileTransArray || !vpFileTransArray->FWorkDirReady()) return FALSE;
+    m_strSrc = pszDosPath;
+    m_strArcDir = CWorkDir::Get().ArchiveDir(pszDosPath);
+    if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
+    while (m_strArcDirHost.size() > 1 && m_strArcDirHost.back() == '/') m_strArcDirHost.pop_back();
+    return m_reader.Open(pszDosPath, kind) ? TRUE : FALSE;
+}
+
 // ------------------------------------------------------ CFileTransForSearch
+
+namespace {
+// Members up to this size whose work file would go at once are searched
+// from memory instead of through the work folder.
+constexpr uint64_t kInMemoryMax = 64u << 20;
+} // namespace
+
+CFileTransForSearch::~CFileTransForSearch() {
+    if (m_fdMem >= 0) close(m_fdMem);
+}
 
 void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs) {
     InitTransData(td);
+    m_aSteps.clear();
+    td.m_pTrans = nullptr;
     if (vpFileTransArray) {
         if (pAttrs) vpFileTransArray->SetFindAttrs(*pAttrs);
         vpFileTransArray->FInitScanData();
@@ -21,10 +233,12 @@ void CFileTransForSearch::InitTransData(TransData& td) {
     td.m_fConverted = FALSE;
     td.m_strNames.Empty();
     td.m_strWorks.Empty();
+    td.m_fdText = -1;
 }
 
 BOOL CFileTransForSearch::FFirst(TransData& td) {
     td.m_pTrans = nullptr;
+    m_aSteps.clear();
     InitTransData(td);
     // The directory of the walk file, built in place (no allocation per file).
     const char* psz = td.m_pWalkFile ? td.m_pWalkFile->m_strPath.Data() : "";
@@ -51,16 +265,157 @@ BOOL CFileTransForSearch::FNext(TransData& td) {
 
 int CFileTransForSearch::FFirstLoop(TransData& td) {
     if (!td.m_pWalkFile || !vpFileTransArray) return 0;
-    td.m_pTrans = vpFileTransArray->GetFileTransObject(*td.m_pWalkFile, m_fArc);
-    // No step: the text is the file itself. (No step is ever admitted, so
-    // the member walk below a step does not exist.)
-    return td.m_pTrans ? -1 : 0;
+    const char* pszPath = td.m_pWalkFile->m_strPath.Data();
+    const EXT_TYPE kind = vpFileTransArray->AdmittedKind(pszPath, m_fArc);
+    if (kind == EXT_NONE) return 0;
+    std::string shown = BaseName(pszPath);
+    ShowLowerPane(shown + " Scan....");
+    auto arc = std::make_unique<CFileTransArc>();
+    if (!arc->FInitialize(kind, pszPath)) {
+        // An archive that cannot be read at all: named in the log, the
+        // walk goes on with the next file.
+        LogArcLine(pszPath, arc->m_reader.Reason());
+        return -1;
+    }
+    arc->m_strNames = BaseName(pszPath);
+    arc->m_strWorks = BaseName(pszPath);
+    arc->m_nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
+    td.m_pTrans = arc.get();
+    m_aSteps.push_back(std::move(arc));
+    return FNextLoop(td);
+}
+
+int CFileTransForSearch::MemFile() {
+    if (!m_fMemTried) {
+        m_fMemTried = true;
+        m_fdMem = memfd_create("korvel-member", MFD_CLOEXEC);
+    }
+    return m_fdMem;
+}
+
+void CFileTransForSearch::PopStep() {
+    if (m_aSteps.empty()) return;
+    std::unique_ptr<CFileTransArc> step = std::move(m_aSteps.back());
+    m_aSteps.pop_back();
+    step->m_reader.Close();
+    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
+    const int32_t nLines = vpFindList ? vpFindList->m_nLines : 0;
+    // An archive that came out of another goes as a member would; the
+    // folder of its members goes once nothing is left in it.
+    if (step->m_fExtracted && (opt == 0 || (opt == 1 && nLines == step->m_nLinesBefore)) &&
+        RemoveWorkAllowed(step->m_strSrc))
+        RemoveDosFile(step->m_strSrc);
+    RemoveEmptyDirs(step->m_strArcDir);
+}
+
+void CFileTransForSearch::Abandon(TransData& td) {
+    while (!m_aSteps.empty()) PopStep();
+    td.m_pTrans = nullptr;
 }
 
 int CFileTransForSearch::FNextLoop(TransData& td) {
-    // Without members to move to, a step has nothing more to offer.
-    td.m_pTrans = nullptr;
-    return -1;
+    for (;;) {
+        if (m_aSteps.empty() || FArcStopRequested()) {
+            Abandon(td);
+            return -1;
+        }
+        CFileTransArc& step = *m_aSteps.back();
+        td.m_pTrans = &step;
+        ArcMember m;
+        const ARC_RESULT r = step.m_reader.Next(m);
+        if (r == ARC_SKIPPED) {
+            LogArcLine(Shown(td, Joined(step.m_strNames, m.name.Data())).c_str(), step.m_reader.Reason());
+            continue;
+        }
+        if (r != ARC_OK) {
+            // The end of this archive, or one that cannot be read further.
+            if (r != ARC_END && r != ARC_STOPPED) {
+                std::string where = m.name.IsEmpty() ? std::string(step.m_strNames.Data())
+                                                     : Joined(step.m_strNames, m.name.Data());
+                LogArcLine(Shown(td, where).c_str(), step.m_reader.Reason());
+            }
+            PopStep();
+            continue;
+        }
+        if (m.fDir || m.name.IsEmpty()) continue;
+        const std::string names = Joined(step.m_strNames, m.name.Data());
+        std::string target(step.m_strArcDir.Data(), (size_t)step.m_strArcDir.GetLength());
+        target += m.name.Data();
+
+        const EXT_TYPE inner = vpFileTransArray->AdmittedKind(m.name.Data(), TRUE);
+        const bool fNested = inner != EXT_NONE && !m_fNoKeyword;
+        FIND_DATA fd = MemberRecord(m);
+        if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
+        if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
+            LogArcLine(Shown(td, names).c_str(), Str(696).c_str());
+            continue;
+        }
+        // A file-name-only search lists the members as they stand; their
+        // work files are extracted when a row is opened.
+        std::string host;
+        int fdText = -1;
+        if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
+            std::string pane = names + " " + Str(664) + "...";
+            ShowLowerPane(pane);
+            // Polled as each member begins (as the walk polls per file),
+            // then a few times a second while its data comes.
+            auto stop = [first = true]() mutable {
+                const bool fNow = first;
+                first = false;
+                return FArcStopRequested(fNow);
+            };
+            // A member that would be deleted right after its search (the
+            // smallest work area) is read from memory; its row and chain
+            // are the same, and opening it extracts it then.
+            const bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size &&
+                                   m.size <= kInMemoryMax && MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0;
+            ARC_RESULT x = ARC_IOERR;
+            if (fInMemory) {
+                x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
+                if (x == ARC_OK) fdText = m_fdMem;
+            } else if (!host.empty() && MakeHostParents(host, step.m_madeDirs)) {
+                x = step.m_reader.ExtractCurrent(target.c_str(), stop);
+            }
+            if (x == ARC_STOPPED) {
+                Abandon(td);
+                return -1;
+            }
+            if (x != ARC_OK) {
+                LogArcLine(Shown(td, names).c_str(), step.m_reader.Reason());
+                continue;
+            }
+            // A header without a size (a single compressed file): the row
+            // shows the size of the text extracted.
+            struct stat st;
+            if (m.size == 0 && (fdText >= 0 ? fstat(fdText, &st) : stat(host.c_str(), &st)) == 0) {
+                fd.size = (DWORD)((uint64_t)st.st_size & 0xFFFFFFFFu);
+                fd.sizeHigh = (DWORD)((uint64_t)st.st_size >> 32);
+            }
+        }
+        const std::string works = Joined(step.m_strWorks, target.c_str());
+        if (fNested) {
+            auto arc = std::make_unique<CFileTransArc>();
+            if (!arc->FInitialize(inner, target.c_str())) {
+                LogArcLine(Shown(td, names).c_str(), arc->m_reader.Reason());
+                if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
+                    RemoveDosFile(target.c_str());
+                continue;
+            }
+            ShowLowerPane(names + " Scan....");
+            arc->m_strNames = names.c_str();
+            arc->m_strWorks = works.c_str();
+            arc->m_fExtracted = TRUE;
+            arc->m_nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
+            m_aSteps.push_back(std::move(arc));
+            continue;
+        }
+        td.m_strNames = names.c_str();
+        td.m_strWorks = works.c_str();
+        td.m_fileWork.m_strPath = target.c_str();
+        td.m_fdMember = fd;
+        td.m_fdText = fdText;
+        return 1;
+    }
 }
 
 // ------------------------------------------------------ CFileTransArray
@@ -69,7 +424,23 @@ CFileTransArray::~CFileTransArray() {
     for (CFileTrans* p : m_aTrans) delete p;
 }
 
-BOOL CFileTransArray::FInitialize(const char* pszWorkPath) { return m_DllArray.FInitialize(pszWorkPath); }
+BOOL CFileTransArray::FInitialize(const char* pszWorkPath) {
+    if (!m_fWorkPathSet) {
+        m_fWorkPathSet = true;
+        m_strWorkPath = pszWorkPath ? pszWorkPath : "";
+    }
+    return m_DllArray.FInitialize(pszWorkPath);
+}
+
+bool CFileTransArray::FWorkDirReady() {
+    CWorkDir& work = CWorkDir::Get();
+    if (!m_fWorkTried) {
+        m_fWorkTried = true;
+        if (work.Init(m_strWorkPath.IsEmpty() ? DefaultWorkPath() : m_strWorkPath)) work.CleanStale();
+    }
+    // One that could not be used is tried again.
+    return work.Ready() || work.Init(m_strWorkPath.IsEmpty() ? DefaultWorkPath() : m_strWorkPath);
+}
 
 EXT_TYPE CFileTransArray::ExtFromSzExt(const char* pszExt) {
     static const char* const names[4] = {"lzh", "zip", "arj", "doc"};
@@ -84,22 +455,48 @@ EXT_TYPE CFileTransArray::ExtFromSzExt(const char* pszExt) {
     return EXT_NONE;
 }
 
+namespace {
+// The archive kinds, in the order their patterns are offered.
+const EXT_TYPE kArcKinds[] = {EXT_LZH, EXT_ZIP, EXT_ARJ, EXT_TAR, EXT_7Z, EXT_COMP};
+} // namespace
+
 CDFileSpec CFileTransArray::GetSupportArcFileSpec() const {
     CDFileSpec spec("", ';');
-    for (int kind = 0; kind < 3; ++kind) {
+    for (EXT_TYPE kind : kArcKinds) {
         if (!m_DllArray.FActiveAndCheck(kind)) continue;
-        CDString pat("*.");
-        pat += szEXT_TYPE[kind];
-        spec.AddString(pat);
+        for (const char* const* p = ArcKindPatterns(kind); p && *p; ++p) spec.AddString(*p);
     }
     return spec;
 }
 
-BOOL CFileTransArray::FSupportExt(const char*, int) const { return 0; }
+EXT_TYPE CFileTransArray::AdmittedKind(const char* pszName, int fArc) const {
+    if (!fArc || !pszName) return EXT_NONE;
+    const EXT_TYPE kind = ArcKindOfName(pszName);
+    if (kind == EXT_NONE || kind == EXT_DOC) return EXT_NONE;
+    return m_DllArray.FActiveAndCheck(kind) ? kind : EXT_NONE;
+}
+
+BOOL CFileTransArray::FSupportExt(const char* pszName, int fArc) const {
+    return AdmittedKind(pszName, fArc) != EXT_NONE;
+}
+
+BOOL CFileTransArray::FAnyKindUsable(BOOL fEnabledOnly) const {
+    for (EXT_TYPE kind : kArcKinds) {
+        if (fEnabledOnly ? m_DllArray.FActiveAndCheck(kind) : (m_DllArray.PDll(kind) && m_DllArray.PDll(kind)->FLoaded()))
+            return TRUE;
+    }
+    return FALSE;
+}
 
 CFileTrans* CFileTransArray::GetFileTransObject(const CDFile& file, int fArc) {
-    if (!FSupportExt(file.GetBufferExtention(), fArc)) return nullptr;
-    return nullptr;
+    const EXT_TYPE kind = AdmittedKind(file.m_strPath.Data(), fArc);
+    if (kind == EXT_NONE) return nullptr;
+    auto* p = new CFileTransArc;
+    if (!p->FInitialize(kind, file.m_strPath.Data())) {
+        delete p;
+        return nullptr;
+    }
+    return p;
 }
 
 BOOL CFileTransArray::FInitScanData() {
@@ -107,20 +504,55 @@ BOOL CFileTransArray::FInitScanData() {
     return 1;
 }
 
+void CFileTransArray::SetFindAttrs(const CFindAttrs& attrs) {
+    m_DllArray.SetFindAttrs(attrs);
+    m_filter.m_Attrs = attrs;
+}
+
+void CFileTransArray::SetFindFileSpec(const CDFileSpec& spec) {
+    m_DllArray.SetFindFileSpec(spec);
+    m_filter.InitFileSpec(spec.Data());
+}
+
+BOOL CFileTransArray::FMemberPasses(const FIND_DATA& fd) const { return m_filter.FCheckAttrsMatch(&fd); }
+
 BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
     (void)fText;
     CDFileSpec chain("", ';');
     chain = td.m_strWorks;
+    CDFileSpec names("", ';');
+    names = td.m_strNames;
     CDString first = chain.GetString(0);
+    if (first.IsEmpty() || !FWorkDirReady()) return FALSE;
     CDString dir = td.m_file.GetPath();
+    CDString src = dir;
+    src += first;
     td.m_file = dir;
-    td.m_file.SetName(first);
-    // Every later element names a text converted out of the one before it;
-    // that needs a conversion step for it, and none is admitted.
-    for (int i = 1; i < chain.GetSize(); ++i) {
-        if (chain.GetString(i).IsEmpty()) break;
-        CFileTrans* p = GetFileTransObject(td.m_file, 1);
-        if (!p) return FALSE;
+    // Each later element is a work file that came out of the one before it;
+    // the display chain names the member in that archive. Targets are
+    // where the archive's members go now, so that a stored chain never
+    // writes anywhere else, and a moved work folder is followed.
+    std::string works = first.Data();
+    int n = 0;
+    for (int i = 1; !chain.GetString(i).IsEmpty(); ++i) {
+        CDString member = names.GetString(i);
+        const EXT_TYPE kind = ArcKindOfName(src);
+        if (member.IsEmpty() || kind == EXT_NONE || kind == EXT_DOC) return FALSE;
+        CDString target = CWorkDir::Get().ArchiveDir(src);
+        if (target.IsEmpty()) return FALSE;
+        target += member;
+        if (!FExistsDos(target)) {
+            std::string pane = std::string(BaseName(src)) + ";" + member.Data() + " " + Str(664) + "...";
+            ShowLowerPane(pane);
+            if (!MakeParentDirs(target)) return FALSE;
+            if (ExtractArcMember(src, kind, member, target) != ARC_OK) return FALSE;
+        }
+        works += ';';
+        works += target.Data();
+        src = target;
+        ++n;
     }
-    return TRUE;
+    if (n == 0) return FALSE;
+    td.m_strWorks = works.c_str();
+    return FExistsDos(src);
 }

@@ -1,11 +1,16 @@
 // The conversion step between the directory walk of a search and the reading
 // of a file: for every file the walk finds, it names the texts to search —
 // the file itself, or the converted texts it holds (an archive's members
-// extracted into the work directory). It also tells the search which archive
-// kinds can be offered and owns the library bindings. Its admission test
-// admits no file, so every file found is searched as itself.
+// extracted into the work directory, nested archives descended into). It
+// also tells the search which archive kinds can be offered, owns the
+// library bindings, and extracts a stored chain again for opening a row.
 #pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
+#include "archive/arcread.h"
 #include "archive/dfilearc.h"
 #include "files/dfile.h"
 #include "platform/types.h"
@@ -21,13 +26,36 @@ public:
     char m_chSep = ';';
 };
 
-// One conversion step (an archive being read member by member). None is ever
-// made while the admission test admits no file.
+// One conversion step (an archive being read member by member).
 class CFileTrans {
 public:
     virtual ~CFileTrans() = default;
     // Resets the step for a new search; nonzero on success.
     virtual BOOL FInitScanData() = 0;
+};
+
+// The deepest nesting of archives that is descended into.
+enum { ARC_MAX_DEPTH = 8 };
+
+// An archive read once, in stream order: its reader, the folder its
+// members are extracted to, and the two chains up to and including it.
+class CFileTransArc : public CFileTrans {
+public:
+    // Opens the archive (a DOS path) of the kind; false when it cannot be
+    // read (Reason() then says why).
+    BOOL FInitialize(EXT_TYPE kind, const char* pszDosPath);
+    BOOL FInitScanData() override { return TRUE; }
+
+    CArcReader m_reader;
+    EXT_TYPE m_kind = EXT_NONE;
+    CDString m_strSrc;     // the archive file read (DOS path)
+    CDString m_strArcDir;  // folder of its extracted members, with backslash
+    std::string m_strArcDirHost; // the same as a host path, without "/"
+    std::unordered_set<std::string> m_madeDirs; // host folders made below it
+    CDString m_strNames;   // display chain ending with this archive's name
+    CDString m_strWorks;   // work chain ending with this archive's file
+    BOOL m_fExtracted = FALSE;   // the archive itself came out of another one
+    int32_t m_nLinesBefore = 0;  // hit lines of the run when it was opened
 };
 
 // Conversion state of the file in hand: the file found by the walk, the
@@ -40,11 +68,23 @@ struct TransData {
     CDFileCollect m_strNames;        // display names (archive, member, ...)
     CDFileCollect m_strWorks;        // files actually read
     BOOL m_fConverted = FALSE;
+    // A converted text: the extracted file to read and the member's record
+    // (name, attributes, size and time as the archive states them).
+    CDFile m_fileWork;
+    FIND_DATA m_fdMember;
+    // A converted text that was not written to the work folder (nothing of
+    // it is to stay there): the descriptor holding it, else -1. Not owned.
+    int m_fdText = -1;
 };
 
 // The search's view of the conversion step.
 class CFileTransForSearch {
 public:
+    CFileTransForSearch() = default;
+    ~CFileTransForSearch();
+    CFileTransForSearch(const CFileTransForSearch&) = delete;
+    CFileTransForSearch& operator=(const CFileTransForSearch&) = delete;
+
     // Resets the state, hands the filter to the bindings, resets every step
     // and keeps the two flags.
     void Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs = nullptr);
@@ -55,6 +95,9 @@ public:
     // The next text of the same walk file; 0 when the file is done.
     BOOL FNext(TransData& td);
 
+    // Ends the walk of the current file's archives (a stopped search).
+    void Abandon(TransData& td);
+
     BOOL m_fNoKeyword = FALSE;
     BOOL m_fArc = FALSE;
 
@@ -62,7 +105,31 @@ protected:
     // 0 search the file itself, 1 search a converted text, else nothing.
     int FFirstLoop(TransData& td);
     int FNextLoop(TransData& td);
+    // Leaves the innermost archive: its extracted file and empty folders go.
+    void PopStep();
+    // The file in memory for members (made on first use); -1 when none.
+    int MemFile();
+
+    // The archives open, outermost first.
+    std::vector<std::unique_ptr<CFileTransArc>> m_aSteps;
+    // A file in memory the members that need not stay are extracted into,
+    // one after the other; -1 until first used (or when there is none).
+    int m_fdMem = -1;
+    bool m_fMemTried = false;
 };
+
+// The run's stop check while an archive is read: polls the message queue
+// (Esc, Stop, Ctrl-C) at most a few times a second, or at once with fNow;
+// true to stop.
+bool FArcStopRequested(bool fNow = false);
+
+// Removes the empty folders of a tree (DOS path of its top, the top too
+// when it is left empty); files and links are left alone.
+void RemoveEmptyDirs(const char* pszDosDir);
+
+// Notes in the search log "<path> ：<reason>" for an archive member passed
+// over (pszShown names it in the row's form, archive;member).
+void LogArcLine(const char* pszShown, const char* pszReason);
 
 // The conversion steps and the library bindings. One instance,
 // vpFileTransArray, made at start-up.
@@ -73,21 +140,36 @@ public:
     CFileTransArray(const CFileTransArray&) = delete;
     CFileTransArray& operator=(const CFileTransArray&) = delete;
 
-    // Creates and loads the bindings with the work directory.
+    // Creates and loads the bindings with the work directory; the first
+    // call fixes the work directory of the process.
     BOOL FInitialize(const char* pszWorkPath);
+    // The work directory set up on first use (the one fixed at start, or
+    // our private folder when none was set; folders of runs that are gone
+    // are removed then), so that a run that opens no archive makes none.
+    bool FWorkDirReady();
     // "lzh", "zip", "arj", "doc" (any case) to their kind; EXT_NONE otherwise.
     static EXT_TYPE ExtFromSzExt(const char* pszExt);
-    // "*.lzh", "*.zip", "*.arj" for each kind whose library is loaded and
-    // whose option is on.
+    // The patterns of every kind whose reader is usable and whose option is
+    // on ("*.lzh", "*.zip", "*.tar.gz", ...).
     CDFileSpec GetSupportArcFileSpec() const;
-    // The admission test of conversion: admits nothing.
-    BOOL FSupportExt(const char* pszExt, int fArc) const;
+    // The admission test of conversion: a name (file or pattern) of an
+    // enabled, usable archive kind, when archives are asked for.
+    BOOL FSupportExt(const char* pszName, int fArc) const;
+    // The kind of an admitted file; EXT_NONE when it is not admitted.
+    EXT_TYPE AdmittedKind(const char* pszName, int fArc) const;
+    // Any kind usable and enabled (the find dialog offers archive search).
+    BOOL FAnyKindUsable(BOOL fEnabledOnly) const;
+    // A new step reading the file (owned by the caller), or none when the
+    // file is not admitted or cannot be read (Reason names why).
     CFileTrans* GetFileTransObject(const CDFile& file, int fArc);
     BOOL FInitScanData();
-    void SetFindAttrs(const CFindAttrs& attrs) { m_DllArray.SetFindAttrs(attrs); }
-    void SetFindFileSpec(const CDFileSpec& spec) { m_DllArray.SetFindFileSpec(spec); }
+    void SetFindAttrs(const CFindAttrs& attrs);
+    void SetFindFileSpec(const CDFileSpec& spec);
+    // Does a member pass the search's filter (patterns, kinds, dates)?
+    BOOL FMemberPasses(const FIND_DATA& fd) const;
     // Redoes a conversion along the stored chain of td.m_strWorks below the
-    // directory td.m_file; nonzero on success.
+    // directory td.m_file: every work file of the chain that is gone is
+    // extracted again, level by level; nonzero when the last one exists.
     BOOL FDoTrans(TransData& td, int fText);
 
     CDLLArray& DllArray() { return m_DllArray; }
@@ -95,6 +177,10 @@ public:
 private:
     std::vector<CFileTrans*> m_aTrans;
     CDLLArray m_DllArray;
+    CFileScan m_filter; // the members' filter of the search
+    CDString m_strWorkPath; // as fixed by the first FInitialize
+    bool m_fWorkPathSet = false;
+    bool m_fWorkTried = false;
 };
 
 extern CFileTransArray* vpFileTransArray;

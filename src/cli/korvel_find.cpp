@@ -51,6 +51,9 @@ const char kUsage[] =
     "What to search:\n"
     "  -t, --types PATTERNS   file-name patterns, separated by \";\" (default \"*.*\")\n"
     "  -r, --subdir           include subdirectories\n"
+    "  -a, --archives         search inside archives too (zip, lzh, tar, 7z, gz,\n"
+    "                         bz2, xz, zst); a hit in a member is listed as\n"
+    "                         ARCHIVE;MEMBER\n"
     "  -e, --expr             KEYWORD is an expression (&&, ||, %, !, brackets, blocks)\n"
     "      --names-only       list the files only; no KEYWORD\n"
     "      --kinds LIST       file kinds: any of sys,hidden,prog,doc,other\n"
@@ -107,7 +110,7 @@ const char kUsage[] =
 struct Options {
     std::string keyword, area, types = "*.*", method, other, display, kinds;
     std::string fromDate, fromTime, toDate, toTime, narrowTag, saveTag, loadTag, profile, encoding;
-    bool subdir = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
+    bool subdir = false, archives = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
     bool null = false;
@@ -183,6 +186,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--version") { std::printf("korvel-find (Korvel) %s\n", KORVEL_VERSION); std::exit(0); }
         else if (a == "-t" || a == "--types") o.types = val("--types");
         else if (a == "-r" || a == "--subdir") o.subdir = true;
+        else if (a == "-a" || a == "--archives") o.archives = true;
         else if (a == "-e" || a == "--expr") o.expr = true;
         else if (a == "--names-only") o.namesOnly = true;
         else if (a == "-M" || a == "--method") o.method = val("--method");
@@ -735,7 +739,7 @@ int Run(const Options& o) {
             dlg.m_strFile = types.c_str();
             dlg.m_strPath = narrowTag.empty() ? area.c_str() : CFindDlg::NarrowMarker();
             dlg.m_fSubDir = o.subdir ? 1 : 0;
-            dlg.m_fArc = 0;
+            dlg.m_fArc = o.archives && vpFileTransArray && vpFileTransArray->FAnyKindUsable(TRUE) ? 1 : 0;
             ApplyMethod(o, dlg);
             CFileSpecDlg& fs = dlg.m_FileSpecDlg;
             if (!o.kinds.empty()) ApplyKinds(o.kinds, fs);

@@ -9,6 +9,7 @@
 #include "app/uiutil.h"
 #include "archive/dfilearc.h"
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "dialogs/finddlg.h"
 #include "files/dfile.h"
 #include "search/findopti.h"
@@ -22,6 +23,9 @@ wxString U(const char* s) { return wxString::FromUTF8(s); }
 const ARCKIND_ROW kKinds[] = {
     {EXT_LZH, 432, "LHA書庫(&Lｴ)", &CFindOption::fFTLha},
     {EXT_ZIP, 433, "ZIP書庫(&Zｼ)", &CFindOption::fFTZip},
+    {EXT_TAR, 437, "TAR書庫(&Tﾀ)", &CFindOption::fFTTar},
+    {EXT_7Z, 438, "7z書庫(&7ｾ)", &CFindOption::fFT7z},
+    {EXT_COMP, 439, "単一圧縮ﾌｧｲﾙ(&Gﾀ)", &CFindOption::fFTComp},
 };
 
 bool BindingLoaded(int iExtType) {
@@ -51,8 +55,10 @@ void CFileTransDlg::BuildControls() {
     m_pMinimum = new wxRadioButton(method->GetStaticBox(), IDC_MINIMUM, U("作業領域を最小(&Mｻ)"), wxDefaultPosition,
                                    wxDefaultSize, wxRB_GROUP);
     m_pSpeed = new wxRadioButton(method->GetStaticBox(), IDC_SPEED, U("ｽﾋﾟｰﾄﾞ重視(&Sｽ)"));
+    m_pKeepAll = new wxRadioButton(method->GetStaticBox(), IDC_KEEPALL, U("すべて残す(&Kﾉ)"));
     method->Add(m_pMinimum, 0, wxALL, 4);
     method->Add(m_pSpeed, 0, wxALL, 4);
+    method->Add(m_pKeepAll, 0, wxALL, 4);
     auto* groups = new wxBoxSizer(wxHORIZONTAL);
     groups->Add(kinds, 1, wxEXPAND | wxRIGHT, 8);
     groups->Add(method, 1, wxEXPAND);
@@ -74,8 +80,10 @@ BOOL CFileTransDlg::UpdateData(CFindOption& o) {
         // A kind without a usable library keeps its value but cannot change.
         m_pKind[i]->Enable(BindingLoaded(kKinds[i].iExtType));
     }
-    m_pWorkPath->ChangeValue(FromCp(o.strFTWorkPath.c_str()));
-    (o.optFTRemain == 1 ? m_pSpeed : m_pMinimum)->SetValue(true);
+    // No folder set: the private folder the program uses then.
+    const CString& work = o.strFTWorkPath;
+    m_pWorkPath->ChangeValue(FromCp(work.IsEmpty() ? DefaultWorkPath().Data() : work.c_str()));
+    (o.optFTRemain == 2 ? m_pKeepAll : o.optFTRemain == 1 ? m_pSpeed : m_pMinimum)->SetValue(true);
     return 1;
 }
 
@@ -93,7 +101,7 @@ BOOL CFileTransDlg::RetrieveData(CFindOption& o) {
         return 0;
     }
     for (size_t i = 0; i < std::size(kKinds); ++i) o.*kKinds[i].option = int16_t(m_pKind[i]->GetValue() ? 1 : 0);
-    o.optFTRemain = int16_t(m_pSpeed->GetValue() ? 1 : 0);
+    o.optFTRemain = int16_t(m_pKeepAll->GetValue() ? 2 : m_pSpeed->GetValue() ? 1 : 0);
     o.strFTWorkPath = CString(cp);
     if (vpFileTransArray) vpFileTransArray->FInitialize(o.strFTWorkPath.c_str());
     return 1;

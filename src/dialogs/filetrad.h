@@ -1,9 +1,10 @@
 // CFileTransDlg: the options dialog's file conversion page: which archive
 // kinds are searched inside (one check box per kind of the table below,
-// enabled only while that kind's library binding is loaded), the work
-// directory for extracted files (it must exist; message 663) and the
-// conversion method. The work directory takes effect at the next start,
-// since the bindings are made once.
+// enabled only while that kind can be read), the work directory for
+// extracted files (shown as our private folder when none is set; it must
+// exist, message 663) and what stays there: the smallest work area, the
+// members with hits, or everything. The work directory takes effect at the
+// next start.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,7 @@ const ARCKIND_ROW* ArchiveKindTable(size_t& count);
 
 class CFileTransDlg : public CChildDlg {
 public:
-    enum { IDD = 208, IDC_WORKPATH = 434, IDC_MINIMUM = 435, IDC_SPEED = 436 };
+    enum { IDD = 208, IDC_WORKPATH = 434, IDC_MINIMUM = 435, IDC_SPEED = 436, IDC_KEEPALL = 440 };
     explicit CFileTransDlg(wxWindow* pParent);
     BOOL UpdateData(CFindOption& o);
     // 0 (after message 663) when the work directory does not exist.
@@ -40,4 +41,5 @@ private:
     wxTextCtrl* m_pWorkPath = nullptr;
     wxRadioButton* m_pMinimum = nullptr;
     wxRadioButton* m_pSpeed = nullptr;
+    wxRadioButton* m_pKeepAll = nullptr;
 };

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include "archive/filetran.h"
 #include "dialogs/filespec.h"
 #include "dialogs/metainp.h"
 #include "dialogs/setpdlg.h"
@@ -172,8 +173,12 @@ void CFindDlgWnd::OnInitDialog(wxInitDialogEvent&) {
     }
     if (m_pPath->GetCount() > 0) m_pPath->SetSelection(sel);
     m_pKeyword->SetFocus();
-    m_pArc->Hide();
-    m_pArc->Disable();
+    // Archive search is offered while some archive kind can be read and is
+    // switched on.
+    const bool fArcs = vpFileTransArray && vpFileTransArray->FAnyKindUsable(TRUE);
+    m_pArc->Show(fArcs);
+    m_pArc->Enable(fArcs);
+    Layout();
 }
 
 void CFindDlgWnd::FillMethods() {
@@ -236,7 +241,7 @@ bool CFindDlgWnd::TransferDataFromWindow() {
     m_state.m_strFile = file.c_str();
     m_state.m_strPath = path.c_str();
     m_state.m_fSubDir = m_pSubDir->GetValue() ? 1 : 0;
-    m_state.m_fArc = m_pArc->GetValue() ? 1 : 0;
+    m_state.m_fArc = m_pArc->IsEnabled() && m_pArc->GetValue() ? 1 : 0;
     int sel = m_pMethod->GetSelection();
     m_state.m_iStrSpec = int16_t(sel == wxNOT_FOUND ? -1 : sel);
     m_state.m_fMetaChars = m_pMeta->GetValue() ? 1 : 0;

@@ -62,6 +62,10 @@ void CopyOptions(const CFindOption& from, CFindOption& to) {
     to.hight = from.hight;
     to.fFTLha = from.fFTLha;
     to.fFTZip = from.fFTZip;
+    to.fFTTar = from.fFTTar;
+    to.fFT7z = from.fFT7z;
+    to.fFTComp = from.fFTComp;
+    to.lFTMaxMember = from.lFTMaxMember;
     to.optFTRemain = from.optFTRemain;
     to.strFTWorkPath = from.strFTWorkPath;
     static_cast<STRSPEC_METACHARS&>(to.MetaChars) = static_cast<const STRSPEC_METACHARS&>(from.MetaChars);

@@ -125,6 +125,23 @@ BOOL CFile::Open(const char* dosPath, UINT /*flags*/, CFileException* pError) {
     return TRUE;
 }
 
+BOOL CFile::OpenDescriptor(int fd, const char* dosPath) {
+    Abort();
+    struct stat st;
+    if (fd < 0) return FALSE;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return FALSE;
+    }
+    m_fd = fd;
+    m_strFileName = dosPath ? dosPath : "";
+    m_stOpen = st;
+    m_pos = 0;
+    m_eof = -1;
+    m_bufLen = 0;
+    return TRUE;
+}
+
 size_t CFile::ReadAt(char* p, size_t n) {
     if (n > (size_t)SSIZE_MAX) n = SSIZE_MAX;
     for (;;) {

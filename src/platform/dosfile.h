@@ -35,6 +35,9 @@ public:
     // Opens a DOS path for reading (every sharing mode is a plain read-only
     // open). False on failure, with the cause in *pError when given.
     virtual BOOL Open(const char* dosPath, UINT flags, CFileException* pError = nullptr);
+    // Takes over a descriptor open for reading a regular file (closed with
+    // the file), named dosPath; FALSE (and fd closed) when it is none.
+    BOOL OpenDescriptor(int fd, const char* dosPath);
     // Reads up to n bytes; fewer only at the end of the file (short reads of
     // the system are retried). Throws CFileException on a read error.
     // Reads go through a read-ahead buffer, so small reads and seeks back

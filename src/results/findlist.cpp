@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/strtable.h"
@@ -122,6 +123,14 @@ BOOL CFindList::FAddList(CFindFile* pFind, int logic) {
     FIND_DATA empty;
     const FIND_DATA& fd = pFind->m_pScan ? pFind->m_pScan->m_FindData : empty;
     if (m_pMarks) m_pMarks->NewFile();
+    const TransData& td = pFind->m_TransData;
+    if (td.m_fConverted) {
+        // A text out of an archive: the archive's directory, the display
+        // chain as the name and the work-file chain as the line string.
+        const CDString& dir = td.m_file.m_strPath;
+        return FAddFileEntry(dir.Data(), dir.GetLength(), td.m_strNames.Data(), td.m_strWorks.Data(), fd,
+                             pFind->m_fNewPath, logic);
+    }
     return FAddFileEntry(pFile ? pFile->m_strPath.Data() : "", fd, pFind->m_fNewPath, logic);
 }
 
@@ -153,16 +162,21 @@ BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) {
 }
 
 BOOL CFindList::FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic) {
+    // Directory (with its backslash) and name of the file, split in place.
+    const char* bs = MbsRChr(pszFullPath, '\\');
+    int nDir = bs ? int(bs - pszFullPath) + 1 : 0;
+    return FAddFileEntry(pszFullPath, nDir, pszFullPath + nDir, nullptr, fd, fNewPath, logic);
+}
+
+BOOL CFindList::FAddFileEntry(const char* pszDir, int nDir, const char* pszName, const char* pszLine,
+                              const FIND_DATA& fd, BOOL& fNewPath, int logic) {
     // Open and unranked: the whole fields, so nothing stale rides in the
     // halves that carry no meaning.
     m_entryLine.Empty();
     m_entry.m_lLine = 1;
     m_entry.m_lPos = 0xFFFF;
-    // Directory (with its backslash) and name of the file, split in place.
-    const char* bs = MbsRChr(pszFullPath, '\\');
-    int nDir = bs ? int(bs - pszFullPath) + 1 : 0;
     if (fNewPath) {
-        m_entryFile.m_strPath.SetByteLengthString(pszFullPath, nDir);
+        m_entryFile.m_strPath.SetByteLengthString(pszDir, nDir);
         if (logic == 1) {
             if (!AddString()) return FALSE;
             fNewPath = FALSE;
@@ -172,8 +186,11 @@ BOOL CFindList::FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL
             return FALSE;
         }
     }
-    m_entryFile.m_strPath = pszFullPath + nDir;
-    m_entryLine.Empty();
+    m_entryFile.m_strPath = pszName;
+    if (pszLine && *pszLine)
+        m_entryLine = pszLine;
+    else
+        m_entryLine.Empty();
     m_entryFile.m_lAttr = fd.attrib;
     m_entryFile.m_time = CDFileExp::CTimeFromDosTime(fd.wrDate, fd.wrTime);
     // Files of 4 GiB and more keep their high half, so their size shows

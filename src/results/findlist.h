@@ -61,6 +61,11 @@ public:
     // run). fNewPath is the run's path-pending flag; pszFullPath the file's
     // full DOS path; pLineText the line's text (NUL-terminated, may be null).
     BOOL FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic);
+    // A file row given as its directory (with backslash), its name (for a
+    // text out of an archive the display chain archive;member) and its line
+    // string (the work-file chain; empty for a plain file).
+    BOOL FAddFileEntry(const char* pszDir, int nDir, const char* pszName, const char* pszLine, const FIND_DATA& fd,
+                       BOOL& fNewPath, int logic);
     BOOL FAddLineEntry(const char* pszFullPath, int32_t lPos, int32_t lLine, const char* pLineText, int logic);
     BOOL FAddListFromTempList(BOOL& fNewPath, int logic);
 

@@ -374,8 +374,9 @@ std::string WorkChainFile(const char* chain, LSTENT_TYPE kind) {
     }
     parts.push_back(cur);
     if (kind == LSTENT_DOC && parts.size() >= 2) {
-        CDFile f(parts[parts.size() - 2].c_str());
-        if (!FIsArcExtention(f.GetBufferExtention())) return parts[parts.size() - 2];
+        // The document is the text read unless it came out of an archive.
+        const EXT_TYPE k = ArcKindOfName(parts[parts.size() - 2].c_str());
+        if (k == EXT_NONE || k == EXT_DOC) return parts[parts.size() - 2];
     }
     return parts.back();
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 #include "archive/filetran.h"
@@ -224,13 +225,16 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
 
     if (vpFindList) vpFindList->List().InvalidateAll();
 
-    // Does every pattern name an archive?
+    // Does every pattern name an archive (of any kind we know, "*.tar.gz"
+    // as well as "*.lzh")?
     bool fAllArc = false;
+    bool fCatchAll = false;
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
         if (pat.IsEmpty()) break;
-        CDFile f(pat);
-        if (!FIsArcExtention(f.GetBufferExtention())) {
+        if (std::strcmp(pat.Data(), "*.*") == 0 || std::strcmp(pat.Data(), "*") == 0) fCatchAll = true;
+        const EXT_TYPE kind = ArcKindOfName(pat);
+        if (kind == EXT_NONE || kind == EXT_DOC) {
             fAllArc = false;
             break;
         }
@@ -245,30 +249,32 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
     if (fAllArc && !fNoKeyword) {
         m_fArc = TRUE;
         m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, FALSE);
-        m_TransForSearch.Initialize(m_TransData, TRUE, FALSE, &m_pScan->m_Attrs);
+        // The archives named are opened and every member is searched.
+        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, &m_pScan->m_Attrs);
         if (vpFileTransArray) vpFileTransArray->SetFindFileSpec(CDFileSpec("*.*", ';'));
         // The date window belongs to the members once archives are opened;
-        // while no archive kind is admitted to conversion the archives are
-        // searched as they are, and the window stays on them.
+        // archives of a kind not admitted are searched as they are, and the
+        // window stays on them.
         bool fAdmitted = false;
         if (vpFileTransArray) {
             for (int i = 0;; ++i) {
                 CDString pat = m_pSpec->GetString(i);
                 if (pat.IsEmpty()) break;
-                CDFile f(pat);
-                if (vpFileTransArray->FSupportExt(f.GetBufferExtention(), TRUE)) fAdmitted = true;
+                if (vpFileTransArray->FSupportExt(pat, TRUE)) fAdmitted = true;
             }
         }
         if (fAdmitted) m_pScan->FInitialize(wClass, *m_pSpec, 0, 0, FALSE);
         return TRUE;
     }
     if (fAllArc) m_fArc = FALSE;
-    if (m_fArc && vpFileTransArray) {
+    // A catch-all pattern finds the archives already; adding theirs would
+    // search each one twice.
+    if (m_fArc && vpFileTransArray && !fCatchAll) {
         CDFileSpec arcs = vpFileTransArray->GetSupportArcFileSpec();
         if (!arcs.IsEmpty()) m_pSpec->AddSpecString(arcs);
     }
     m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, fNoKeyword);
-    m_TransForSearch.Initialize(m_TransData, m_fArc, fNoKeyword, &m_pScan->m_Attrs);
+    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, &m_pScan->m_Attrs);
     return TRUE;
 }
 
@@ -410,8 +416,9 @@ BOOL CFindFile::SearchFilesList(CListEntryArray* pList) {
 BOOL CFindFile::DrainPool(BOOL fWalked) {
     if (!m_pPool) return fWalked;
     if (fWalked && m_pPool->FDrain()) return TRUE;
-    // Stopped: what the workers have not handed over is dropped.
-    m_pPool->Abandon();
+    // Stopped: the files the workers finished are listed (unless the list
+    // refused a row), the rest is dropped.
+    m_pPool->Abandon(true);
     if (fWalked) AppCore().m_fFinding = FALSE;
     return FALSE;
 }
@@ -427,14 +434,14 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
     setup.code = ReadEncoding();
     setup.pStandin = m_pStandin;
     CSearchPool::Hooks hooks;
-    hooks.fnBeforeFile = [](const char* pszPath) {
+    hooks.fnBeforeFile = [](const char* pszPath, bool fPoll) {
         ShowPathPane(CDString(pszPath));
         if (vpFindList) {
             ++vpFindList->m_nScanned;
             ShowCount(4, "%6d", vpFindList->m_nScanned);
         }
         // The engine polls before it lists anything of a file.
-        return ::FCheckEsc() ? FALSE : TRUE;
+        return fPoll && ::FCheckEsc() ? FALSE : TRUE;
     };
     hooks.fnSearchHere = [this](const char* pszPath, const FIND_DATA& fd, size_t nDone) {
         // The one-thread way, with the file's own record in the scanner's.
@@ -515,14 +522,8 @@ void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
 void CFindFile::FillPendingStatus() {
     FIND_DATA& fd = m_pScan->m_FindData;
     if (!fd.statusPending) return;
-    if (!m_TransData.m_fConverted) {
-        DosFillStatus(fd, m_readBuf.m_pReadFile->OpenStatus());
-        return;
-    }
-    // The text read is a conversion's: the record describes the walk's file.
-    std::string host;
-    struct stat st;
-    if (m_pWalk && DosToHost(m_pWalk->m_strPath.Data(), host) && stat(host.c_str(), &st) == 0) DosFillStatus(fd, st);
+    // A converted text's record is its member's, filled by the walk.
+    if (!m_TransData.m_fConverted) DosFillStatus(fd, m_readBuf.m_pReadFile->OpenStatus());
 }
 
 BOOL CFindFile::SearchOneFile() {
@@ -532,7 +533,9 @@ BOOL CFindFile::SearchOneFile() {
     }
     const int32_t nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
     BOOL fGoOn = TRUE;
-    switch (SetReadFile(m_readBuf.m_pReadFile->m_strPath)) {
+    // A member held in memory is read from there; its path names it.
+    const int fdText = m_TransData.m_fConverted ? m_TransData.m_fdText : -1;
+    switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText >= 0 ? dup(fdText) : -1)) {
     case 1:
         FillPendingStatus();
         // A file whose read failed was skipped (or the run aborted) by the
@@ -551,7 +554,7 @@ BOOL CFindFile::SearchOneFile() {
     default:
         break;
     }
-    if (m_TransData.m_fConverted) RemoveWorkFile(nLinesBefore);
+    if (m_TransData.m_fConverted && fdText < 0) RemoveWorkFile(nLinesBefore);
     return fGoOn;
 }
 
@@ -583,6 +586,13 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
             walk.m_strPath = full.c_str();
             m_TransData.m_pWalkFile = &walk;
             bool fStop = false;
+            // An archive is opened, and its members searched, here: once
+            // every file before it is committed.
+            if (m_pPool && vpFileTransArray && vpFileTransArray->AdmittedKind(walk.m_strPath, m_TransForSearch.m_fArc) != EXT_NONE &&
+                !m_pPool->FDrain()) {
+                AppCore().m_fFinding = FALSE;
+                return FALSE;
+            }
             for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
                 // The text to read: the walk file itself, or the converted
                 // text the conversion step names in m_file.
@@ -590,7 +600,17 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                     CDString shown = m_TransData.m_strNames;
                     LowerInPlace(shown);
                     SetPaneText(shown, 0);
-                    *m_readBuf.m_pReadFile = m_TransData.m_file;
+                    *m_readBuf.m_pReadFile = m_TransData.m_fileWork;
+                    // The rows describe the member as the archive states it.
+                    FIND_DATA& fd = m_pScan->m_FindData;
+                    const FIND_DATA& md = m_TransData.m_fdMember;
+                    fd.name = md.name;
+                    fd.attrib = md.attrib;
+                    fd.wrDate = md.wrDate;
+                    fd.wrTime = md.wrTime;
+                    fd.size = md.size;
+                    fd.sizeHigh = md.sizeHigh;
+                    fd.statusPending = false;
                 } else {
                     *m_readBuf.m_pReadFile = walk;
                     if (m_pPool) {
@@ -611,7 +631,10 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
                 if (!SearchOneFile()) fStop = true;
             }
             m_TransData.m_pWalkFile = nullptr;
-            if (fStop) AppCore().m_fFinding = FALSE;
+            if (fStop) {
+                m_TransForSearch.Abandon(m_TransData);
+                AppCore().m_fFinding = FALSE;
+            }
             if (FCheckEsc()) return FALSE;
             m_pScan->m_FindData = save;
             fFound = m_pScan->FNext();

@@ -1,6 +1,10 @@
 #include "search/findopti.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include "archive/workdir.h"
 #include "platform/codepage.h"
 #include "platform/dosfile.h"
 #include "platform/dosfind.h"
@@ -83,6 +87,18 @@ bool IsExistingDir(const CString& path) {
 
 int16_t ReadShort(const char* section, const char* key, int def) {
     return (int16_t)GetProfileInt(kProfile, section, key, def);
+}
+
+// The member limit: bytes as a 64-bit number; a value that is no positive
+// number gives the default.
+int64_t ReadMaxMember() {
+    const int64_t def = int64_t(1) << 30;
+    const std::string text = GetProfileString(kProfile, kOption, "lFTMaxMember", "");
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || errno != 0 || *end != 0 || v <= 0) return def;
+    return (int64_t)v;
 }
 
 bool WriteInt(const char* section, const char* key, long v) {
@@ -189,6 +205,10 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
         fDefTagAuto = ReadShort(kOption, "fDefTagAuto", 1);
         fFTLha = ReadShort(kOption, "fFTLha", 1);
         fFTZip = ReadShort(kOption, "fFTZip", 1);
+        fFTTar = ReadShort(kOption, "fFTTar", 1);
+        fFT7z = ReadShort(kOption, "fFT7z", 1);
+        fFTComp = ReadShort(kOption, "fFTComp", 1);
+        lFTMaxMember = ReadMaxMember();
         optFTRemain = ReadShort(kOption, "optFTRemain", 0);
         iEncoding = ReadShort(kOption, "iEncoding", 0);
         iThreads = ReadShort(kOption, "iThreads", 0);
@@ -199,8 +219,9 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
         Editer = CString(GetProfileString(kProfile, kOption, "Editer", ""));
         strFTWorkPath = CString(GetProfileString(kProfile, kOption, "strFTWorkPath", ""));
         if (strFTWorkPath.IsEmpty() || !IsExistingDir(strFTWorkPath)) {
-            // The temporary directory, else the program's own directory.
-            strFTWorkPath = CString(GetTempDirDos());
+            // Our private folder (made when the work directory is set up),
+            // else the program's own directory.
+            strFTWorkPath = CString(DefaultWorkPath().Data());
             if (strFTWorkPath.IsEmpty()) strFTWorkPath = ProgramDirDos();
             RemoveTrailingBackslash(strFTWorkPath);
         }
@@ -232,6 +253,10 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
     writeInt(kOption, "fDefTagAuto", fDefTagAuto);
     writeInt(kOption, "fFTLha", fFTLha);
     writeInt(kOption, "fFTZip", fFTZip);
+    writeInt(kOption, "fFTTar", fFTTar);
+    writeInt(kOption, "fFT7z", fFT7z);
+    writeInt(kOption, "fFTComp", fFTComp);
+    ok = WriteProfileString(kProfile, kOption, "lFTMaxMember", std::to_string(lFTMaxMember).c_str()) && ok;
     writeInt(kOption, "optFTRemain", optFTRemain);
     writeInt(kOption, "iEncoding", iEncoding);
     writeInt(kOption, "iThreads", iThreads);
@@ -270,6 +295,9 @@ BOOL CFindOption::GetCheckExtType(int extType) const {
     switch (extType) {
     case 0: return fFTLha;
     case 1: return fFTZip;
+    case 5: return fFTTar;
+    case 6: return fFT7z;
+    case 7: return fFTComp;
     default: return 0;
     }
 }

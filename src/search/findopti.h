@@ -28,8 +28,9 @@ public:
     // "hidemaru.exe"): the text of the first ExeParam entry for it from its
     // first blank on (" /J"), "" when none matches.
     CString GetExeParam(const char* program) const;
-    // Whether archives of a kind are searched: 0 (LZH) fFTLha, 1 (ZIP)
-    // fFTZip, any other kind 0.
+    // Whether archives of a kind (EXT_TYPE) are searched: LZH fFTLha, ZIP
+    // fFTZip, the tar family fFTTar, 7z fFT7z, single compressed files
+    // fFTComp, any other kind 0.
     BOOL GetCheckExtType(int extType) const;
 
     BOOL fSound = 1;         // beep when a search ends
@@ -56,6 +57,10 @@ public:
     int16_t hight = 360;
     int16_t fFTLha = 1;      // search inside LZH archives
     int16_t fFTZip = 1;      // search inside ZIP archives
+    int16_t fFTTar = 1;      // search inside tar archives (also compressed ones)
+    int16_t fFT7z = 1;       // search inside 7z archives
+    int16_t fFTComp = 1;     // search inside single compressed files (.gz .bz2 .xz .zst)
+    int64_t lFTMaxMember = int64_t(1) << 30; // largest member extracted, in bytes
     int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
     CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
     // How file content is read ("iEncoding"): 0 each file's encoding is

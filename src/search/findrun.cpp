@@ -2,6 +2,7 @@
 
 #include <new>
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/uihooks.h"
@@ -45,6 +46,10 @@ void CreateConversionObjects() {
 }
 
 void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
+    // The run's own folder goes; extracted members kept for opening stay
+    // unless the option keeps nothing.
+    if (vpFileTransArray && CWorkDir::Get().Ready())
+        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
     delete vpFileTransArray;
     vpFileTransArray = nullptr;
     delete vpcFind;

@@ -95,7 +95,7 @@ void CReadBuffer::CleanUpForRead() {
     m_pBuf = nullptr;
 }
 
-int CReadBuffer::SetReadFile(const char* pszPath) {
+int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
     CloseReadFile();
     m_lLineStart = 0;
     m_lLine = 1;
@@ -111,6 +111,14 @@ int CReadBuffer::SetReadFile(const char* pszPath) {
     if (m_pszLine) m_pszLine[0] = 0;
     if (!m_pReadFile) m_pReadFile = new CDFile;
     if (m_pReadFile->m_strPath.Data() != pszPath) m_pReadFile->m_strPath = pszPath ? pszPath : "";
+    if (fdAdopt >= 0) {
+        if (m_pReadFile->OpenDescriptor(fdAdopt, m_pReadFile->m_strPath.Data())) {
+            m_fFileOpen = true;
+            StartBlocks();
+            return 1;
+        }
+        return AskFileError(644, 661) == IDABORT ? 3 : 5;
+    }
     for (;;) {
         try {
             if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) ||

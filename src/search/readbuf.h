@@ -46,7 +46,9 @@ public:
     void SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin);
     // Opens a file for reading and resets the line state. 1 opened, 3 the
     // user chose Abort, 5 the file is skipped (Ignore, or errors only logged).
-    int SetReadFile(const char* pszPath);
+    // With fdAdopt, the text is read from that descriptor (taken over) and
+    // the path only names it.
+    int SetReadFile(const char* pszPath, int fdAdopt = -1);
     void CloseReadFile();
     // The next block: bytes in the buffer (> 0, NUL-terminated behind them),
     // 0 at the end of the file or without an open file, -1 after a read

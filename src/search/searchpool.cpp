@@ -281,7 +281,29 @@ BOOL CSearchPool::FAddAction(Action action, bool fCommitNow) {
 
 BOOL CSearchPool::FDrain() { return FCommit(0); }
 
-void CSearchPool::Abandon() {
+void CSearchPool::CommitFinished() {
+    if (m_fRefused || !m_pList) return;
+    m_fNoPoll = true;
+    for (;;) {
+        std::unique_ptr<Item> head;
+        {
+            std::lock_guard<std::mutex> g(m_lock);
+            if (m_items.empty() || m_items.front()->state != State::Done || m_items.front()->fSearchHere) break;
+            head = std::move(m_items.front());
+            m_items.pop_front();
+            if (m_iClaim > 0) --m_iClaim;
+        }
+        m_fCommitting = true;
+        const BOOL f = FCommitItem(*head);
+        m_fCommitting = false;
+        Recycle(std::move(head));
+        if (!f) break;
+    }
+    m_fNoPoll = false;
+}
+
+void CSearchPool::Abandon(bool fKeepDone) {
+    if (fKeepDone) CommitFinished();
     m_fStop = true;
     std::deque<std::unique_ptr<Item>> dropped;
     {
@@ -296,6 +318,13 @@ void CSearchPool::Abandon() {
     }
     for (auto& item : dropped) Recycle(std::move(item));
     m_fStop = false;
+    // A file whose rows were being committed as it was read: its pending
+    // rows go, as the engine drops them when it is stopped.
+    if (m_pList && m_pList->m_nTemp) {
+        BOOL fNewPath = m_pfNewPath ? *m_pfNewPath : FALSE;
+        m_pList->FAddListFromTempList(fNewPath, RL_FALSE);
+        if (CHitMarks* pMarks = m_pList->HitMarks()) pMarks->Truncate(m_pList->GetEntryArray()->GetCount());
+    }
 }
 
 BOOL CSearchPool::FCommit(size_t nKeep) {
@@ -329,7 +358,10 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
         } reset{m_fCommitting};
         const BOOL f = FCommitItem(*head);
         Recycle(std::move(head));
-        if (!f) return FALSE;
+        if (!f) {
+            m_fRefused = true;
+            return FALSE;
+        }
     }
 }
 
@@ -350,21 +382,24 @@ BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
     BOOL f = TRUE;
     if (!head.fBegun) {
         head.fBegun = true;
-        if (m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(head.path.c_str())) f = FALSE;
+        if (m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(head.path.c_str(), true)) f = FALSE;
     }
     bool fInvalid = false;
     m_fCommitting = true;
     if (f && !FReplay(part, true, fInvalid)) f = FALSE;
     m_fCommitting = false;
     head.iReplayed += part.ops.size();
-    if (!f && m_hooks.fnAfterFile) m_hooks.fnAfterFile(head.path.c_str(), FALSE, fInvalid);
+    if (!f) {
+        m_fRefused = true;
+        if (m_hooks.fnAfterFile) m_hooks.fnAfterFile(head.path.c_str(), FALSE, fInvalid);
+    }
     lk.lock();
     return f;
 }
 
 BOOL CSearchPool::FCommitItem(Item& item) {
     if (item.action) return item.action();
-    if (!item.fBegun && m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(item.path.c_str())) return FALSE;
+    if (!item.fBegun && m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(item.path.c_str(), !m_fNoPoll)) return FALSE;
     if (item.fSearchHere)
         return m_hooks.fnSearchHere ? m_hooks.fnSearchHere(item.path.c_str(), item.fd, item.iReplayed) : TRUE;
     bool fInvalid = false;

@@ -53,7 +53,8 @@ public:
     struct Hooks {
         // A file's turn has come (before its rows): panes, counters and the
         // poll the engine makes before it reads. FALSE when the run must stop.
-        std::function<BOOL(const char* pszPath)> fnBeforeFile;
+        // fPoll clear: the run is being stopped, nothing is asked.
+        std::function<BOOL(const char* pszPath, bool fPoll)> fnBeforeFile;
         // The run searches this file itself; FALSE when the run must stop.
         // The first nDone list calls of its engine were made already (the
         // rows of a file committed while it was being read) and are passed
@@ -89,8 +90,10 @@ public:
     bool FCommitting() const { return m_fCommitting; }
     // Commits every item handed so far, waiting for the workers.
     BOOL FDrain();
-    // Stops the workers and drops the items not committed.
-    void Abandon();
+    // Stops the workers and drops the items not committed. With fKeepDone
+    // (the user stopped the run) the finished files at the head are
+    // committed first, so that the rows found so far are listed.
+    void Abandon(bool fKeepDone = false);
 
     // Worker threads running.
     int Threads() const { return (int)m_threads.size(); }
@@ -111,6 +114,8 @@ private:
     // commits those published. FALSE when the run must stop.
     BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
     void WorkerLoop(Worker& w);
+    // Commits the finished items at the head without asking anything.
+    void CommitFinished();
     void SearchItem(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);
     std::unique_ptr<Item> NewItem();
@@ -140,4 +145,6 @@ private:
     bool m_fQuit = false;
     std::atomic<bool> m_fStop{false};
     bool m_fCommitting = false;    // user-interface thread only
+    bool m_fRefused = false;       // a commit was refused: nothing more is listed
+    bool m_fNoPoll = false;        // committing while the run is stopped
 };

@@ -86,7 +86,7 @@ std::string AppTest::Dos(const std::string& rel) {
 void AppTest::DriveDialogs(std::function<int(wxDialog&)> fn) { SetModalDriver(std::move(fn)); }
 
 void AppTest::Search(const std::string& keywordUtf8, const std::string& files, const std::string& areaDos,
-                     bool fSubDir) {
+                     bool fSubDir, bool fArc) {
     DriveDialogs([=](wxDialog& d) -> int {
         auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
         if (!fd) return wxID_CANCEL;
@@ -95,6 +95,11 @@ void AppTest::Search(const std::string& keywordUtf8, const std::string& files, c
         fd->PathCombo()->Insert(FromCp(areaDos), 0);
         fd->PathCombo()->SetSelection(0);
         fd->SubDirCheck()->SetValue(fSubDir);
+        if (fArc) {
+            EXPECT_TRUE(fd->ArcCheck()->IsShown());
+            EXPECT_TRUE(fd->ArcCheck()->IsEnabled());
+            fd->ArcCheck()->SetValue(true);
+        }
         fd->OnOK();
         return fd->GetReturnCode();
     });

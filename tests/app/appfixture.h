@@ -47,9 +47,10 @@ protected:
 
     // Answers every modal dialog with fn until the next call.
     void DriveDialogs(std::function<int(wxDialog&)> fn);
-    // Runs a search through the Find command and idle processing.
+    // Runs a search through the Find command and idle processing; with
+    // fArc inside archives too (the dialog must offer it).
     void Search(const std::string& keywordUtf8, const std::string& files, const std::string& areaDos,
-                bool fSubDir = true);
+                bool fSubDir = true, bool fArc = false);
     // Sends a menu command to the frame.
     void Command(int id);
     // The enable and check state the rules give a command now.

@@ -30,6 +30,9 @@
 #include "archive/filetran.h"
 #include "appfixture.h"
 #include "dialogs/childdlg.h"
+#include "archive/workdir.h"
+#include "platform/codepage.h"
+#include "platform/strtable.h"
 #include "dialogs/filetrad.h"
 #include "dialogs/finddlg.h"
 #include "dialogs/edstrlis.h"
@@ -967,12 +970,12 @@ TEST_F(SettingsTest, ArchiveKindsNeedALoadedLibraryAndKeepTheirValuesWithout) {
     ASSERT_NE(vpFileTransArray, nullptr);
     size_t n = 0;
     const ARCKIND_ROW* kinds = ArchiveKindTable(n);
-    ASSERT_EQ(n, 2u); // LZH and ZIP
+    ASSERT_EQ(n, 5u); // LZH, ZIP, tar, 7z, single compressed files
     for (int loaded = 1; loaded >= 0; --loaded) {
         if (!loaded)
             for (size_t i = 0; i < n; ++i) vpFileTransArray->DllArray().PDll(kinds[i].iExtType)->FreeLib();
-        vpFindOption->fFTLha = 1;
-        vpFindOption->fFTZip = 0;
+        // Only the first kind (LZH) is switched on.
+        for (size_t i = 0; i < n; ++i) vpFindOption->*kinds[i].option = int16_t(i == 0 ? 1 : 0);
         Options([&](COptionDlg& d) {
             ASSERT_EQ(d.SelchangeTab(4), 1);
             wxWindow* p = d.CurrentPage();
@@ -994,6 +997,32 @@ TEST_F(SettingsTest, ArchiveKindsNeedALoadedLibraryAndKeepTheirValuesWithout) {
 } // namespace
 
 namespace {
+
+// The work folder: with none set the page shows the private folder used
+// then; an empty or missing folder is refused with 663 and the page stays.
+TEST_F(SettingsTest, TheWorkFolderShowsTheDefaultAndAnEmptyOrMissingOneIsRefused) {
+    vpFindOption->strFTWorkPath = "";
+    const std::string missing = Dos("nosuch"), existing = Dos("tree");
+    Options([&](COptionDlg& d) {
+        ASSERT_EQ(d.SelchangeTab(4), 1);
+        auto* edit = Ctl<wxTextCtrl>(d.CurrentPage(), CFileTransDlg::IDC_WORKPATH);
+        ASSERT_NE(edit, nullptr);
+        EXPECT_EQ(std::string(edit->GetValue().utf8_str()), Cp932ToUtf8Lossy(DefaultWorkPath().Data()));
+        for (const std::string& bad : {std::string(), missing}) {
+            m_messages.clear();
+            edit->SetValue(FromCp(bad));
+            d.OnOK();
+            EXPECT_FALSE(d.IsEnded()) << bad;
+            EXPECT_EQ(LastMessage(), Cp932ToUtf8Lossy(LoadStringRes(663))) << bad;
+        }
+        m_messages.clear();
+        edit->SetValue(FromCp(existing));
+        d.OnOK();
+        EXPECT_TRUE(d.IsEnded());
+        EXPECT_TRUE(m_messages.empty()) << LastMessage();
+    });
+    EXPECT_STREQ(vpFindOption->strFTWorkPath.c_str(), existing.c_str());
+}
 
 TEST_F(SettingsTest, EnterConfirmsFromEveryPageEscCancelsAndCtrlPageDownSwitches) {
     auto key = [](wxWindow* w, int code, int mods) {

@@ -1,86 +1,75 @@
-// The archiver library bindings and the conversion step: loading only from
-// the library directory, the version check, the patterns offered to archive
-// searches, the kind table, and the admission test that admits nothing.
+// The archive bindings on libarchive: which kinds are usable and offered,
+// the first work directory kept, members listed through the scanner's find
+// record, extraction by name, and the kinds of file names.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include "archive/dfilearc.h"
 #include "archive/filetran.h"
-#include "platform/profile.h"
+#include "arcfixture.h"
 #include "search/findopti.h"
-#include "testutil/testutil.h"
 
-using testutil::TempDir;
-namespace fs = std::filesystem;
+using namespace arctest;
 
 namespace {
 
-std::string FakeLib(int version) {
-    const char* bin = std::getenv("KORVEL_BINARY_DIR");
-    return std::string(bin ? bin : ".") + "/libfakearc" + std::to_string(version) + ".so";
-}
-
-class ArcTest : public testing::Test {
+class ArcTest : public ArcFixture {
 protected:
     void SetUp() override {
-        SetProgramDir(home.path());
-        FlushProfileCache();
-        CDLL::SetLibraryDir(libs.path());
+        ArcFixture::SetUp();
         vpFindOption = new CFindOption;
     }
     void TearDown() override {
+        vpFindOption->m_fSaveAtEnd = FALSE;
         delete vpFindOption;
         vpFindOption = nullptr;
+        ArcFixture::TearDown();
     }
-    void Install(int version, const char* asName) {
-        ASSERT_TRUE(fs::exists(FakeLib(version))) << FakeLib(version);
-        fs::copy_file(FakeLib(version), libs / asName, fs::copy_options::overwrite_existing);
-    }
-    TempDir home, libs;
 };
 
-TEST_F(ArcTest, NoLibraryFilesMeansNothingLoadedAndNoPatterns) {
-    CFileTransArray a;
-    EXPECT_TRUE(a.FInitialize("c:\\work\\"));
-    for (int kind = 0; kind < 4; ++kind) {
-        ASSERT_NE(nullptr, a.DllArray().PDll(kind));
-        EXPECT_FALSE(a.DllArray().PDll(kind)->FLoaded());
-        EXPECT_FALSE(a.DllArray().FActiveAndCheck(kind));
+TEST_F(ArcTest, EveryKindLibarchiveReadsIsUsableButArj) {
+    CDLLArray a;
+    ASSERT_TRUE(a.FInitialize("c:\\work\\"));
+    EXPECT_EQ(EXT_KINDS, a.GetSize());
+    EXPECT_EQ(nullptr, a.PDll(EXT_NONE));
+    EXPECT_EQ(nullptr, a.PDll(EXT_KINDS));
+    for (int kind : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
+        SCOPED_TRACE(kind);
+        ASSERT_NE(nullptr, a.PDll(kind));
+        EXPECT_TRUE(a.PDll(kind)->FLoaded());
+        EXPECT_TRUE(a.FActiveAndCheck(kind));
     }
-    EXPECT_EQ(nullptr, a.DllArray().PDll(4));
-    EXPECT_STREQ("", a.GetSupportArcFileSpec().Data());
+    EXPECT_FALSE(a.PDll(EXT_ARJ)->FLoaded());
+    EXPECT_FALSE(a.FActiveAndCheck(EXT_ARJ));
+    EXPECT_FALSE(a.FActiveAndCheck(EXT_DOC)) << "the document kind has no option";
+    // Released, a binding is usable again through FActiveUpdate.
+    a.PDll(EXT_ZIP)->FreeLib();
+    EXPECT_FALSE(a.FActiveAndCheck(EXT_ZIP));
+    EXPECT_TRUE(a.PDll(EXT_ZIP)->FActiveUpdate());
+    EXPECT_FALSE(a.PDll(EXT_ARJ)->FActiveUpdate());
 }
 
-TEST_F(ArcTest, VersionDecidesWhetherALibraryIsKept) {
-    struct Case {
-        int version;
-        bool kept;
-    };
-    for (const Case c : {Case{44, false}, Case{45, true}}) {
-        SCOPED_TRACE(c.version);
-        Install(c.version, "UNLHA.DUM");
-        CFileTransArray a;
-        a.FInitialize("c:\\work");
-        EXPECT_EQ(c.kept, a.DllArray().PDll(EXT_LZH)->FLoaded() != 0);
-        EXPECT_FALSE(a.DllArray().PDll(EXT_ZIP)->FLoaded()) << "no ZIP library file";
-        EXPECT_STREQ(c.kept ? "*.lzh" : "", a.GetSupportArcFileSpec().Data());
-    }
-}
-
-TEST_F(ArcTest, OfferedKindsFollowTheOptions) {
-    Install(45, "UNLHA.DUM");
-    Install(45, "UNZIP.DUM");
-    Install(45, "UNARJ.DUM"); // ARJ has no entry points and never loads
-    CFileTransArray a;
+TEST_F(ArcTest, OfferedKindsFollowTheirOptions) {
+    CDLLArray a;
     a.FInitialize("c:\\work");
-    EXPECT_STREQ("*.lzh;*.zip", a.GetSupportArcFileSpec().Data());
-    EXPECT_FALSE(a.DllArray().PDll(EXT_ARJ)->FLoaded());
-    vpFindOption->fFTZip = 0;
-    EXPECT_STREQ("*.lzh", a.GetSupportArcFileSpec().Data());
-    vpFindOption->fFTLha = 0;
-    EXPECT_STREQ("", a.GetSupportArcFileSpec().Data());
+    struct Case {
+        int kind;
+        int16_t CFindOption::*opt;
+    };
+    for (const Case c : {Case{EXT_LZH, &CFindOption::fFTLha}, Case{EXT_ZIP, &CFindOption::fFTZip},
+                         Case{EXT_TAR, &CFindOption::fFTTar}, Case{EXT_7Z, &CFindOption::fFT7z},
+                         Case{EXT_COMP, &CFindOption::fFTComp}}) {
+        SCOPED_TRACE(c.kind);
+        EXPECT_TRUE(a.FActiveAndCheck(c.kind));
+        vpFindOption->*c.opt = 0;
+        EXPECT_FALSE(a.FActiveAndCheck(c.kind));
+        EXPECT_FALSE(vpFindOption->GetCheckExtType(c.kind));
+        for (int other : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
+            if (other == c.kind) continue;
+            EXPECT_TRUE(a.FActiveAndCheck(other)) << other;
+        }
+        vpFindOption->*c.opt = 1;
+    }
 }
 
 TEST_F(ArcTest, LaterInitialisationKeepsTheFirstWorkDirectory) {
@@ -88,60 +77,95 @@ TEST_F(ArcTest, LaterInitialisationKeepsTheFirstWorkDirectory) {
     a.FInitialize("c:\\first\\");
     a.FInitialize("c:\\second");
     EXPECT_STREQ("c:\\first", a.DllArray().PDll(EXT_LZH)->m_strWorkPath.Data());
-    EXPECT_EQ(4, a.DllArray().GetSize());
+    EXPECT_STREQ("c:\\first", a.DllArray().PDll(EXT_COMP)->m_strWorkPath.Data());
+    EXPECT_EQ(EXT_KINDS, a.DllArray().GetSize());
 }
 
-TEST_F(ArcTest, LoadedBindingListsMembers) {
-    Install(45, "UNLHA.DUM");
+TEST_F(ArcTest, BindingListsMembersThroughTheFindRecordAndExtractsByName) {
+    const std::string host = Make("a.zip", "zip",
+                                  "{\"name\": \"docs/Read.TXT\", \"data\": \"hello\"},"
+                                  "{\"name\": \"sub\", \"type\": \"dir\"},"
+                                  "{\"name\": \"../bad.txt\", \"data\": \"bad\"},"
+                                  "{\"name\": \"pic.bin\", \"data\": \"0123456789\"}");
     CDLLArc b;
-    ASSERT_TRUE(b.FInitialize(EXT_LZH, "c:\\work", 1));
-    b.m_fileSrc = "c:\\a.lzh";
+    ASSERT_TRUE(b.FInitialize(EXT_ZIP, Dos(root / "work").c_str(), 1));
+    ASSERT_TRUE(b.FSetSrcFile(Dos(host).c_str()));
     ASSERT_TRUE(b.FFirst("*.*", TRUE));
-    EXPECT_EQ("docs\\read.txt", b.m_FindData.name);
+    EXPECT_EQ("docs\\Read.TXT", b.m_FindData.name) << "true case";
     EXPECT_EQ(0x20, b.m_FindData.attrib);
-    EXPECT_EQ(1234u, b.m_FindData.size);
-    EXPECT_EQ(0x2A21, b.m_FindData.wrDate);
-    EXPECT_EQ(0x5000, b.m_FindData.wrTime);
+    EXPECT_EQ(5u, b.m_FindData.size);
+    EXPECT_EQ((44 << 9) | (5 << 5) | 6, b.m_FindData.wrDate);
+    EXPECT_EQ((7 << 11) | (8 << 5) | 5, b.m_FindData.wrTime);
     ASSERT_TRUE(b.FNext());
     EXPECT_EQ("sub", b.m_FindData.name);
     EXPECT_EQ(0x10, b.m_FindData.attrib);
+    ASSERT_TRUE(b.FNext()) << "the unsafe member is passed over";
+    EXPECT_EQ("pic.bin", b.m_FindData.name);
     EXPECT_FALSE(b.FNext());
-    EXPECT_EQ(0u, b.m_hArc);
-    b.FreeLib();
-    EXPECT_FALSE(b.FLoaded());
-    EXPECT_TRUE(b.FActiveUpdate()) << "loads again with the kind and path kept";
+    EXPECT_FALSE(b.FOpen());
+
+    ASSERT_TRUE(b.FFirst("*.txt", TRUE));
+    EXPECT_EQ("docs\\Read.TXT", b.m_FindData.name);
+    EXPECT_FALSE(b.FNext());
+
+    CDString target, arcDir;
+    EXPECT_EQ(0, b.DoTrans("docs\\read.txt", target, arcDir));
+    EXPECT_EQ(Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())), Str(arcDir) + "\\");
+    EXPECT_EQ(Str(arcDir) + "\\docs\\read.txt", Str(target));
+    EXPECT_EQ("hello", testutil::readFile(Extracted(host, "docs/read.txt")));
+    EXPECT_EQ(0, b.DoTrans("docs\\read.txt", target, arcDir)) << "already there";
+    EXPECT_EQ(ARC_END, b.DoTrans("missing.txt", target, arcDir));
+    EXPECT_EQ(ARC_SKIPPED, b.DoTrans("..\\bad.txt", target, arcDir));
+
+    CDLLArc unusable;
+    EXPECT_FALSE(unusable.FInitialize(EXT_ARJ, "c:\\work", 1));
+    EXPECT_EQ(-1, unusable.DoTrans("a", target, arcDir));
+    EXPECT_FALSE(unusable.FSetSrcFile(Dos(host).c_str()));
 }
 
-TEST_F(ArcTest, KindsFromExtensions) {
+TEST_F(ArcTest, KindsFromNames) {
     struct Case {
-        const char* ext;
+        const char* name;
         EXT_TYPE kind;
     };
-    const Case cases[] = {{"lzh", EXT_LZH}, {"ZIP", EXT_ZIP}, {"Arj", EXT_ARJ}, {"doc", EXT_DOC},
-                          {"txt", EXT_NONE}, {"", EXT_NONE},  {"zipper", EXT_NONE}};
-    for (const Case& c : cases) EXPECT_EQ(c.kind, CFileTransArray::ExtFromSzExt(c.ext)) << c.ext;
-}
+    const Case cases[] = {
+        {"a.lzh", EXT_LZH},        {"A.ZIP", EXT_ZIP},         {"c:\\x.y\\a.tar", EXT_TAR},
+        {"a.tar.gz", EXT_TAR},     {"a.TGZ", EXT_TAR},         {"a.tar.bz2", EXT_TAR},
+        {"a.tbz2", EXT_TAR},       {"a.tar.xz", EXT_TAR},      {"a.txz", EXT_TAR},
+        {"a.tar.zst", EXT_TAR},    {"a.tzst", EXT_TAR},        {"a.7z", EXT_7Z},
+        {"a.gz", EXT_COMP},        {"a.txt.BZ2", EXT_COMP},    {"a.xz", EXT_COMP},
+        {"a.zst", EXT_COMP},       {"a.arj", EXT_NONE},        {"a.doc", EXT_NONE},
+        {"a.txt", EXT_NONE},       {"gz", EXT_NONE},           {".gz", EXT_NONE},
+        {"c:\\a.zip\\b.txt", EXT_NONE}, {"a.zipper", EXT_NONE}, {"", EXT_NONE},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.kind, ArcKindOfName(c.name)) << c.name;
+    EXPECT_EQ(EXT_NONE, ArcKindOfName(nullptr));
+    // A name ending in a double-byte character whose trail byte is "z".
+    EXPECT_EQ(EXT_NONE, ArcKindOfName("a.g\x83z"));
 
-TEST_F(ArcTest, EveryFileIsSearchedAsItself) {
-    Install(45, "UNLHA.DUM");
-    CFileTransArray* saved = vpFileTransArray;
-    CFileTransArray a;
-    a.FInitialize("c:\\work");
-    vpFileTransArray = &a;
-    CFileTransForSearch s;
-    TransData td;
-    s.Initialize(td, FALSE, TRUE);
-    for (const char* path : {"c:\\data\\pack.lzh", "c:\\data\\x.zip", "c:\\data\\note.txt"}) {
-        SCOPED_TRACE(path);
-        EXPECT_FALSE(a.FSupportExt(CDFile(path).GetBufferExtention(), 1));
-        CDFile walk(path);
-        td.m_pWalkFile = &walk;
-        ASSERT_TRUE(s.FFirst(td));
-        EXPECT_FALSE(td.m_fConverted);
-        EXPECT_STREQ("c:\\data\\", td.m_file.m_strPath.Data());
-        EXPECT_FALSE(s.FNext(td)) << "one pass per file";
+    // Every kind's patterns find the names of that kind.
+    for (const Case& c : cases) {
+        if (c.kind == EXT_NONE) continue;
+        bool found = false;
+        for (const char* const* p = ArcKindPatterns(c.kind); *p; ++p) {
+            std::string pat = *p + 1; // "*.tar.gz" -> ".tar.gz"
+            std::string name = c.name;
+            for (char& ch : name) ch = (char)std::tolower((unsigned char)ch);
+            found = found || (name.size() > pat.size() && name.compare(name.size() - pat.size(), pat.size(), pat) == 0);
+        }
+        EXPECT_TRUE(found) << c.name;
     }
-    vpFileTransArray = saved;
+    EXPECT_EQ(nullptr, ArcKindPatterns(EXT_ARJ)[0]);
+    EXPECT_EQ(nullptr, ArcKindPatterns(EXT_NONE)[0]);
+    EXPECT_STREQ("*.7z", ArcKindPatterns(EXT_7Z)[0]);
+
+    // The extension table of the conversion step stays as it was.
+    const struct {
+        const char* ext;
+        EXT_TYPE kind;
+    } exts[] = {{"lzh", EXT_LZH}, {"ZIP", EXT_ZIP}, {"Arj", EXT_ARJ}, {"doc", EXT_DOC},
+                {"txt", EXT_NONE}, {"", EXT_NONE},  {"zipper", EXT_NONE}};
+    for (const auto& c : exts) EXPECT_EQ(c.kind, CFileTransArray::ExtFromSzExt(c.ext)) << c.ext;
 }
 
 } // namespace

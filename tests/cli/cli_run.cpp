@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <spawn.h>
 #include <stdexcept>
@@ -96,6 +97,8 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const
     const std::string& registry = DesktopRegistry();
     env.push_back("XDG_DATA_DIRS=" + registry + "/share");
     for (const char* var : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="}) env.push_back(var + registry + "/none");
+    // The default work folder of archive search lies in the test's own tree.
+    env.push_back("XDG_CACHE_HOME=" + registry + "/cache");
     std::vector<char*> envp, args;
     for (auto& s : env) envp.push_back(s.data());
     envp.push_back(nullptr);
@@ -166,6 +169,29 @@ Result RunToFd(const std::vector<std::string>& args, const std::string& home, co
     r.status = Wait(Spawn(argv, home, cwd, "", io / "err", outFd));
     r.err = testutil::readFile(io / "err");
     return r;
+}
+
+time_t FixedTime() {
+    struct tm t {};
+    t.tm_year = 95;
+    t.tm_mon = 6;
+    t.tm_mday = 9;
+    t.tm_hour = 12;
+    t.tm_min = 34;
+    t.tm_sec = 56;
+    t.tm_isdst = -1;
+    return mktime(&t);
+}
+
+void Touch(const std::string& path) {
+    struct timespec ts[2] = {{FixedTime(), 0}, {FixedTime(), 0}};
+    utimensat(AT_FDCWD, path.c_str(), ts, 0);
+}
+
+std::string Dos(const std::string& host) {
+    std::string d = "c:";
+    for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+    return d;
 }
 
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd) {

@@ -1,6 +1,7 @@
 // Runs the built korvel-find with arguments and captures what it prints.
 #pragma once
 #include <string>
+#include <ctime>
 #include <sys/types.h>
 #include <vector>
 
@@ -27,6 +28,13 @@ int Wait(pid_t pid);
 // Waits up to five seconds for a file to hold the text given; false when it
 // never does.
 bool WaitForText(const std::string& file, const std::string& part);
+
+// 1995-07-09 12:34:56 local time, and a file or folder set to it.
+time_t FixedTime();
+void Touch(const std::string& path);
+// The DOS form of a host path under the default drive map c=/, lower case
+// as the rows show it.
+std::string Dos(const std::string& host);
 
 // Runs any program (for the oracle), stdout captured.
 Result RunProgram(const std::vector<std::string>& argv, const std::string& cwd = "");

@@ -17,37 +17,14 @@
 #include "cli/cli_run.h"
 #include "testutil/testutil.h"
 
+using clitest::Dos;
 using clitest::Result;
+using clitest::Touch;
 using testutil::sj;
 using testutil::writeFile;
 
 namespace {
 
-// 1995-07-09 12:34:56 local time.
-time_t FixedTime() {
-    struct tm t {};
-    t.tm_year = 95;
-    t.tm_mon = 6;
-    t.tm_mday = 9;
-    t.tm_hour = 12;
-    t.tm_min = 34;
-    t.tm_sec = 56;
-    t.tm_isdst = -1;
-    return mktime(&t);
-}
-
-void Touch(const std::string& path) {
-    struct timespec ts[2] = {{FixedTime(), 0}, {FixedTime(), 0}};
-    utimensat(AT_FDCWD, path.c_str(), ts, 0);
-}
-
-// The DOS form of a host directory under the default drive map c=/, lower
-// case as the program stores paths.
-std::string Dos(const std::string& host) {
-    std::string d = "c:";
-    for (char c : host) d += c == '/' ? '\\' : (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
-    return d;
-}
 
 class Cli : public ::testing::Test {
 protected:
@@ -230,7 +207,9 @@ TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
     ASSERT_EQ(0, truncate(big.c_str(), (off_t)3 << 30));
     testutil::TempDir io;
     pid_t pid = clitest::Start({"-r", "-d", "list", "hello", m_tree.path()}, m_home.path(), io / "out", io / "err");
-    // Wait until it reads the big file, then press Ctrl-C.
+    // Wait until it reads the big file, then press Ctrl-C (with worker
+    // threads a.txt may be read at the same time: its row printed first).
+    const bool shown = clitest::WaitForText(io / "out", "a.txt [1] hello world");
     bool reading = false;
     for (int i = 0; i < 2000 && !reading; ++i) {
         std::error_code ec;
@@ -241,6 +220,7 @@ TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
     ASSERT_TRUE(reading);
     kill(pid, SIGINT);
     int status = clitest::Wait(pid);
+    EXPECT_TRUE(shown);
     EXPECT_EQ(130, status);
     std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
     EXPECT_NE(std::string::npos, err.find("処理は中断されました")) << err;

@@ -318,6 +318,8 @@ TEST_F(RunTest, ArchivePatternsWithAKeywordSearchTheArchiveBytes) {
     writeFile(root / "w/pack.lzh", std::string("LH5 stored needle bytes\0more", 28));
     writeFile(root / "w/other.lzh", "no match");
     writeFile(root / "w/note.txt", "needle");
+    // LZH archives are not searched inside: they are files like any other.
+    vpFindOption->fFTLha = 0;
     ASSERT_TRUE(Run("needle", "*.lzh", Dos("w/")));
     EXPECT_TRUE(vpcFind->m_fArc) << "archive search is switched on by the patterns";
     EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "pack.lzh", "1: LH5 stored needle bytes"}), Rows());
@@ -711,3 +713,46 @@ TEST_F(RunTest, FileRowsOfAKeywordSearchCarryTheFilesStatus) {
         }
     }
 }
+
+namespace {
+
+// A stop (Esc, Stop) while a member is extracted ends the run there: the
+// member and those after it are not listed, and nothing of it stays, whether
+// it went to memory (smallest work area) or through the work folder.
+TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
+    fs::create_directories(root / "work");
+    fs::create_directories(root / "w");
+    // The conversion objects again, with the work folder of the test.
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    vpFindOption->strFTWorkPath = Dos("work").c_str();
+    CreateConversionObjects();
+    std::string big(12 << 20, '\0');
+    uint32_t x = 1;
+    for (char& c : big) c = char((x = x * 1103515245u + 12345u) >> 24);
+    writeFile(root / "stage/big.bin", big + "\nneedle\n");
+    writeFile(root / "stage/after.txt", "needle\n");
+    const std::string cmd = "cd '" + (root / "stage") + "' && bsdtar -czf '" + (root / "w/a.tar.gz") +
+                            "' big.bin after.txt";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    const std::string extracting = LoadStringRes(664);
+    for (int remain : {0, 2}) {
+        vpFindOption->optFTRemain = (int16_t)remain;
+        bool seen = false;
+        SetPollHook([&] {
+            if (GetPaneText(0).find(extracting) == std::string::npos) return;
+            seen = true;
+            AppCore().m_fFinding = FALSE;
+        });
+        EXPECT_FALSE(Run("needle", "*.tar.gz", Dos("w/")));
+        SetPollHook({});
+        EXPECT_TRUE(seen);
+        for (const std::string& row : Rows()) EXPECT_EQ(std::string::npos, row.find("a.tar.gz;")) << row;
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+            if (e.is_regular_file() && e.path().filename() != "lock") left.push_back(e.path().string());
+        EXPECT_TRUE(left.empty()) << "optFTRemain " << remain << ": " << left.front();
+    }
+}
+
+} // namespace

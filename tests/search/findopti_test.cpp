@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include "archive/workdir.h"
 #include "platform/dosfile.h"
 #include "platform/drivemap.h"
 #include "platform/uihooks.h"
@@ -20,12 +21,8 @@ protected:
         SetScreenSizeHook(nullptr);
         ProfileTest::TearDown();
     }
-    // The temporary directory as the options keep it: no trailing backslash.
-    static std::string TempDirNoSlash() {
-        std::string t = GetTempDirDos();
-        if (t.size() > 3 && t.back() == '\\') t.pop_back();
-        return t;
-    }
+    // The private work folder the options fall back to.
+    static std::string DefaultWork() { return DefaultWorkPath().Data(); }
     int m_screenW = 640;
     int m_screenH = 480;
 };
@@ -57,14 +54,17 @@ TEST_F(FindOptionTest, AnEmptyProfileGivesTheDefaults) {
         {"hight", opt.hight, 360},         {"fFTLha", opt.fFTLha, 1},
         {"fFTZip", opt.fFTZip, 1},         {"optFTRemain", opt.optFTRemain, 0},
         {"iEncoding", opt.iEncoding, 0},   {"iThreads", opt.iThreads, 0},
+        {"iEncoding", opt.iEncoding, 0},   {"fFTTar", opt.fFTTar, 1},
+        {"fFT7z", opt.fFT7z, 1},           {"fFTComp", opt.fFTComp, 1},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.txt;*.ini", "*.wri;*.doc", "*.h;*.c;*.cpp"}));
     EXPECT_EQ(Items(opt.ExeParam), (std::vector<std::string>{"HIDEMARU.EXE /J"}));
     EXPECT_EQ(opt.Editer, "");
     EXPECT_FALSE(opt.strFTWorkPath.IsEmpty());
-    EXPECT_EQ(opt.strFTWorkPath.str(), TempDirNoSlash());
+    EXPECT_EQ(opt.strFTWorkPath.str(), DefaultWork());
     EXPECT_EQ(opt.MetaChars.strings[MC_AND], "&&");
+    EXPECT_EQ(opt.lFTMaxMember, int64_t(1) << 30);
 }
 
 TEST_F(FindOptionTest, ReadSizeIsCorrectedOutsideOneToThirtyKilobytes) {
@@ -162,6 +162,8 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         opt.left = 10; opt.top = 20; opt.width = 300; opt.hight = 200;
         opt.fFTLha = 0; opt.fFTZip = 0; opt.optFTRemain = 2; opt.iEncoding = 1;
         opt.iThreads = 3;
+        opt.fFTTar = 0; opt.fFT7z = 0; opt.fFTComp = 0;
+        opt.lFTMaxMember = int64_t(5) << 32; // past 32 bits
         opt.strFTWorkPath = CString(workDos);
         MetaCharsDataIni2(opt.MetaChars);
     }
@@ -186,12 +188,16 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         {"fFTLha", opt.fFTLha, 0},         {"fFTZip", opt.fFTZip, 0},
         {"optFTRemain", opt.optFTRemain, 2}, {"iEncoding", opt.iEncoding, 1},
         {"iThreads", opt.iThreads, 3},
+        {"fFTTar", opt.fFTTar, 0},         {"fFT7z", opt.fFT7z, 0},
+        {"fFTComp", opt.fFTComp, 0},
     };
     for (const Field& f : fields) EXPECT_EQ(f.value, f.expected) << f.name;
     EXPECT_EQ(Items(opt.FindFileEnt), (std::vector<std::string>{"*.md"}));
     EXPECT_EQ(Items(opt.ExeParam), (std::vector<std::string>{"HIDEMARU.EXE /J", "MIFES.EXE -l"}));
     EXPECT_EQ(opt.Editer, "c:\\tools\\mifes.exe");
     EXPECT_EQ(opt.strFTWorkPath.str(), workDos);
+    EXPECT_EQ(opt.lFTMaxMember, int64_t(5) << 32);
+    EXPECT_EQ(Get("FindOption", "lFTMaxMember"), "21474836480");
     EXPECT_EQ(opt.MetaChars.strings[MC_AND], "AND");
 }
 
@@ -221,7 +227,21 @@ TEST_F(FindOptionTest, ListsEndAtTheFirstGapAndAnEmptyListTakesItsDefaults) {
     EXPECT_EQ(opt.FindFileEnt[0], "*.txt;*.ini");
 }
 
-TEST_F(FindOptionTest, WorkDirectoryFallsBackToTheTemporaryDirectory) {
+TEST_F(FindOptionTest, MemberLimitThatIsNoPositiveNumberTakesTheDefault) {
+    for (const char* text : {"0", "-5", "12abc", "", "99999999999999999999999"}) {
+        SCOPED_TRACE(text);
+        Put("FindOption", "lFTMaxMember", text);
+        CFindOption opt;
+        opt.m_fSaveAtEnd = FALSE;
+        EXPECT_EQ(opt.lFTMaxMember, int64_t(1) << 30);
+    }
+    Put("FindOption", "lFTMaxMember", "1048576");
+    CFindOption opt;
+    opt.m_fSaveAtEnd = FALSE;
+    EXPECT_EQ(opt.lFTMaxMember, 1048576);
+}
+
+TEST_F(FindOptionTest, WorkDirectoryFallsBackToOurPrivateFolder) {
     std::string here;
     ASSERT_TRUE(HostToDos(m_dir.path(), here));
     struct Case {
@@ -230,10 +250,10 @@ TEST_F(FindOptionTest, WorkDirectoryFallsBackToTheTemporaryDirectory) {
         std::string expected;
     } cases[] = {
         {"existing directory", here, here},
-        {"missing directory", here + "\\nowhere", TempDirNoSlash()},
-        {"a file, not a directory", here + "\\KORVEL.INI", TempDirNoSlash()},
-        {"no drive", "\\", TempDirNoSlash()},
-        {"empty", "", TempDirNoSlash()},
+        {"missing directory", here + "\\nowhere", DefaultWork()},
+        {"a file, not a directory", here + "\\KORVEL.INI", DefaultWork()},
+        {"no drive", "\\", DefaultWork()},
+        {"empty", "", DefaultWork()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +293,17 @@ TEST_F(FindOptionTest, ArchiveKindsFollowTheirOptions) {
     opt.fFTZip = 1;
     EXPECT_EQ(opt.GetCheckExtType(0), 0);
     EXPECT_EQ(opt.GetCheckExtType(1), 1);
-    for (int kind : {2, 3, 4, -1}) EXPECT_EQ(opt.GetCheckExtType(kind), 0) << kind;
+    for (int kind : {2, 3, 4, 8, -1}) EXPECT_EQ(opt.GetCheckExtType(kind), 0) << kind;
+    struct Kind {
+        int kind;
+        int16_t CFindOption::*opt;
+    };
+    for (const Kind k : {Kind{5, &CFindOption::fFTTar}, Kind{6, &CFindOption::fFT7z}, Kind{7, &CFindOption::fFTComp}}) {
+        opt.*k.opt = 1;
+        EXPECT_EQ(opt.GetCheckExtType(k.kind), 1) << k.kind;
+        opt.*k.opt = 0;
+        EXPECT_EQ(opt.GetCheckExtType(k.kind), 0) << k.kind;
+    }
 }
 
 TEST_F(FindOptionTest, TheSetInEffectIsTheOptions) {

@@ -1,0 +1,569 @@
+#include "archive/arcread.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "archive/workdir.h"
+#include "platform/codepage.h"
+#include "platform/dostime.h"
+#include "platform/drivemap.h"
+#include "platform/hostpath.h"
+#include "platform/standin.h"
+#include "platform/strtable.h"
+#include "search/findopti.h"
+#include "text/dbcs.h"
+
+namespace {
+
+constexpr uint64_t kDefMaxMember = uint64_t(1) << 30;
+constexpr size_t kReadBlock = 65536;
+// Slack of the ratio test: archive bytes are counted as the decompressor
+// takes them, in pieces of up to this size.
+constexpr uint64_t kRatioSlack = 4096;
+// Headers that fail one after another before the archive counts as unreadable.
+constexpr int kMaxFailedHeaders = 16;
+
+// String ids of the reasons.
+enum : UINT {
+    IDS_ARC_UNSAFE_NAME = 690,
+    IDS_ARC_LINK = 691,
+    IDS_ARC_TOOBIG = 692,
+    IDS_ARC_RATIO = 693,
+    IDS_ARC_ENCRYPTED = 694,
+    IDS_ARC_CORRUPT = 695,
+    IDS_ARC_WRITE = 697,
+    IDS_OPEN_ERROR = 661,
+};
+
+// libarchive converts names to the character set of the calling thread's
+// locale; while it works for us that is UTF-8, for this thread only.
+class CUtf8Locale {
+public:
+    CUtf8Locale() {
+        static locale_t l = [] {
+            locale_t r = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+            if (!r) r = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", (locale_t)0);
+            return r;
+        }();
+        m_old = l ? uselocale(l) : (locale_t)0;
+    }
+    ~CUtf8Locale() {
+        if (m_old) uselocale(m_old);
+    }
+    CUtf8Locale(const CUtf8Locale&) = delete;
+    CUtf8Locale& operator=(const CUtf8Locale&) = delete;
+
+private:
+    locale_t m_old;
+};
+
+// The filters of compressed tar and single compressed files (none that runs
+// an outside program for lack of a library).
+void SupportFilters(struct archive* a) {
+    archive_read_support_filter_gzip(a);
+    archive_read_support_filter_bzip2(a);
+    archive_read_support_filter_xz(a);
+    archive_read_support_filter_lzma(a);
+    archive_read_support_filter_zstd(a);
+    archive_read_support_filter_compress(a);
+}
+
+// Registers the kind's format; true when libarchive reads it.
+bool SupportKind(struct archive* a, EXT_TYPE kind) {
+    int r = ARCHIVE_FATAL;
+    switch (kind) {
+    // ZIP and tar: no character set is named for the names, so libarchive
+    // hands over the bytes of names it has no character set for as they are
+    // (ZIP names without the UTF-8 flag, old tar names), the others in
+    // UTF-8; MemberNameToUtf8 decides. LZH names are CP932 unless their
+    // header says otherwise (libarchive reads UTF-16 and UTF-8 headers).
+    case EXT_LZH:
+        r = archive_read_support_format_lha(a);
+        if (r == ARCHIVE_OK) archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
+        break;
+    case EXT_ZIP: r = archive_read_support_format_zip(a); break;
+    case EXT_TAR:
+        r = archive_read_support_format_tar(a);
+        if (r == ARCHIVE_OK) SupportFilters(a);
+        break;
+    case EXT_7Z: r = archive_read_support_format_7zip(a); break;
+    case EXT_COMP:
+        r = archive_read_support_format_raw(a);
+        if (r == ARCHIVE_OK) r = archive_read_support_filter_gzip(a);
+        if (r == ARCHIVE_OK) SupportFilters(a);
+        break;
+    default: break;
+    }
+    return r == ARCHIVE_OK;
+}
+
+// The single compressed file's member: its name without the extension.
+std::string CompMemberName(const char* pszDos) {
+    const char* name = pszDos;
+    for (const char* p = pszDos; *p; p += MbsCharWidth(p)) {
+        if (*p == '\\' || *p == ':' || *p == '/') name = p + 1;
+        if (!p[1] && MbsCharWidth(p) > 1) break;
+    }
+    std::string s(name);
+    const size_t dot = s.rfind('.');
+    if (dot != std::string::npos && dot > 0) s.resize(dot);
+    else s.clear();
+    return s;
+}
+
+// Characters no DOS name may hold (they would read as wildcards or
+// separators later on), and control characters.
+bool BadNameChar(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("<>:\"|?*", c) != nullptr; }
+
+// A member's path (UTF-8, or raw bytes from an old tar) to the relative
+// UTF-8 path joined by "/": "." and empty parts dropped; false for "..", an
+// absolute path, a drive letter or a character no name may hold. Both "/"
+// and "\\" separate (an ASCII byte in UTF-8 is never part of another
+// character).
+bool SafeRelativePath(const char* psz, std::string& out, bool& fDir) {
+    out.clear();
+    fDir = false;
+    if (!psz || !*psz) return false;
+    if (psz[0] == '/' || psz[0] == '\\') return false;
+    const size_t n = std::strlen(psz);
+    if (n > 4096) return false;
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i;
+        while (j < n && psz[j] != '/' && psz[j] != '\\') ++j;
+        std::string part(psz + i, j - i);
+        if (part == "..") return false;
+        if (!part.empty() && part != ".") {
+            for (unsigned char c : part)
+                if (BadNameChar(c)) return false;
+            if (!out.empty()) out += '/';
+            out += part;
+        }
+        fDir = j < n && j + 1 == n; // a trailing separator names a folder
+        i = j + 1;
+    }
+    return !out.empty();
+}
+
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = (unsigned char)s[i];
+        size_t n;
+        char32_t v;
+        if (c < 0x80) { ++i; continue; }
+        if (c >= 0xC2 && c <= 0xDF) n = 1, v = c & 0x1F;
+        else if (c >= 0xE0 && c <= 0xEF) n = 2, v = c & 0x0F;
+        else if (c >= 0xF0 && c <= 0xF4) n = 3, v = c & 0x07;
+        else return false;
+        if (i + n >= s.size()) return false;
+        for (size_t k = 1; k <= n; ++k) {
+            const unsigned char t = (unsigned char)s[i + k];
+            if ((t & 0xC0) != 0x80) return false;
+            v = (v << 6) | (t & 0x3F);
+        }
+        if ((n == 2 && v < 0x800) || (n == 3 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
+            return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// A member name's bytes to UTF-8. Names that are UTF-8 are taken so (a ZIP
+// name with the UTF-8 flag, pax and 7z names, and names that only read as
+// UTF-8); others are CP932 (ZIP names without the flag, Japanese LZH and
+// tar); bytes that are neither stay as they are and take stand-in codes
+// later. A CP932 name is rarely also valid UTF-8: its kanji and kana bytes
+// 0x80-0xBF would each need a UTF-8 lead byte before them.
+std::string MemberNameToUtf8(const char* psz) {
+    std::string raw(psz), utf8;
+    if (IsUtf8(raw)) return raw;
+    if (Cp932ToUtf8(raw, utf8)) return utf8;
+    return raw;
+}
+
+// UTF-8 (or raw host bytes) to CP932, with stand-in codes for characters
+// without a CP932 form and for bytes that are no UTF-8.
+bool NameToCp932(const std::string& in, std::string& out) {
+    if (Utf8ToCp932(in, out)) return true;
+    const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
+    return table && Utf8ToCp932Standin(in, out, *table, true, true);
+}
+
+// Splits a CP932 path at backslashes (a trail byte 0x5C is no separator).
+std::vector<std::string> SplitDos(const char* psz) {
+    std::vector<std::string> parts(1);
+    for (const char* p = psz; *p;) {
+        const int w = (p[1] && IsDBCSLeadByte((BYTE)*p)) ? 2 : 1;
+        if (w == 1 && *p == '\\') parts.emplace_back();
+        else parts.back().append(p, (size_t)w);
+        p += w;
+    }
+    return parts;
+}
+
+std::atomic<unsigned> g_nTemp{0};
+
+class CFd {
+public:
+    explicit CFd(int fd = -1) : m_fd(fd) {}
+    ~CFd() {
+        if (m_fd >= 0) close(m_fd);
+    }
+    CFd(const CFd&) = delete;
+    CFd& operator=(const CFd&) = delete;
+    void Reset(int fd) {
+        if (m_fd >= 0) close(m_fd);
+        m_fd = fd;
+    }
+    int Get() const { return m_fd; }
+    // Closes now; false when the close failed (a write that did not land).
+    bool Close() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool ArcKindReadable(EXT_TYPE kind) {
+    struct archive* a = archive_read_new();
+    if (!a) return false;
+    const bool ok = SupportKind(a, kind);
+    archive_read_free(a);
+    return ok;
+}
+
+// ---------------------------------------------------------------- CArcReader
+
+CArcReader::~CArcReader() { Close(); }
+
+void CArcReader::Close() {
+    if (m_a) {
+        CUtf8Locale loc;
+        archive_read_free(m_a);
+    }
+    m_a = nullptr;
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    m_fDead = false;
+    m_fPending = false;
+    m_fCurrent = false;
+    m_fExtracted = false;
+    m_nHeaders = 0;
+    m_nFailedInARow = 0;
+}
+
+ARC_RESULT CArcReader::Refuse(ARC_RESULT r, UINT id, const char*) {
+    const char* p = LoadStringRes(id);
+    m_strReason = p ? p : "";
+    m_skip = r;
+    return r;
+}
+
+bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
+    Close();
+    m_strReason.clear();
+    m_skip = ARC_OK;
+    m_kind = kind;
+    if (m_cbMax == 0) {
+        m_cbMax = vpFindOption && vpFindOption->lFTMaxMember > 0 ? (uint64_t)vpFindOption->lFTMaxMember
+                                                                 : kDefMaxMember;
+    }
+    std::string host;
+    if (!pszDosPath || !DosToHost(pszDosPath, host)) {
+        Refuse(ARC_IOERR, IDS_OPEN_ERROR);
+        return false;
+    }
+    m_fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        Refuse(ARC_IOERR, IDS_OPEN_ERROR);
+        Close();
+        return false;
+    }
+    fcntl(m_fd, F_SETFL, fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+    m_cbFile = (uint64_t)st.st_size;
+    m_cbTotal = 0;
+    if (kind == EXT_COMP) {
+        m_compName = CompMemberName(pszDosPath);
+        if (m_compName.empty()) {
+            Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
+            Close();
+            return false;
+        }
+    }
+    CUtf8Locale loc;
+    m_a = archive_read_new();
+    if (!m_a || !SupportKind(m_a, kind) || archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
+        // A "compressed file" that is not compressed is no file of the kind.
+        (kind == EXT_COMP && archive_filter_count(m_a) < 2)) {
+        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        Close();
+        return false;
+    }
+    // The first header tells whether this is an archive of the kind at all.
+    m_pendingResult = ReadHeader(m_pending);
+    if (m_pendingResult == ARC_CORRUPT && m_nHeaders <= 1) {
+        Close();
+        return false;
+    }
+    m_fPending = true;
+    return true;
+}
+
+ARC_RESULT CArcReader::Next(ArcMember& m) {
+    if (m_fPending) {
+        // Read by Open: its state (current member, reason) is still set.
+        m_fPending = false;
+        m = m_pending;
+        return m_pendingResult;
+    }
+    m = ArcMember();
+    m_fCurrent = false;
+    m_fExtracted = false;
+    m_strReason.clear();
+    m_skip = ARC_OK;
+    if (!m_a || m_fDead) return ARC_END;
+    CUtf8Locale loc;
+    return ReadHeader(m);
+}
+
+ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
+    struct archive_entry* e = nullptr;
+    int r;
+    int retries = 0;
+    do {
+        r = archive_read_next_header(m_a, &e);
+    } while (r == ARCHIVE_RETRY && ++retries < 3);
+    if (r == ARCHIVE_EOF) {
+        m_fDead = true;
+        return ARC_END;
+    }
+    // A single compressed file has one member; anything more is not read.
+    if (m_kind == EXT_COMP && m_nHeaders > 0) {
+        m_fDead = true;
+        return ARC_END;
+    }
+    ++m_nHeaders;
+    if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY || !e) {
+        m_fDead = true;
+        const char* err = archive_error_string(m_a);
+        const bool fEncrypted = err && std::strstr(err, "ncrypt");
+        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
+        return ARC_CORRUPT;
+    }
+    if (r == ARCHIVE_FAILED) {
+        // This member cannot be read; libarchive may read on past it.
+        if (++m_nFailedInARow >= kMaxFailedHeaders) {
+            m_fDead = true;
+            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        }
+        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        return ARC_SKIPPED;
+    }
+    m_nFailedInARow = 0;
+
+    // The name.
+    std::string rel;
+    bool fDirByName = false;
+    bool fNameOk;
+    if (m_kind == EXT_COMP) {
+        rel = m_compName; // CP932 already, a plain file name
+        fNameOk = true;
+    } else {
+        const char* psz = archive_entry_pathname(e);
+        fNameOk = psz && SafeRelativePath(MemberNameToUtf8(psz).c_str(), rel, fDirByName) &&
+                  NameToCp932(std::string(rel), rel);
+    }
+    if (!fNameOk && m_kind != EXT_COMP) {
+        // The refused name as it reads, for the log line.
+        const char* psz = archive_entry_pathname(e);
+        if (!psz || !NameToCp932(MemberNameToUtf8(psz), rel)) rel.clear();
+    }
+    for (char& c : rel)
+        if (c == '/') c = '\\';
+    m.name = rel.c_str();
+    const mode_t type = archive_entry_filetype(e);
+    m.fDir = type == AE_IFDIR || (type == 0 && fDirByName);
+    m.size = archive_entry_size_is_set(e) && archive_entry_size(e) > 0 ? (uint64_t)archive_entry_size(e) : 0;
+    m_fSizeKnown = archive_entry_size_is_set(e) != 0;
+    m_cbHeaderSize = m.size;
+    m_mtime = archive_entry_mtime_is_set(e) ? (int64_t)archive_entry_mtime(e) : 0;
+    if (m_mtime) TimeToDosDateTime((time_t)m_mtime, m.wDate, m.wTime);
+    m.attr = m.fDir ? 0x10 : 0x20;
+    if (m_kind != EXT_COMP && !(archive_entry_perm(e) & 0200) && archive_entry_perm(e) != 0) m.attr |= 0x01;
+    m_fCurrentDir = m.fDir;
+
+    if (!fNameOk) return Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
+    if (archive_entry_hardlink(e) || archive_entry_symlink(e) ||
+        (type != AE_IFREG && type != AE_IFDIR && type != 0))
+        return Refuse(ARC_SKIPPED, IDS_ARC_LINK);
+    if (archive_entry_is_encrypted(e)) {
+        Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
+        return ARC_SKIPPED;
+    }
+    if (!m.fDir && m.size > m_cbMax) {
+        Refuse(ARC_TOOBIG, IDS_ARC_TOOBIG);
+        return ARC_SKIPPED;
+    }
+    m_cbRawAtHeader = archive_filter_bytes(m_a, -1);
+    m_fCurrent = true;
+    return ARC_OK;
+}
+
+ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, uint64_t& cbLen) {
+    cbLen = 0;
+    for (;;) {
+        if (fStop && fStop()) return ARC_STOPPED;
+        const void* buf = nullptr;
+        size_t len = 0;
+        la_int64_t off = 0;
+        const int r = archive_read_data_block(m_a, &buf, &len, &off);
+        if (r == ARCHIVE_EOF) return ARC_OK;
+        // A warning on data is a check sum that failed, or data cut short:
+        // the member is not taken as complete.
+        if (r < ARCHIVE_OK) {
+            if (r == ARCHIVE_FATAL) m_fDead = true;
+            // A member whose data needs a password the reader does not have.
+            const char* err = archive_error_string(m_a);
+            if (err && (std::strstr(err, "ncrypt") || std::strstr(err, "assphrase")))
+                return Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
+            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        }
+        if (off < 0 || (uint64_t)off > m_cbMax || len > m_cbMax - (uint64_t)off) {
+            m_fDead = m_kind == EXT_COMP; // one member: nothing follows
+            return Refuse(ARC_TOOBIG, IDS_ARC_TOOBIG);
+        }
+        const uint64_t end = (uint64_t)off + len;
+        for (size_t done = 0; done < len;) {
+            const ssize_t w = pwrite(fdTmp, static_cast<const char*>(buf) + done, len - done, off + (off_t)done);
+            if (w <= 0) {
+                if (w < 0 && errno == EINTR) continue;
+                return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+            }
+            done += (size_t)w;
+        }
+        cbLen = std::max(cbLen, end);
+        if (m_cbTotal + cbLen > kRatioFloor && (m_cbTotal + cbLen - kRatioFloor) / kMaxRatio > m_cbFile)
+            return Refuse(ARC_RATIO, IDS_ARC_RATIO);
+        if (cbLen > kRatioFloor) {
+            const int64_t raw = archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
+            const uint64_t used = raw > 0 ? (uint64_t)raw : 0;
+            if (cbLen / kMaxRatio > used + kRatioSlack) return Refuse(ARC_RATIO, IDS_ARC_RATIO);
+        }
+    }
+}
+
+ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::function<bool()>& fStop) {
+    if (!m_a) return Refuse(ARC_END, 0);
+    if (!m_fCurrent) return m_skip != ARC_OK ? m_skip : Refuse(ARC_END, 0);
+    CWorkDir& wd = CWorkDir::Get();
+    const CDString& base = wd.BaseDos();
+    const size_t nBase = (size_t)base.GetLength();
+    // The target lies below the base: the archive folder, then the member.
+    if (!wd.Ready() || !pszDosTarget || std::strlen(pszDosTarget) <= nBase + 1 ||
+        !SameNameNoCase(std::string(pszDosTarget, nBase), base.Data()) || pszDosTarget[nBase] != '\\')
+        return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    std::vector<std::string> parts = SplitDos(pszDosTarget + nBase + 1);
+    if (!parts.empty() && parts.back().empty()) parts.pop_back(); // a folder's trailing backslash
+    if (parts.size() < 2) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    std::vector<std::string> host(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (parts[i].empty() || parts[i] == "." || parts[i] == ".." || !Cp932ToHostName(parts[i], host[i]) ||
+            host[i].find('/') != std::string::npos || host[i] == "." || host[i] == "..")
+            return Refuse(ARC_IOERR, IDS_ARC_UNSAFE_NAME);
+    }
+    // The folders, made as needed, each opened without following a link.
+    CFd dir(dup(wd.BaseFd()));
+    const size_t nDirs = m_fCurrentDir ? host.size() : host.size() - 1;
+    for (size_t i = 0; i < nDirs; ++i) {
+        const int fd = OpenOwnDirAt(dir.Get(), host[i].c_str(), true);
+        if (fd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+        dir.Reset(fd);
+    }
+    if (m_fCurrentDir) return ARC_OK;
+    const std::string& leaf = host.back();
+    struct stat st;
+    if (fstatat(dir.Get(), leaf.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISREG(st.st_mode)) return ARC_OK; // renamed into place earlier: complete
+        return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    }
+    if (m_fExtracted) return Refuse(ARC_IOERR, IDS_ARC_WRITE); // its data was read already
+
+    const int procFd = wd.ProcessFd();
+    if (procFd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    const std::string tmp = "x-" + std::to_string(g_nTemp++);
+    CFd out(openat(procFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (out.Get() < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    m_fExtracted = true;
+    uint64_t cbLen = 0;
+    ARC_RESULT r;
+    {
+        CUtf8Locale loc;
+        r = CopyData(out.Get(), fStop, cbLen);
+    }
+    if (r == ARC_OK && m_fSizeKnown && m_cbHeaderSize > cbLen && ftruncate(out.Get(), (off_t)m_cbHeaderSize) != 0)
+        r = Refuse(ARC_IOERR, IDS_ARC_WRITE); // a sparse member's last hole
+    if (r == ARC_OK && m_mtime) {
+        const struct timespec times[2] = {{(time_t)m_mtime, 0}, {(time_t)m_mtime, 0}};
+        futimens(out.Get(), times);
+    }
+    if (r == ARC_OK && !out.Close()) r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (r == ARC_OK) m_cbTotal += cbLen;
+    if (r == ARC_OK && renameat(procFd, tmp.c_str(), dir.Get(), leaf.c_str()) != 0)
+        r = Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (r != ARC_OK) unlinkat(procFd, tmp.c_str(), 0);
+    return r;
+}
+
+ARC_RESULT CArcReader::ExtractCurrentToFd(int fd, const std::function<bool()>& fStop) {
+    if (!m_a) return Refuse(ARC_END, 0);
+    if (!m_fCurrent) return m_skip != ARC_OK ? m_skip : Refuse(ARC_END, 0);
+    if (m_fCurrentDir || m_fExtracted || fd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    m_fExtracted = true;
+    uint64_t cbLen = 0;
+    ARC_RESULT r;
+    {
+        CUtf8Locale loc;
+        r = CopyData(fd, fStop, cbLen);
+    }
+    if (r == ARC_OK && m_fSizeKnown && m_cbHeaderSize > cbLen && ftruncate(fd, (off_t)m_cbHeaderSize) != 0)
+        r = Refuse(ARC_IOERR, IDS_ARC_WRITE); // a sparse member's last hole
+    return r;
+}
+
+ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName,
+                            const char* pszDosTarget, std::string* pReason) {
+    CArcReader rd;
+    ARC_RESULT r = ARC_END;
+    if (!rd.Open(pszDosArchive, kind)) {
+        r = rd.SkipResult() == ARC_OK ? ARC_CORRUPT : rd.SkipResult();
+    } else {
+        ArcMember m;
+        for (;;) {
+            const ARC_RESULT n = rd.Next(m);
+            if (n == ARC_END || n == ARC_CORRUPT) {
+                r = n;
+                break;
+            }
+            if (m.name.IsEmpty() || MbsICmp(m.name.Data(), pszMemberName ? pszMemberName : "") != 0) continue;
+            r = n == ARC_OK ? rd.ExtractCurrent(pszDosTarget) : rd.SkipResult();
+            break;
+        }
+    }
+    if (pReason) *pReason = rd.Reason();
+    return r;
+}
