@@ -1,0 +1,248 @@
+// The search on worker threads against the search on one thread: on
+// generated trees (nested folders, empty and large files, every encoding,
+// bytes that decode as nothing, archives, files that cannot be read), -j 1
+// and -j N print the same bytes, the same messages and the same exit status
+// for plain, logic, folding and names-only searches, with the hit-line limit
+// and the table limit reached and not. A run interrupted at any moment prints
+// complete rows that begin the one-thread rows, with counters that match
+// them; a tree that changes while it is searched ends a run cleanly.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "testutil/testutil.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kWords[] = {"検索", "表示", "ソフト", "ﾃｽﾄ", "ＡＢＣ", "abc", "ABC", "needle", "能力", "c:\\work",
+                              "x", "ア", "全角", "半角", "yen"};
+
+struct Encoding {
+    const char* iconv;
+    const char* mark;
+};
+const Encoding kEncodings[] = {{"CP932", ""},        {"UTF-8", ""},       {"UTF-8", "\xEF\xBB\xBF"},
+                               {"UTF-16LE", "\xFF\xFE"}, {"UTF-16BE", "\xFE\xFF"}, {"EUC-JP", ""},
+                               {"ISO-2022-JP-3", ""}};
+
+class Threads : public ::testing::Test {
+protected:
+    // A tree from a seed: folders three deep, text in every encoding, some
+    // files empty, some long (past several read blocks, many hits), some
+    // with broken bytes, archives of a few of them, and (when the tests do
+    // not run as root, which reads everything) files nobody may read.
+    void Generate(unsigned seed, int nFiles) {
+        std::mt19937 rnd(seed);
+        auto pick = [&](int n) { return (int)(rnd() % (unsigned)n); };
+        const int nWords = (int)(sizeof kWords / sizeof *kWords);
+        for (int f = 0; f < nFiles; ++f) {
+            std::string dir = "d" + std::to_string(pick(4));
+            if (pick(3)) dir += "/s" + std::to_string(pick(4));
+            if (pick(4) == 0) dir += "/t" + std::to_string(pick(2));
+            const std::string path = m_tree / (dir + "/f" + std::to_string(f) + (pick(5) ? ".txt" : ".doc"));
+            std::string text;
+            const int kind = pick(20);
+            const int lines = kind == 0 ? 0 : kind == 1 ? 3000 + pick(3000) : 1 + pick(15);
+            for (int l = 0; l < lines; ++l) {
+                const int words = pick(7);
+                for (int w = 0; w < words; ++w) {
+                    if (w) text += pick(4) ? " " : "";
+                    text += kWords[pick(nWords)];
+                }
+                text += pick(3) ? "\n" : "\r\n";
+            }
+            const Encoding& e = kEncodings[pick((int)(sizeof kEncodings / sizeof *kEncodings))];
+            std::string bytes;
+            if (!testutil::iconvText(e.iconv, "UTF-8", text, bytes)) bytes = testutil::sj(text);
+            bytes = e.mark + bytes;
+            if (kind == 2 && !bytes.empty()) bytes[bytes.size() / 2] = '\x80'; // decodes as nothing
+            testutil::writeFile(path, bytes);
+            if (kind == 3 && geteuid() != 0) chmod(path.c_str(), 0);
+        }
+        // Archives of a few folders' files.
+        for (int a = 0; a < 3; ++a) {
+            const std::string src = m_tree / ("d" + std::to_string(a));
+            if (!fs::exists(src)) continue;
+            const std::string out = m_tree / ("d" + std::to_string(a) + "/pack" + std::to_string(a) +
+                                              (a == 0 ? ".zip" : a == 1 ? ".tar.gz" : ".tar"));
+            const std::string cmd = "cd '" + src + "' && bsdtar " + (a == 0 ? "--format zip " : a == 1 ? "-z " : "") +
+                                    "-cf '" + out + ".tmp' $(ls | grep -v / | head -5) 2>/dev/null && mv '" + out +
+                                    ".tmp' '" + out + "'";
+            (void)!system(cmd.c_str());
+        }
+    }
+
+    clitest::Result Find(int jobs, std::vector<std::string> args) {
+        std::vector<std::string> all = {"-j", std::to_string(jobs), "-r", "--profile", m_home.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(m_tree.path());
+        return clitest::Run(all, m_home.path());
+    }
+
+    // Every search of the table on -j 1 and on the other counts.
+    void ExpectSameOnEveryCount(const std::vector<std::vector<std::string>>& searches) {
+        for (const auto& args : searches) {
+            std::string what;
+            for (const auto& a : args) what += a + " ";
+            SCOPED_TRACE(what);
+            const clitest::Result one = Find(1, args);
+            ASSERT_LT(one.status, 128) << one.err;
+            for (const int jobs : {2, 3, 8}) {
+                SCOPED_TRACE(jobs);
+                const clitest::Result many = Find(jobs, args);
+                EXPECT_EQ(one.status, many.status);
+                EXPECT_EQ(one.out, many.out);
+                EXPECT_EQ(one.err, many.err);
+            }
+        }
+    }
+
+    testutil::TempDir m_home, m_tree;
+};
+
+const std::vector<std::vector<std::string>>& Searches() {
+    static const std::vector<std::vector<std::string>> v = {
+        {"--max-lines", "32767", "検索"},
+        {"-d", "list", "--lines", "--max-lines", "32767", "needle"},
+        {"--offsets", "--max-lines", "40", "表示"},                       // the line limit reached
+        {"-e", "--max-lines", "32767", "検索 & !ソフト"},                   // logic: rows dropped by the verdict
+        {"-e", "--max-lines", "32767", "(abc | ﾃｽﾄ) ^ 能力"},
+        {"-i", "--ignore-width", "--ignore-space", "--max-lines", "32767", "abc全角"}, // folding
+        {"-a", "--max-lines", "32767", "ソフト"},                           // inside the archives
+        {"-t", "*.doc", "--max-lines", "32767", "x"},
+        {"--names-only", "-t", "*.txt"},
+        {"--max-lines", "32767", "no such words here"},
+    };
+    return v;
+}
+
+TEST_F(Threads, GeneratedTreesGiveTheOneThreadOutputOnEveryCount) {
+    for (const unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        fs::remove_all(m_tree.path());
+        fs::create_directories(m_tree.path());
+        Generate(seed, 160);
+        ExpectSameOnEveryCount(Searches());
+    }
+}
+
+TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
+    // More hit lines than the table's 3,328 rows, in many files.
+    for (int f = 0; f < 40; ++f) {
+        std::string text;
+        for (int l = 0; l < 120; ++l) text += "検索 line " + std::to_string(l) + "\n";
+        testutil::writeFile(m_tree / ("d" + std::to_string(f % 3) + "/f" + std::to_string(f) + ".txt"),
+                            testutil::sj(text));
+    }
+    const clitest::Result one = Find(1, {"--max-lines", "32767", "検索"});
+    ASSERT_NE(std::string::npos, one.err.find("リスト")) << "the table limit was not reached: " << one.err;
+    ExpectSameOnEveryCount({{"--max-lines", "32767", "検索"}, {"-e", "--max-lines", "32767", "検索 & line"}});
+}
+
+// The counts of a tree display's rows: path rows, file rows, hit lines.
+struct Counts {
+    int paths = 0, files = 0, lines = 0;
+};
+
+Counts CountRows(const std::string& out) {
+    Counts c;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t nl = out.find('\n', at);
+        if (nl == std::string::npos) break; // an unfinished row is no row
+        const std::string row = out.substr(at, nl - at);
+        if (row.rfind("    ", 0) == 0) ++c.lines;
+        else if (row.rfind("  ", 0) == 0) ++c.files;
+        else if (!row.empty()) ++c.paths;
+        at = nl + 1;
+    }
+    return c;
+}
+
+// "N paths - N files - N lines" from the ending message.
+bool EndCounts(const std::string& err, Counts& c) {
+    const size_t at = err.rfind(" paths - ");
+    if (at == std::string::npos) return false;
+    size_t start = at;
+    while (start > 0 && err[start - 1] >= '0' && err[start - 1] <= '9') --start;
+    return std::sscanf(err.c_str() + start, "%d paths - %d files - %d lines", &c.paths, &c.files, &c.lines) == 3;
+}
+
+TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
+    Generate(7, 240);
+    const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
+    const clitest::Result one = Find(1, args);
+    ASSERT_EQ(0, one.status) << one.err;
+    testutil::TempDir io;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back(m_tree.path());
+        const pid_t pid = clitest::Start(all, m_home.path(), io / "out", io / "err");
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + 1500 * i));
+        kill(pid, SIGINT);
+        const int status = clitest::Wait(pid);
+        const std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
+        ASSERT_TRUE(status == 0 || status == 130) << status << err;
+        EXPECT_EQ(0u, one.out.find(out)) << "not a prefix of the one-thread rows:\n" << out;
+        EXPECT_EQ('\n', out.empty() ? '\n' : out.back());
+        Counts printed = CountRows(out), ended;
+        if (status == 130 && EndCounts(err, ended)) {
+            EXPECT_EQ(printed.paths, ended.paths);
+            EXPECT_EQ(printed.files, ended.files);
+            EXPECT_EQ(printed.lines, ended.lines);
+        }
+    }
+}
+
+TEST_F(Threads, ATreeThatChangesDuringTheRunEndsItCleanly) {
+    Generate(11, 200);
+    std::atomic<bool> done{false};
+    // Files appear, vanish and grow while the searches run.
+    std::thread changer([&] {
+        std::mt19937 rnd(5);
+        for (int n = 0; !done; ++n) {
+            const std::string p = m_tree / ("d" + std::to_string(rnd() % 4) + "/new" + std::to_string(rnd() % 30) + ".txt");
+            switch (rnd() % 3) {
+            case 0: testutil::writeFile(p, "zzchange new " + std::to_string(n) + "\n"); break;
+            case 1: std::remove(p.c_str()); break;
+            default: {
+                FILE* f = std::fopen(p.c_str(), "ab");
+                if (f) {
+                    std::fputs("zzchange more\n", f);
+                    std::fclose(f);
+                }
+            }
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    for (const int jobs : {1, 8, 8, 8}) {
+        SCOPED_TRACE(jobs);
+        const clitest::Result r = Find(jobs, {"-d", "tree", "--max-lines", "32767", "zzchange"});
+        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status << r.err;
+        Counts printed = CountRows(r.out), ended;
+        ASSERT_TRUE(EndCounts(r.err, ended)) << r.err;
+        EXPECT_EQ(printed.paths, ended.paths);
+        EXPECT_EQ(printed.files, ended.files);
+        EXPECT_EQ(printed.lines, ended.lines);
+    }
+    done = true;
+    changer.join();
+}
+
+} // namespace
