@@ -18,6 +18,9 @@ namespace {
 constexpr size_t kRecordBudget = 32u << 20;
 constexpr size_t kRecordMin = 256u << 10;
 constexpr size_t kWindowMax = 64;
+// Items handed over before an idle worker is woken: a wake-up costs more
+// than a small file's search.
+constexpr size_t kWakeBatch = 8;
 
 // What the engine reported, one call each.
 enum class OpKind : uint8_t { File, Hit, Verdict, DeleteLast };
@@ -260,11 +263,13 @@ BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
     item->fShareAsked = item->fShared = false;
     item->iReplayed = 0;
     item->fBegun = false;
+    bool fWake;
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(std::move(item));
+        fWake = m_nIdle > 0 && (m_items.size() - m_iClaim >= kWakeBatch || m_items.size() >= m_nWindow);
     }
-    m_cvWork.notify_one();
+    if (fWake) m_cvWork.notify_one();
     return FCommit(m_nWindow);
 }
 
@@ -309,10 +314,12 @@ void CSearchPool::Abandon(bool fKeepDone) {
     {
         std::unique_lock<std::mutex> lk(m_lock);
         // Workers stop at their next block or hit; their items are dropped.
+        m_fUiWaiting = true;
         m_cvDone.wait(lk, [&] {
             return std::none_of(m_items.begin(), m_items.end(),
                                 [](const std::unique_ptr<Item>& p) { return p->state == State::Working; });
         });
+        m_fUiWaiting = false;
         dropped.swap(m_items);
         m_iClaim = 0;
     }
@@ -339,7 +346,10 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
                 // The head holds the run up: wait for it a slice at a time,
                 // so that the user is heard meanwhile, and list the rows it
                 // has found so far.
+                if (m_nIdle > 0) m_cvWork.notify_all();
+                m_fUiWaiting = true;
                 m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
+                m_fUiWaiting = false;
                 if (h.state != State::Done) {
                     if (!FCommitPart(h, lk)) return FALSE;
                     lk.unlock();
@@ -462,20 +472,25 @@ void CSearchPool::WorkerLoop(Worker& w) {
         Item* item = nullptr;
         {
             std::unique_lock<std::mutex> lk(m_lock);
-            m_cvWork.wait(lk, [&] {
+            for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
-                return m_fQuit || m_iClaim < m_items.size();
-            });
+                if (m_fQuit || m_iClaim < m_items.size()) break;
+                ++m_nIdle;
+                m_cvWork.wait(lk);
+                --m_nIdle;
+            }
             if (m_fQuit) return;
             item = m_items[m_iClaim++].get();
             item->state = State::Working;
         }
         if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
+        bool fWake;
         {
             std::lock_guard<std::mutex> g(m_lock);
             item->state = State::Done;
+            fWake = m_fUiWaiting;
         }
-        m_cvDone.notify_all();
+        if (fWake) m_cvDone.notify_one();
     }
 }
 

@@ -143,6 +143,8 @@ private:
     size_t m_iClaim = 0;           // index in m_items of the next item to claim
     std::vector<std::unique_ptr<Item>> m_free;
     bool m_fQuit = false;
+    int m_nIdle = 0;               // workers waiting for items
+    bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};
     bool m_fCommitting = false;    // user-interface thread only
     bool m_fRefused = false;       // a commit was refused: nothing more is listed
