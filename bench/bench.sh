@@ -11,6 +11,8 @@ scripts/build release
 [ -d bench/corpus ] || python3 bench/make_corpus.py bench/corpus --mb 260 --files 12000
 [ -d bench/corpus-utf8 ] && [ -d bench/corpus-eucjp ] || python3 bench/make_corpus.py --copies bench/corpus
 python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
+# How the time grows with the worker threads (-j 1, 2, 4, 8, all cores).
+python3 bench/threads.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
 # The converters alone, appended as their own section.
 {
   echo

@@ -187,8 +187,9 @@ struct DirListing {
 };
 
 bool findNoCase(const std::string& dir, const std::string& name, std::string& real) {
-    static DirListing cache[8];
-    static unsigned next = 0;
+    // One cache a thread: the search's workers resolve names too.
+    static thread_local DirListing cache[8];
+    static thread_local unsigned next = 0;
     struct stat st;
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     DirListing* hit = nullptr;
