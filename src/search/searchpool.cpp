@@ -21,8 +21,6 @@ constexpr size_t kWindowMax = 64;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
-// Looks for new files before a worker sleeps.
-constexpr int kSpins = 4;
 
 // What the engine reported, one call each.
 enum class OpKind : uint8_t { File, Hit, Verdict, DeleteLast };
@@ -269,7 +267,6 @@ BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(std::move(item));
-        m_nPushed.fetch_add(1, std::memory_order_relaxed);
         fWake = m_nIdle > 0 && (m_items.size() - m_iClaim >= kWakeBatch || m_items.size() >= m_nWindow);
     }
     if (fWake) m_cvWork.notify_one();
@@ -475,20 +472,9 @@ void CSearchPool::WorkerLoop(Worker& w) {
         Item* item = nullptr;
         {
             std::unique_lock<std::mutex> lk(m_lock);
-            for (int spins = 0;; ++spins) {
+            for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
                 if (m_fQuit || m_iClaim < m_items.size()) break;
-                if (spins < kSpins) {
-                    // The walk hands files over steadily: look again shortly
-                    // rather than sleep and be woken (a wake-up costs the
-                    // walk's thread more than the look costs this one).
-                    const size_t pushed = m_nPushed.load(std::memory_order_relaxed);
-                    lk.unlock();
-                    for (int i = 0; i < 200 && m_nPushed.load(std::memory_order_relaxed) == pushed; ++i)
-                        std::this_thread::yield();
-                    lk.lock();
-                    continue;
-                }
                 ++m_nIdle;
                 m_cvWork.wait(lk);
                 --m_nIdle;

@@ -146,7 +146,6 @@ private:
     int m_nIdle = 0;               // workers waiting for items
     bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};
-    std::atomic<size_t> m_nPushed{0}; // files handed over, for the workers' look before they sleep
     bool m_fCommitting = false;    // user-interface thread only
     bool m_fRefused = false;       // a commit was refused: nothing more is listed
     bool m_fNoPoll = false;        // committing while the run is stopped
