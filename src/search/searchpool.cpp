@@ -16,8 +16,8 @@ namespace {
 
 // Record bytes of all the items in flight together, at most.
 constexpr size_t kRecordBudget = 32u << 20;
-constexpr size_t kRecordMin = 256u << 10;
-constexpr size_t kWindowMax = 64;
+constexpr size_t kRecordMin = 128u << 10;
+constexpr size_t kWindowMax = 256;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
@@ -179,7 +179,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_pList = pList;
     m_pfNewPath = pfNewPath;
     m_hooks = std::move(hooks);
-    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * 4);
+    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * 16);
     m_cbRecordMax = std::max(kRecordMin, kRecordBudget / m_nWindow);
     int lim = GetListOptions().iLineLen;
     m_iLineLen = std::clamp(lim, 0, 0x8000);
