@@ -139,6 +139,29 @@ TEST_F(Threads, GeneratedTreesGiveTheOneThreadOutputOnEveryCount) {
     }
 }
 
+TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
+    Generate(5, 160);
+    testutil::TempDir tags;
+    const std::string tag = tags / "first.tax";
+    const clitest::Result first = Find(1, {"--max-lines", "32767", "--save-tag", tag, "検索"});
+    ASSERT_EQ(0, first.status) << first.err;
+    for (const char* keyword : {"表示", "ﾃｽﾄ"}) {
+        SCOPED_TRACE(keyword);
+        auto narrow = [&](int jobs) {
+            return clitest::Run({"-j", std::to_string(jobs), "--profile", m_home.path(), "--max-lines", "32767",
+                                 "--narrow", tag, keyword},
+                                m_home.path());
+        };
+        const clitest::Result one = narrow(1);
+        for (const int jobs : {2, 8}) {
+            const clitest::Result many = narrow(jobs);
+            EXPECT_EQ(one.status, many.status) << jobs;
+            EXPECT_EQ(one.out, many.out) << jobs;
+            EXPECT_EQ(one.err, many.err) << jobs;
+        }
+    }
+}
+
 TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
     // More hit lines than the table's 3,328 rows, in many files.
     for (int f = 0; f < 40; ++f) {
