@@ -13,6 +13,11 @@
 // would not fit its record, is searched again at commit time by the run
 // itself, the one-thread way (questions, log lines and all).
 //
+// Memory is bounded: at most 16 files a thread (256 in all) are in flight,
+// each record holds at most 32 MB / that number (128 KB at least) of hits,
+// and a long file is read in blocks as on one thread; while the head of the
+// window is still being read, its rows so far are committed.
+//
 // Shared between the threads: the item window and its states, under the one
 // lock m_lock ("the pool lock"), and the stop flag (atomic). Everything else
 // the workers read (the options, the find dialog, the search method, the
