@@ -171,6 +171,30 @@ TEST_F(FrameTest, CommandsFollowTheSearchWhileItRunsAndEscStopsIt) {
     }
 }
 
+TEST_F(FrameTest, WorkerThreadsShowTheOneThreadRowsAndPanes) {
+    // Files in several folders, some without hits, one long with hits in
+    // several blocks.
+    for (int i = 0; i < 40; ++i) {
+        std::string text = i % 3 ? "検索 " + std::to_string(i) + "\r\n" : "nothing\r\n";
+        if (i == 7)
+            for (int l = 0; l < 4000; ++l) text += l % 500 ? "filler line\r\n" : "もう一度検索\r\n";
+        testutil::writeFile(*m_root / ("many/d" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt"),
+                            testutil::sj(text));
+    }
+    std::vector<std::string> rows[2], panes[2];
+    const int counts[2] = {1, 4};
+    for (int k = 0; k < 2; ++k) {
+        vpFindOption->iThreads = (int16_t)counts[k];
+        Search("検索", "*.txt", Dos("many\\"));
+        for (int pos = 0; pos < ListWnd()->GetCount(); ++pos) rows[k].push_back(RowText(pos));
+        for (int pane = 0; pane < 5; ++pane)
+            panes[k].push_back(std::string(Frame()->GetStatusBar()->GetStatusText(pane).utf8_str()));
+    }
+    EXPECT_GT(rows[0].size(), 30u);
+    EXPECT_EQ(rows[0], rows[1]);
+    EXPECT_EQ(panes[0], panes[1]);
+}
+
 TEST_F(FrameTest, EnterSpaceAndDoubleClickFoldAndUnfoldRows) {
     Search("検索", "*.txt", Dos("tree\\"));
     const size_t all = Rows().size();
