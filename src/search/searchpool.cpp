@@ -267,7 +267,10 @@ BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(std::move(item));
-        fWake = m_nIdle > 0 && (m_items.size() - m_iClaim >= kWakeBatch || m_items.size() >= m_nWindow);
+        // Another worker only when those at work fall behind.
+        const size_t nBusy = m_workers.size() - (size_t)m_nIdle;
+        fWake = m_nIdle > 0 &&
+                (m_items.size() - m_iClaim >= kWakeBatch * std::max<size_t>(1, nBusy) || m_items.size() >= m_nWindow);
     }
     if (fWake) m_cvWork.notify_one();
     return FCommit(m_nWindow);
