@@ -156,6 +156,13 @@ size_t JUtf8Decode(const BYTE* p, size_t n, char32_t& ch) {
     return len;
 }
 
+uint16_t JTextVariantOf(char32_t ch) {
+    const uint32_t* first = kJTextVariant;
+    for (size_t i = 0; i < kJTextVariantCount; ++i)
+        if (first[2 * i] == ch) return (uint16_t)first[2 * i + 1];
+    return 0;
+}
+
 void JUtf8Append(std::string& s, char32_t ch) {
     if (ch < 0x80) s += (char)ch;
     else if (ch < 0x800) {
@@ -472,6 +479,7 @@ uint16_t CJConverter::OfUnicode(char32_t ch) {
     if (ch < 0x10000) {
         const uint16_t c = kJUniToCp932[ch];
         if (c) return c;
+        if (const uint16_t v = JTextVariantOf(ch)) return v;
     }
     if (m_pStandin) {
         const uint16_t c = m_pStandin->StandinOf(ch);

@@ -46,6 +46,12 @@ public:
 size_t JUtf8Decode(const BYTE* p, size_t n, char32_t& ch);
 // Appends the UTF-8 form of a valid character.
 void JUtf8Append(std::string& s, char32_t ch);
+// The CP932 code that file text takes for a character CP932 writes as one of
+// its own that reads back as another (U+301C WAVE DASH: 0x8160, the code
+// Shift-JIS and EUC-JP files hold for it); 0 for every other character.
+// Names never take these codes, since they must go back to the disk as
+// they were.
+uint16_t JTextVariantOf(char32_t ch);
 
 // ---------------------------------------------------------------- detection
 //

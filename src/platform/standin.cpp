@@ -251,6 +251,21 @@ std::shared_ptr<const CStandinSnapshot> CStandinTable::SnapshotForRun(const std:
     return Snapshot();
 }
 
+void FoldTextVariants(std::string& cp932) {
+    std::shared_ptr<CStandinTable> table;
+    for (size_t i = 0; i + 1 < cp932.size(); ++i) {
+        if (!IsDBCSLeadByte((BYTE)cp932[i])) continue;
+        const uint16_t code = (uint16_t)((BYTE)cp932[i] << 8 | (BYTE)cp932[i + 1]);
+        if (CStandinTable::IsFreeCode(code) && (table || (table = ProgramStandinTable()))) {
+            if (const uint16_t v = JTextVariantOf(table->CharOf(code))) {
+                cp932[i] = (char)(v >> 8);
+                cp932[i + 1] = (char)(v & 0xFF);
+            }
+        }
+        ++i; // the trail byte
+    }
+}
+
 std::shared_ptr<CStandinTable> ProgramStandinTable() {
     static std::mutex lock;
     static std::shared_ptr<CStandinTable> table;

@@ -106,6 +106,12 @@ inline bool IsEscapedByte(char32_t ch) { return ch >= kEscapedByteBase + 0x80 &&
 // left without a code (fAdd off, or the table full).
 bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd,
                         bool fHostName = false);
+// Search text (a keyword pattern): a stand-in code of a character that file
+// text takes a CP932 code for (U+301C WAVE DASH typed on a Linux desktop:
+// 0x8160, see JTextVariantOf) becomes that code, so that the keyword finds
+// the character in Shift-JIS, EUC-JP and UTF-8 files alike. Every other
+// byte stays.
+void FoldTextVariants(std::string& cp932);
 // CP932 to UTF-8, stand-in codes read through the snapshot. An escaped byte
 // becomes the byte itself with fHostName (the name on the disk), otherwise
 // the visible text U+FFFD and the byte in two hex digits ("caf\uFFFDE9.txt").

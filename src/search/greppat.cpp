@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/standin.h"
 #include "platform/uihooks.h"
 #include "search/metastr.h"
 #include "text/dbcs.h"
@@ -216,7 +217,13 @@ void CGrepPattern::FreeArrays() {
     m_iLastWild = -1;
 }
 
-void CGrepPattern::Initialize(const char* psz) { m_strPattern = psz; }
+void CGrepPattern::Initialize(const char* psz) {
+    // A typed WAVE DASH and its kin must match the codes the files' text
+    // holds for them.
+    std::string text(psz ? psz : "");
+    FoldTextVariants(text);
+    m_strPattern = text.c_str();
+}
 
 int InitGrepPattern(CGrepPattern* p, int fLogic, int fDbcs, int fIgnoreCase, int fIgnoreWidth,
                     const STRSPEC_METACHARS* pMeta) {

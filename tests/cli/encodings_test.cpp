@@ -2,6 +2,7 @@
 // the same hit lines, numbers and texts as its Shift-JIS copy, with every
 // comparison; the byte offsets shown are those of the file as stored; broken
 // files are searched on with the later hits in their right places.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -135,6 +136,37 @@ TEST_F(Encodings, EveryCopyGivesTheShiftJisLinesWithEveryMethod) {
     const clitest::Result bad = Korvel({"--encoding", "latin1", "x"}, m_tree.path());
     EXPECT_EQ(2, bad.status);
     EXPECT_NE(std::string::npos, bad.err.find("--encoding takes auto"));
+}
+
+// WAVE DASH and its kin: Japanese text converted with the JIS tables (a
+// UTF-8 file made from EUC-JP, what a Linux input method types) holds U+301C
+// where CP932 reads 0x8160 as U+FF5E. Either form, typed, finds the line in
+// every encoding.
+TEST_F(Encodings, WaveDashAndItsKinFindTheSameLinesInEveryEncoding) {
+    const std::string line = "時間 10〜12 ‖ −5 ¢ £ ¬ 印\n";
+    const struct {
+        const char* name;
+        const char* iconv; // the JIS tables, not CP932's
+        const char* mark;
+    } files[] = {
+        {"sjis.txt", "SHIFT_JIS", ""}, {"euc.txt", "EUC-JP", ""},       {"jis.txt", "ISO-2022-JP", ""},
+        {"utf8.txt", "UTF-8", ""},     {"utf16.txt", "UTF-16LE", "\xFF\xFE"},
+    };
+    std::vector<std::string> names;
+    for (const auto& f : files) {
+        std::string bytes;
+        ASSERT_TRUE(testutil::iconvText(f.iconv, "UTF-8", line, bytes)) << f.iconv;
+        testutil::writeFile(m_tree / f.name, std::string(f.mark) + bytes);
+        names.push_back(f.name);
+    }
+    std::sort(names.begin(), names.end());
+    const char* const keywords[] = {"〜", "～", "‖", "∥", "−", "－", "¢", "￠", "£", "￡", "¬", "￢", "10〜12"};
+    for (const char* k : keywords) {
+        std::vector<std::string> found;
+        for (const std::string& row : Rows({"-M", "exact", k}, m_tree.path())) found.push_back(row.substr(0, row.find(' ')));
+        std::sort(found.begin(), found.end());
+        EXPECT_EQ(names, found) << k;
+    }
 }
 
 // The offsets of the byte-position display, parsed from "name [hex] text".

@@ -38,6 +38,13 @@ protected:
         return shown;
     }
 
+    // A name as the hit text of a UTF-8 file shows it: the WAVE DASH of file
+    // text is CP932's 0x8160, shown as U+FF5E (a name keeps its own).
+    static std::string InText(std::string s) {
+        for (size_t at; (at = s.find("\xE3\x80\x9C")) != std::string::npos;) s.replace(at, 3, "\xEF\xBD\x9E");
+        return s;
+    }
+
     const std::vector<std::string> kNames = {"caf\xC3\xA9.txt", "a\xE3\x80\x9C" "b.txt", "\xF0\x9F\x98\x80.txt"};
     testutil::TempDir m_home, m_tree;
 };
@@ -55,7 +62,7 @@ TEST_F(Names, AreListedSearchedSavedAndReopenedWithTheirRealNames) {
     const clitest::Result found = Korvel({"-d", "list", "--save-tag", tag, "needle", m_tree.path()});
     ASSERT_EQ(0, found.status) << found.err;
     std::set<std::string> hits = {"plain.txt [1] needle"};
-    for (const std::string& n : kNames) hits.insert(n + " [1] needle " + n);
+    for (const std::string& n : kNames) hits.insert(n + " [1] needle " + InText(n));
     EXPECT_EQ(hits, Shown(found));
 
     // A new process reads the tag file with the same names and opens the
@@ -66,7 +73,7 @@ TEST_F(Names, AreListedSearchedSavedAndReopenedWithTheirRealNames) {
         const std::string ch = n.substr(0, n.size() - 4);
         const clitest::Result narrowed = Korvel({"--narrow", tag, "-d", "list", ch});
         EXPECT_EQ(0, narrowed.status) << n << narrowed.err;
-        EXPECT_EQ(1u, Shown(narrowed).count(n + " [1] needle " + n)) << n << "\n" << narrowed.out;
+        EXPECT_EQ(1u, Shown(narrowed).count(n + " [1] needle " + InText(n))) << n << "\n" << narrowed.out;
     }
     // The codes were kept in the program folder, the one file written there.
     EXPECT_NE(std::string::npos, testutil::readFile(m_home / "STANDIN.TXT").find("U+301C"));
@@ -145,7 +152,8 @@ TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {
     };
     const std::vector<Case> cases = {
         {"caf\xC3\xA9", {"u.txt [1] un caf\xC3\xA9 noir"}},
-        {"\xE3\x80\x9C", {"u.txt [2] wave \xE3\x80\x9C here"}},
+        // The WAVE DASH of UTF-8 and of EUC-JP text alike.
+        {"\xE3\x80\x9C", {"u.txt [2] wave \xEF\xBD\x9E here", "e.txt [1] 波\xEF\xBD\x9E線"}},
         {"波", {"e.txt [1] 波\xEF\xBD\x9E線"}},
         {"\xF0\x9F\x98\x80", {"u.txt [3] smile \xF0\x9F\x98\x80"}},
     };

@@ -28,6 +28,15 @@ uint16_t OracleCp932(char32_t ch) {
     return cp.size() == 1 ? (BYTE)cp[0] : (uint16_t)((BYTE)cp[0] << 8 | (BYTE)cp[1]);
 }
 
+// iconv's double-byte code of a character whose code reads back as another
+// (the JIS forms of CP932's characters: U+301C WAVE DASH as 0x8160); 0 for
+// every other character.
+uint16_t OracleVariant(char32_t ch) {
+    std::string cp;
+    if (OracleCp932(ch) || !iconvText("CP932", "UTF-32LE", U32(ch), cp) || cp.size() != 2) return 0;
+    return (uint16_t)((BYTE)cp[0] << 8 | (BYTE)cp[1]);
+}
+
 std::string CodeBytes(uint16_t code) {
     if (code < 0x100) return std::string(1, (char)code);
     return std::string{(char)(code >> 8), (char)code};
@@ -61,13 +70,14 @@ const char* kMixed = "日本語のテキスト、abc ｶﾀｶﾅ①№∵\r\n�
 
 // Every Unicode character of the basic plane, through UTF-8 and UTF-16 both
 // ways round: the converter's code is iconv's where that reads back as the
-// same character, else 〓 (no stand-in table here).
+// same character or is a double-byte code of the character's CP932 twin
+// (WAVE DASH), else 〓 (no stand-in table here).
 TEST(JCode, EveryBasicPlaneCharacterAsIconvHasIt) {
     std::string utf32, expected;
     for (char32_t ch = 1; ch < 0x10000; ++ch) {
         if (ch >= 0xD800 && ch <= 0xDFFF) continue;
         utf32 += U32(ch);
-        const uint16_t code = OracleCp932(ch);
+        const uint16_t code = OracleCp932(ch) ? OracleCp932(ch) : OracleVariant(ch);
         expected += CodeBytes(code ? code : kJGeta);
     }
     const std::string utf8 = Iconv("UTF-8", "UTF-32LE", utf32);
@@ -88,9 +98,9 @@ TEST(JCode, EveryBasicPlaneCharacterAsIconvHasIt) {
     Convert(JCode::Utf8, utf8, &rec);
     size_t without = 0;
     for (char32_t ch = 0x80; ch < 0x10000; ++ch)
-        if ((ch < 0xD800 || ch > 0xDFFF) && !OracleCp932(ch)) ++without;
+        if ((ch < 0xD800 || ch > 0xDFFF) && !OracleCp932(ch) && !OracleVariant(ch)) ++without;
     EXPECT_EQ(without, rec.asked.size());
-    EXPECT_EQ(std::count(rec.asked.begin(), rec.asked.end(), U'\u301C'), 1);
+    EXPECT_EQ(std::count(rec.asked.begin(), rec.asked.end(), U'\u301C'), 0);
     EXPECT_EQ(std::count(rec.asked.begin(), rec.asked.end(), U'\u00A5'), 1);
 }
 

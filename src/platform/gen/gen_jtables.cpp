@@ -97,6 +97,17 @@ int main(int argc, char** argv) {
         unsigned code = s.size() == 1 ? (uint8_t)s[0] : ((uint8_t)s[0] << 8 | (uint8_t)s[1]);
         if (cpToUni[code] == u) uniToCp[u] = (uint16_t)code;
     }
+    // The characters iconv writes as a double-byte CP932 code that reads back
+    // as another character: the JIS forms of CP932's own (U+301C WAVE DASH for
+    // 0x8160, which reads back as U+FF5E), in pairs of character and code.
+    std::vector<uint32_t> variants;
+    for (uint32_t u = 0x80; u <= 0xFFFF; ++u) {
+        if ((u >= 0xD800 && u <= 0xDFFF) || uniToCp[u]) continue;
+        std::string s = fromUnicode(toCp, u);
+        if (s.size() != 2) continue;
+        variants.push_back(u);
+        variants.push_back((uint8_t)s[0] << 8 | (uint8_t)s[1]);
+    }
 
     // The 94 x 94 positions of the EUC-JP two-byte plane and of JIS X 0212.
     std::vector<uint32_t> e208Uni(94 * 94, 0), e212Uni(94 * 94, 0);
@@ -130,6 +141,8 @@ int main(int argc, char** argv) {
     std::fprintf(f, "#include \"platform/jtables.h\"\n\n");
     emit(f, "uint16_t", "kJCp932ToUni", cpToUni);
     emit(f, "uint16_t", "kJUniToCp932", uniToCp);
+    std::fprintf(f, "extern const size_t kJTextVariantCount = %zu;\n", variants.size() / 2);
+    emit(f, "uint32_t", "kJTextVariant", variants);
     emit(f, "uint16_t", "kJEucToCp932", e208Cp);
     emit(f, "uint32_t", "kJEucToUni", e208Uni);
     emit(f, "uint16_t", "kJ0212ToCp932", e212Cp);
