@@ -89,12 +89,16 @@ TEST_F(FindStateTest, FreshProfileGivesTheDefaults) {
     EXPECT_STREQ("", d.m_strKeyword.Data());
     EXPECT_STREQ("*.txt", d.m_strFile.Data()) << "the default pattern";
     EXPECT_TRUE(Slots(d, CFindDlg::HIST_FILE).empty()) << "the default is not entered into the history";
-    // The area history holds the current directory, lower case, with backslash.
+    // The area history holds the current directory in its own case (folders
+    // may differ only in case), with a backslash.
     const std::string path = d.m_strPath.Data();
     ASSERT_FALSE(path.empty());
     EXPECT_EQ('\\', path.back());
     EXPECT_EQ(path, d.GetHistory(CFindDlg::HIST_PATH, 0).str());
-    for (char ch : path) EXPECT_FALSE(ch >= 'A' && ch <= 'Z');
+    std::string cwd;
+    ASSERT_TRUE(HostToDos(std::filesystem::current_path().string(), cwd));
+    if (cwd.empty() || cwd.back() != '\\') cwd += '\\';
+    EXPECT_EQ(cwd, path);
 }
 
 TEST_F(FindStateTest, ProfileSectionRoundTrip) {
