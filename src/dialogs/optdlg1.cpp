@@ -57,7 +57,7 @@ void COptionDlg1::BuildControls() {
     // Threads that read and match files during a search; 0 takes one a core.
     auto* thr = new wxBoxSizer(wxHORIZONTAL);
     auto* thrLbl = new wxStaticText(this, wxID_ANY, U("検索ｽﾚｯﾄﾞ数(&Tｽ):"));
-    m_pThreads = new wxSpinCtrl(this, IDC_THREADS, wxEmptyString, wxDefaultPosition, wxSize(80, -1), wxSP_ARROW_KEYS,
+    m_pThreads = new wxSpinCtrl(this, IDC_THREADS, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
                                 0, CFindOption::kThreadsMax, 0);
     thr->Add(thrLbl, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
     thr->Add(m_pThreads, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
