@@ -15,7 +15,6 @@ and whether korvel-find's hit lines (member, line number, text) are those of
 the plain search.
 usage: archives.py KORVEL_FIND CORPUS [--runs 5] [--out RESULTS.md]
 """
-import argparse
 import collections
 import os
 import shutil
@@ -25,6 +24,9 @@ import sys
 import tempfile
 import time
 import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run import bench_args  # noqa: E402
 
 QUERIES = [
     ("rare Japanese literal", "鰻重弁当"),
@@ -107,12 +109,7 @@ def dos_of(path):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("korvel")
-    ap.add_argument("corpus")
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--out")
-    a = ap.parse_args()
+    a = bench_args()
     corpus = os.path.abspath(a.corpus).rstrip("/")
     kf = os.path.abspath(a.korvel)
     zips, tgz = pack(corpus)

@@ -46,13 +46,19 @@ def korvel_command(kf):
     return [kf, "--profile", prof, "-q", "-r", "--display", "list", "--max-lines", "32767"]
 
 
-def main():
+def bench_args():
+    """The arguments every bench script takes: korvel-find, the corpus, the
+    number of runs and where the table goes."""
     ap = argparse.ArgumentParser()
     ap.add_argument("korvel")
     ap.add_argument("corpus")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--out")
-    a = ap.parse_args()
+    return ap.parse_args()
+
+
+def main():
+    a = bench_args()
     corpus = os.path.abspath(a.corpus)
     kf = os.path.abspath(a.korvel)
     kenv = dict(os.environ, LC_ALL="C.UTF-8")

@@ -8,23 +8,17 @@ taking turns run by run, page cache warm) and, with --out, appends the table
 to that file.
 usage: threads.py KORVEL_FIND CORPUS [--runs 5] [--out RESULTS.md]
 """
-import argparse
 import os
 import statistics
 import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from run import describe, korvel_command, run  # noqa: E402
+from run import bench_args, describe, korvel_command, run  # noqa: E402
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("korvel")
-    ap.add_argument("corpus")
-    ap.add_argument("--runs", type=int, default=5)
-    ap.add_argument("--out")
-    a = ap.parse_args()
+    a = bench_args()
     corpus = os.path.abspath(a.corpus)
     kf = os.path.abspath(a.korvel)
     kenv = dict(os.environ, LC_ALL="C.UTF-8")
