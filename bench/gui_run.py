@@ -4,7 +4,8 @@
 The desktop program runs once under a virtual display (korvel-guibench); for
 each run it is told to search (confirm the find dialog, wait for the ending
 message on the screen) and korvel-find runs the same search, taking turns,
-with the same empty profile. Prints the median of each and the ratio.
+with the same empty profile. Prints the median of each and the ratio, and
+the longest time the desktop's main loop was held during any run.
 usage: gui_run.py BUILD_DIR AREA KEYWORD [--runs 11] [--out RESULTS.md]
 """
 import argparse
@@ -34,7 +35,7 @@ def main():
     gui = subprocess.Popen(
         ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", os.path.join(build, "korvel-guibench"), a.keyword, area, "0"],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env, text=True)
-    tg, tk, ending = [], [], ""
+    tg, tk, gaps, ending = [], [], [], ""
     for i in range(a.runs + 1):  # the first pair warms up and is not counted
         t0 = time.perf_counter()
         r = subprocess.run(kf, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
@@ -46,9 +47,10 @@ def main():
         line = gui.stdout.readline().strip()
         if not line:
             sys.exit("korvel-guibench ended early")
-        secs, _, ending = line.partition(" ")
+        secs, gap, ending = line.split(" ", 2)
         if i > 0:
             tg.append(float(secs))
+            gaps.append(float(gap))
             tk.append(dk)
     gui.stdin.close()
     gui.wait()
@@ -57,8 +59,12 @@ def main():
     text = (f"Desktop search against korvel-find: keyword `{a.keyword}`, {nfiles} files, median of {a.runs} runs "
             f"taking turns, page cache warm, empty profile. Desktop: from confirming the find dialog to the "
             f"ending message on the (virtual) screen; korvel-find: the whole process.\n\n"
-            f"| Search | desktop | korvel-find | ratio | target |\n|---|---|---|---|---|\n"
-            f"| `{a.keyword}` ({ending}) | {mg:.3f} s | {mk:.3f} s | {mg / mk:.2f} | <= 1.3x korvel-find |\n")
+            f"Longest hold: the longest time the main loop could not run a 2 ms timer during the search "
+            f"(a search slice or a repaint).\n\n"
+            f"| Search | desktop | korvel-find | ratio | target | longest hold (median, worst) |\n"
+            f"|---|---|---|---|---|---|\n"
+            f"| `{a.keyword}` ({ending}) | {mg:.3f} s | {mk:.3f} s | {mg / mk:.2f} | <= 1.3x korvel-find "
+            f"| {statistics.median(gaps):.1f} ms, {max(gaps):.1f} ms |\n")
     print(text)
     if a.out:
         with open(a.out, "a") as f:

@@ -21,14 +21,32 @@
 #include "dialogs/finddlg.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
+#include "platform/uihooks.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// The longest gap between two ticks of a 2 ms main-loop timer: how long the
+// loop was kept from its other work at a time.
+struct LoopWatch {
+    Clock::time_point last;
+    double maxGap = 0;
+    static gboolean Tick(gpointer p) {
+        auto* w = static_cast<LoopWatch*>(p);
+        const Clock::time_point now = Clock::now();
+        w->maxGap = std::max(w->maxGap, std::chrono::duration<double>(now - w->last).count());
+        w->last = now;
+        return G_SOURCE_CONTINUE;
+    }
+};
+
 // Runs one search through the Find command and the main loop; the seconds
-// from the confirmed dialog to the ending message shown.
-double TimeOneSearch(CKorvelApp& app, const wxString& keyword, const std::string& dosArea) {
+// from the confirmed dialog to the ending message shown, and in maxGap the
+// longest the main loop was held meanwhile.
+double TimeOneSearch(CKorvelApp& app, const wxString& keyword, const std::string& dosArea, double& maxGap) {
     Clock::time_point t0;
+    LoopWatch watch;
+    guint timer = 0;
     SetModalDriver([&](wxDialog& d) -> int {
         auto* fd = dynamic_cast<CFindDlgWnd*>(&d);
         if (!fd) return wxID_CANCEL;
@@ -38,6 +56,8 @@ double TimeOneSearch(CKorvelApp& app, const wxString& keyword, const std::string
         fd->PathCombo()->SetSelection(0);
         fd->SubDirCheck()->SetValue(true);
         t0 = Clock::now();
+        watch.last = t0;
+        timer = g_timeout_add(2, &LoopWatch::Tick, &watch);
         fd->OnOK();
         return fd->GetReturnCode();
     });
@@ -50,6 +70,9 @@ double TimeOneSearch(CKorvelApp& app, const wxString& keyword, const std::string
         app.GetFrame()->Update();
         gdk_display_sync(gdk_display_get_default());
         seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        LoopWatch::Tick(&watch);
+        if (timer) g_source_remove(timer);
+        timer = 0;
         app.ExitMainLoop();
     };
     app.Bind(wxEVT_IDLE, onIdle);
@@ -60,6 +83,7 @@ double TimeOneSearch(CKorvelApp& app, const wxString& keyword, const std::string
     app.MainLoop();
     app.Unbind(wxEVT_IDLE, onIdle);
     SetModalDriver(nullptr);
+    maxGap = watch.maxGap;
     return seconds;
 }
 } // namespace
@@ -82,6 +106,11 @@ int main(int argc, char** argv) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
     app->SetExitOnFrameDelete(false);
     if (!app->InitInstance(wxString())) return 2;
+    // Nobody is there to answer a box (the line limit's, say): it is
+    // answered at once, so that it does not hold the run.
+    SetMessageBoxHook([](const std::string&, const std::string&, UINT type) {
+        return (type & 0x0F) == MB_ABORTRETRYIGNORE ? IDIGNORE : IDOK;
+    });
     std::string dos = DosPathOf(area);
     if (dos.empty()) {
         std::fprintf(stderr, "korvel-guibench: %s has no DOS name\n", area.c_str());
@@ -96,9 +125,10 @@ int main(int argc, char** argv) {
             }
             if (c == EOF) break;
         }
-        double s = TimeOneSearch(*app, keyword, dos);
+        double gap = 0;
+        double s = TimeOneSearch(*app, keyword, dos, gap);
         if (s < 0) rc = 1;
-        std::printf("%.3f %s\n", s, std::string(app->GetFrame()->GetPaneText(0).utf8_str()).c_str());
+        std::printf("%.3f %.1f %s\n", s, gap * 1000, std::string(app->GetFrame()->GetPaneText(0).utf8_str()).c_str());
         std::fflush(stdout);
     }
     app->ExitInstance();
