@@ -1,0 +1,495 @@
+#include "platform/jneedle.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KORVEL_JNEEDLE_AVX2 1
+#endif
+#include "platform/codepage.h"
+#include "platform/jtables.h"
+#include "platform/standin.h"
+
+namespace {
+
+using ByteSet = std::array<uint64_t, 4>;
+
+inline bool InSet(const ByteSet& s, BYTE b) { return (s[b >> 6] >> (b & 63)) & 1; }
+inline void AddTo(ByteSet& s, BYTE b) { s[b >> 6] |= (uint64_t)1 << (b & 63); }
+
+// Patterns of a run beyond these are not worth a look: the encoding is
+// converted whole.
+constexpr size_t kMaxPatternsPerKeyword = 16;
+constexpr size_t kMaxPatternLen = 64;
+constexpr size_t kMaxAnchorBytes = 4;
+
+// The CP932 characters of a form (codes as the converter writes them: a
+// single byte, or lead << 8 | trail); false when it ends in a lead byte
+// alone, which converted text never holds.
+bool CodesOf(const std::string& form, std::vector<uint16_t>& codes) {
+    codes.clear();
+    for (size_t i = 0; i < form.size();) {
+        const BYTE b = (BYTE)form[i];
+        if (IsDBCSLeadByte(b)) {
+            if (i + 1 >= form.size()) return false;
+            codes.push_back((uint16_t)(b << 8 | (BYTE)form[i + 1]));
+            i += 2;
+        } else {
+            codes.push_back(b);
+            ++i;
+        }
+    }
+    return !codes.empty();
+}
+
+// What text in code turns into each of the codes wanted, found from the
+// converter's own tables.
+using SourceMap = std::map<uint16_t, std::vector<std::string>>;
+
+SourceMap SourcesFor(JCode code, const std::set<uint16_t>& wanted, const CStandinSnapshot* pStandin) {
+    SourceMap out;
+    for (uint16_t c : wanted)
+        if (c < 0x80) out[c].push_back(std::string(1, (char)c)); // ASCII passes as itself
+    if (code == JCode::EucJp) {
+        JEachEucChar(pStandin, [&](const BYTE* seq, size_t len, uint16_t c) {
+            if (wanted.count(c)) out[c].push_back(std::string(reinterpret_cast<const char*>(seq), len));
+        });
+        return out;
+    }
+    // UTF-8: the characters above ASCII whose code (JTextCodeOf) is wanted.
+    // A stand-in code is given to one character only, and only stand-in
+    // codes come from the table of stand-ins: without a wanted one, the
+    // characters without a code of their own need no look-up there.
+    bool fAnyFree = false;
+    for (uint16_t c : wanted) fAnyFree = fAnyFree || CStandinTable::IsFreeCode(c);
+    std::vector<bool> want(0x10000, false);
+    for (uint16_t c : wanted) want[c] = true;
+    const IJStandin* pLook = fAnyFree ? pStandin : nullptr;
+    for (char32_t ch = 0x80; ch < 0x10000; ++ch) {
+        if (ch >= 0xD800 && ch <= 0xDFFF) continue; // no UTF-8 form
+        uint16_t c = kJUniToCp932[ch];
+        if (!c) c = JTextCodeOf(ch, pLook);
+        if (c != kJGeta && want[c]) {
+            std::string s;
+            JUtf8Append(s, ch);
+            out[c].push_back(s);
+        }
+    }
+    if (fAnyFree && pStandin) {
+        for (uint16_t c : wanted) {
+            const char32_t ch = CStandinTable::IsFreeCode(c) ? pStandin->CharOf(c) : 0;
+            if (ch >= 0x10000 && ch <= 0x10FFFF && JTextCodeOf(ch, pStandin) == c) {
+                std::string s;
+                JUtf8Append(s, ch);
+                out[c].push_back(s);
+            }
+        }
+    }
+    return out;
+}
+
+// A fixed-length alternative of one character: the bytes each position
+// may hold.
+using Shape = std::vector<ByteSet>;
+
+// The alternatives of one character of a run: its source strings, those of
+// one length merged position by position (a few more strings match then,
+// never fewer).
+std::vector<Shape> ShapesOf(const JNeedleChar& ch, const SourceMap& sources) {
+    std::set<std::string> strings;
+    std::vector<uint16_t> codes;
+    for (const std::string& form : ch) {
+        if (!CodesOf(form, codes)) continue;
+        std::vector<std::string> acc{""};
+        for (uint16_t c : codes) {
+            auto it = sources.find(c);
+            std::vector<std::string> next;
+            if (it != sources.end())
+                for (const std::string& a : acc)
+                    for (const std::string& s : it->second) next.push_back(a + s);
+            acc.swap(next);
+            if (acc.empty()) break;
+        }
+        strings.insert(acc.begin(), acc.end());
+    }
+    std::map<size_t, Shape> byLen;
+    for (const std::string& s : strings) {
+        Shape& sh = byLen[s.size()];
+        sh.resize(s.size(), ByteSet{});
+        for (size_t i = 0; i < s.size(); ++i) AddTo(sh[i], (BYTE)s[i]);
+    }
+    std::vector<Shape> out;
+    for (auto& [len, sh] : byLen) out.push_back(std::move(sh));
+    return out;
+}
+
+size_t SetSize(const ByteSet& s) {
+    size_t n = 0;
+    for (uint64_t w : s) n += (size_t)__builtin_popcountll(w);
+    return n;
+}
+
+std::vector<uint8_t> BytesOf(const ByteSet& s) {
+    std::vector<uint8_t> v;
+    for (int b = 0; b < 256; ++b)
+        if (InSet(s, (BYTE)b)) v.push_back((uint8_t)b);
+    return v;
+}
+
+// The patterns of every keyword in one encoding; null when too many or too long.
+std::unique_ptr<CJRawNeedles> Build(JCode code, const std::vector<JNeedleRun>& keywords, const SourceMap& sources,
+                                    std::vector<CJRawNeedles::Pattern>& patterns, size_t& maxLen) {
+    for (const JNeedleRun& run : keywords) {
+        std::vector<Shape> acc{Shape{}};
+        for (const JNeedleChar& ch : run) {
+            const std::vector<Shape> shapes = ShapesOf(ch, sources);
+            std::vector<Shape> next;
+            for (const Shape& a : acc)
+                for (const Shape& s : shapes) {
+                    Shape joined = a;
+                    joined.insert(joined.end(), s.begin(), s.end());
+                    next.push_back(std::move(joined));
+                }
+            acc.swap(next);
+            if (acc.size() > kMaxPatternsPerKeyword) return nullptr;
+            // A character without any source: no text in this encoding
+            // holds a match of the keyword, so it needs no pattern.
+            if (acc.empty()) break;
+        }
+        for (Shape& sh : acc) {
+            if (sh.empty() || sh.size() > kMaxPatternLen) return nullptr;
+            CJRawNeedles::Pattern p;
+            p.sets = std::move(sh);
+            bool fFound = false;
+            for (size_t i = 0; i < p.sets.size(); ++i) {
+                if (SetSize(p.sets[i]) > kMaxAnchorBytes) continue;
+                if (!fFound) p.a = i;
+                p.b = i;
+                fFound = true;
+            }
+            if (!fFound) return nullptr;
+            p.aBytes = BytesOf(p.sets[p.a]);
+            p.bBytes = BytesOf(p.sets[p.b]);
+            maxLen = std::max(maxLen, p.sets.size());
+            patterns.push_back(std::move(p));
+        }
+    }
+    auto out = std::make_unique<CJRawNeedles>();
+    (void)code;
+    return out;
+}
+
+inline bool MatchAt(const CJRawNeedles::Pattern& p, const BYTE* s) {
+    for (size_t j = 0; j < p.sets.size(); ++j)
+        if (!InSet(p.sets[j], s[j])) return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+inline __m128i EqualAny(__m128i v, const std::vector<uint8_t>& bytes) {
+    __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8((char)bytes[0]));
+    for (size_t k = 1; k < bytes.size(); ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8((char)bytes[k])));
+    return m;
+}
+#endif
+
+bool FindPattern(const CJRawNeedles::Pattern& p, const BYTE* s, size_t n) {
+    const size_t len = p.sets.size();
+    if (n < len) return false;
+    const size_t last = n - len; // the last place a pattern can begin
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen places at a time by the two anchor positions; the places
+    // whose both anchors match are compared whole.
+    while (i + p.b + 16 <= n) {
+        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + p.a));
+        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + p.b));
+        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_and_si128(EqualAny(va, p.aBytes), EqualAny(vb, p.bBytes)));
+        while (mask) {
+            const size_t k = i + (size_t)__builtin_ctz(mask);
+            mask &= mask - 1;
+            if (k <= last && MatchAt(p, s + k)) return true;
+        }
+        i += 16;
+    }
+#endif
+    for (; i <= last; ++i)
+        if (InSet(p.sets[p.a], s[i + p.a]) && InSet(p.sets[p.b], s[i + p.b]) && MatchAt(p, s + i)) return true;
+    return false;
+}
+
+// --------------------------------------------------------------- UTF-8 check
+//
+// The vector check of valid UTF-8 by the lookup of the high and low halves
+// of each byte and the one before (after Keiser and Lemire, "Validating
+// UTF-8 in less than one instruction per byte"), 32 bytes at a time.
+
+#if defined(KORVEL_JNEEDLE_AVX2)
+bool HasAvx2() {
+    static const bool f = __builtin_cpu_supports("avx2");
+    return f;
+}
+
+enum : uint8_t {
+    kTooShort = 1 << 0,
+    kTooLong = 1 << 1,
+    kOverlong3 = 1 << 2,
+    kTooLarge = 1 << 3,
+    kSurrogate = 1 << 4,
+    kOverlong2 = 1 << 5,
+    kTooLarge1000 = 1 << 6,
+    kOverlong4 = 1 << 6,
+    kTwoConts = 1 << 7,
+    kCarry = kTooShort | kTooLong | kTwoConts,
+};
+
+struct Utf8State {
+    __m256i prev, incomplete, error;
+};
+
+[[gnu::target("avx2")]] inline __m256i Table16(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint8_t t4,
+                                               uint8_t t5, uint8_t t6, uint8_t t7, uint8_t t8, uint8_t t9,
+                                               uint8_t t10, uint8_t t11, uint8_t t12, uint8_t t13, uint8_t t14,
+                                               uint8_t t15) {
+    return _mm256_setr_epi8((char)t0, (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7,
+                            (char)t8, (char)t9, (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15,
+                            (char)t0, (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7,
+                            (char)t8, (char)t9, (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15);
+}
+
+[[gnu::target("avx2")]] inline void Utf8Step(Utf8State& st, __m256i in) {
+    if (_mm256_movemask_epi8(in) == 0) {
+        // ASCII only: a sequence the bytes before began is cut.
+        st.error = _mm256_or_si256(st.error, st.incomplete);
+        st.incomplete = _mm256_setzero_si256();
+        st.prev = in;
+        return;
+    }
+    const __m256i low4 = _mm256_set1_epi8(0x0F);
+    const __m256i joined = _mm256_permute2x128_si256(st.prev, in, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(in, joined, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(in, joined, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(in, joined, 13);
+    const __m256i b1High = _mm256_shuffle_epi8(
+        Table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
+                kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
+                kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
+    constexpr uint8_t kL = kCarry | kTooLarge | kTooLarge1000;
+    const __m256i b1Low = _mm256_shuffle_epi8(
+        Table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
+                kL, kL, kL, kL, kL, kL, kL, kL, kL | kSurrogate, kL, kL),
+        _mm256_and_si256(prev1, low4));
+    constexpr uint8_t kC = kTooLong | kOverlong2 | kTwoConts;
+    const __m256i b2High = _mm256_shuffle_epi8(
+        Table16(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
+                kC | kOverlong3 | kTooLarge1000 | kOverlong4, kC | kOverlong3 | kTooLarge, kC | kSurrogate | kTooLarge,
+                kC | kSurrogate | kTooLarge, kTooShort, kTooShort, kTooShort, kTooShort),
+        _mm256_and_si256(_mm256_srli_epi16(in, 4), low4));
+    const __m256i special = _mm256_and_si256(_mm256_and_si256(b1High, b1Low), b2High);
+    // Continuation bytes behind continuation bytes must be the third or
+    // fourth of a sequence.
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8((char)(0xE0 - 0x80)));
+    const __m256i fourth = _mm256_subs_epu8(prev3, _mm256_set1_epi8((char)(0xF0 - 0x80)));
+    const __m256i must23 = _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8((char)0x80));
+    st.error = _mm256_or_si256(st.error, _mm256_xor_si256(must23, special));
+    // A lead byte among the last three that its sequence does not fit behind.
+    const __m256i maxv = _mm256_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                          -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, (char)0xEF, (char)0xDF, (char)0xBF);
+    st.incomplete = _mm256_subs_epu8(in, maxv);
+    st.prev = in;
+}
+
+[[gnu::target("avx2")]] size_t Utf8Vector(const BYTE* p, size_t n, bool fEnd, uint8_t* prev, uint8_t* incomplete,
+                                          uint8_t* error) {
+    Utf8State st{_mm256_load_si256(reinterpret_cast<const __m256i*>(prev)),
+                 _mm256_load_si256(reinterpret_cast<const __m256i*>(incomplete)),
+                 _mm256_load_si256(reinterpret_cast<const __m256i*>(error))};
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) Utf8Step(st, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)));
+    if (fEnd) {
+        if (i < n) {
+            // The last bytes with NUL bytes behind them: a sequence they cut
+            // is short of its continuation bytes.
+            alignas(32) uint8_t last[32] = {};
+            std::memcpy(last, p + i, n - i);
+            Utf8Step(st, _mm256_load_si256(reinterpret_cast<const __m256i*>(last)));
+            i = n;
+        }
+        st.error = _mm256_or_si256(st.error, st.incomplete);
+        st.incomplete = _mm256_setzero_si256();
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(prev), st.prev);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(incomplete), st.incomplete);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(error), st.error);
+    return i;
+}
+#endif
+
+// The length of the run of ASCII bytes at s.
+inline size_t AsciiRunAt(const BYTE* s, size_t n) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    while (n - i >= 16) {
+        const unsigned mask =
+            (unsigned)_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        if (mask) return i + (size_t)__builtin_ctz(mask);
+        i += 16;
+    }
+#endif
+    while (i < n && s[i] < 0x80) ++i;
+    return i;
+}
+
+} // namespace
+
+// ================================================================ patterns
+
+bool CJRawNeedles::Find(const BYTE* p, size_t n) const {
+    for (const Pattern& pat : m_patterns)
+        if (FindPattern(pat, p, n)) return true;
+    return false;
+}
+
+std::vector<std::string> CJNeedles::SourcesOf(JCode code, const std::string& cp932, const CStandinSnapshot* pStandin) {
+    std::vector<uint16_t> codes;
+    if (!CodesOf(cp932, codes) || codes.size() != 1) return {};
+    const SourceMap m = SourcesFor(code, {codes[0]}, pStandin);
+    auto it = m.find(codes[0]);
+    return it == m.end() ? std::vector<std::string>{} : it->second;
+}
+
+std::shared_ptr<const CJNeedles> CJNeedles::Make(const std::vector<JNeedleRun>& keywords,
+                                                 const CStandinSnapshot* pStandin) {
+    if (keywords.empty()) return nullptr;
+    std::set<uint16_t> wanted;
+    std::vector<uint16_t> codes;
+    for (const JNeedleRun& run : keywords) {
+        if (run.empty()) return nullptr;
+        for (const JNeedleChar& ch : run) {
+            if (ch.empty()) return nullptr;
+            for (const std::string& form : ch) {
+                if (!CodesOf(form, codes)) continue;
+                for (uint16_t c : codes) {
+                    // Every byte that does not decode becomes this code.
+                    if (c == kJGeta) return nullptr;
+                    wanted.insert(c);
+                }
+            }
+        }
+    }
+    auto out = std::make_shared<CJNeedles>();
+    for (JCode code : {JCode::Utf8, JCode::EucJp}) {
+        const SourceMap sources = SourcesFor(code, wanted, pStandin);
+        std::vector<CJRawNeedles::Pattern> patterns;
+        size_t maxLen = 0;
+        std::unique_ptr<CJRawNeedles> raw = Build(code, keywords, sources, patterns, maxLen);
+        if (!raw) continue;
+        raw->m_code = code;
+        raw->m_patterns = std::move(patterns);
+        raw->m_maxLen = maxLen;
+        (code == JCode::Utf8 ? out->m_utf8 : out->m_euc) = std::move(raw);
+    }
+    if (!out->m_utf8 && !out->m_euc) return nullptr;
+    return out;
+}
+
+const CJRawNeedles* CJNeedles::For(JCode code) const {
+    if (code == JCode::Utf8) return m_utf8.get();
+    if (code == JCode::EucJp) return m_euc.get();
+    return nullptr;
+}
+
+// ================================================================ check
+
+CJRawCheck::CJRawCheck(JCode code) : m_code(code) {
+#if defined(KORVEL_JNEEDLE_AVX2)
+    m_fVector = code == JCode::Utf8 && HasAvx2();
+#else
+    m_fVector = false;
+#endif
+    if (code != JCode::Utf8 && code != JCode::EucJp) m_fValid = false;
+}
+
+size_t CJRawCheck::Take(const BYTE* p, size_t n, bool fEnd) {
+    if (!m_fValid) return n;
+    return m_code == JCode::Utf8 ? TakeUtf8(p, n, fEnd) : TakeEuc(p, n, fEnd);
+}
+
+size_t CJRawCheck::TakeUtf8(const BYTE* p, size_t n, bool fEnd) {
+#if defined(KORVEL_JNEEDLE_AVX2)
+    if (m_fVector) {
+        const size_t took = Utf8Vector(p, n, fEnd, m_prev, m_incomplete, m_error);
+        for (uint8_t e : m_error) m_fValid = m_fValid && e == 0;
+        return took;
+    }
+#endif
+    size_t i = 0;
+    while (i < n) {
+        i += AsciiRunAt(p + i, n - i);
+        if (i >= n) break;
+        if (n - i < 4 && !fEnd) return i; // may be cut: again with what follows
+        char32_t ch;
+        const size_t len = JUtf8Decode(p + i, n - i, ch);
+        if (!len) {
+            m_fValid = false;
+            return n;
+        }
+        i += len;
+    }
+    return n;
+}
+
+size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
+    size_t i = 0;
+    while (i < n) {
+        i += AsciiRunAt(p + i, n - i);
+        if (i >= n) break;
+        const BYTE b = p[i];
+        const size_t need = b == 0x8F ? 3 : 2;
+        if (n - i < need) {
+            if (!fEnd) return i;
+            m_fValid = false;
+            return n;
+        }
+        if (!JEucHoldsChar(b, p[i + 1], need == 3 ? p[i + 2] : 0)) {
+            m_fValid = false;
+            return n;
+        }
+        i += need;
+    }
+    return n;
+}
+
+// ================================================================ the look
+
+bool JRawMayHit(const CJRawNeedles& needles, const std::function<size_t(void*, size_t)>& read,
+                std::vector<BYTE>& scratch) {
+    constexpr size_t kPiece = 65536;
+    constexpr size_t kCarry = 128; // bytes kept for a pattern or sequence cut by a piece's end
+    if (scratch.size() < kPiece + kCarry) scratch.resize(kPiece + kCarry);
+    BYTE* const p = scratch.data();
+    CJRawCheck check(needles.Code());
+    size_t have = 0;    // bytes carried at the front
+    size_t checked = 0; // of them, those the check took
+    for (;;) {
+        const size_t want = scratch.size() - have;
+        const size_t got = std::min(read(p + have, want), want);
+        const bool fEnd = got < want;
+        const size_t n = have + got;
+        if (needles.Find(p, n)) return true;
+        checked += check.Take(p + checked, n - checked, fEnd);
+        if (!check.Valid()) return true;
+        if (fEnd) return false;
+        const size_t tail = std::min(n, needles.MaxLen() > 0 ? needles.MaxLen() - 1 : 0);
+        const size_t from = std::min(checked, n - tail);
+        std::memmove(p, p + from, n - from);
+        have = n - from;
+        checked -= from;
+    }
+}
