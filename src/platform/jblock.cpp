@@ -25,20 +25,29 @@ size_t CJBlockReader::ReadRaw(char* p, size_t n) {
     return got;
 }
 
-bool CJBlockReader::FMustConvert(JCode code, size_t len) {
+bool CJBlockReader::FMustConvert(JCode code, const char* buf, size_t len) {
     const CJRawNeedles* pRaw = m_pNeedles ? m_pNeedles->For(code) : nullptr;
     if (!pRaw) return true;
     // The raw bytes so far are those before the block and len of it; the
-    // source reads on behind them once the look is done.
+    // source reads on behind them once the look is done. In the first block
+    // the look takes the bytes at hand; behind a later one it reads the
+    // file again from its start.
     const int64_t resume = m_bufPos + (int64_t)len;
-    m_seek(0);
-    bool fEnd = false;
+    size_t head = 0;
+    const size_t headLen = m_bufPos == 0 ? len : 0;
+    if (m_bufPos != 0) m_seek(0);
+    bool fEnd = m_fRawEof && m_bufPos == 0;
     const bool fMay = JRawMayHit(
         *pRaw,
-        [this, &fEnd](void* p, size_t n) -> size_t {
-            if (fEnd) return 0;
-            const size_t got = std::min(m_source ? m_source(p, n) : 0, n);
-            fEnd = got < n; // a file cut short while it is read ends the look
+        [&](void* p, size_t n) -> size_t {
+            size_t got = std::min(n, headLen - head);
+            std::memcpy(p, buf + head, got);
+            head += got;
+            if (got < n && !fEnd) {
+                const size_t more = std::min(m_source ? m_source(static_cast<char*>(p) + got, n - got) : 0, n - got);
+                fEnd = more < n - got; // a file cut short while it is read ends the look
+                got += more;
+            }
             return got;
         },
         m_scratch);
@@ -47,7 +56,7 @@ bool CJBlockReader::FMustConvert(JCode code, size_t len) {
 }
 
 size_t CJBlockReader::ConvertFrom(JCode code, char* buf, size_t at, size_t len, size_t room) {
-    if (code != JCode::Auto && !FMustConvert(code, len)) {
+    if (code != JCode::Auto && !FMustConvert(code, buf, len)) {
         m_code = code;
         m_fRawEof = true;
         // Nothing of the file is left to read: the block before was full and

@@ -76,7 +76,7 @@ private:
 
     // Whether the file needs converting from code after all: false when
     // the raw look finds nothing (see Start).
-    bool FMustConvert(JCode code, size_t len);
+    bool FMustConvert(JCode code, const char* buf, size_t len);
 
     CJReader::Source m_source;
     const IJStandin* m_pStandin = nullptr;

@@ -165,16 +165,16 @@ std::unique_ptr<CJRawNeedles> Build(JCode code, const std::vector<JNeedleRun>& k
             if (sh.empty() || sh.size() > kMaxPatternLen) return nullptr;
             CJRawNeedles::Pattern p;
             p.sets = std::move(sh);
-            bool fFound = false;
-            for (size_t i = 0; i < p.sets.size(); ++i) {
-                if (SetSize(p.sets[i]) > kMaxAnchorBytes) continue;
-                if (!fFound) p.a = i;
-                p.b = i;
-                fFound = true;
-            }
-            if (!fFound) return nullptr;
-            p.aBytes = BytesOf(p.sets[p.a]);
-            p.bBytes = BytesOf(p.sets[p.b]);
+            std::vector<size_t> few;
+            for (size_t i = 0; i < p.sets.size(); ++i)
+                if (SetSize(p.sets[i]) <= kMaxAnchorBytes) few.push_back(i);
+            if (few.empty()) return nullptr;
+            // The first two and the last two: for a text of double-byte
+            // characters, both bytes of a character at either end.
+            for (size_t k : {(size_t)0, (size_t)1, few.size() - 2, few.size() - 1})
+                if (k < few.size() && std::find(p.anchors.begin(), p.anchors.end(), few[k]) == p.anchors.end())
+                    p.anchors.push_back(few[k]);
+            for (size_t a : p.anchors) p.anchorBytes.push_back(BytesOf(p.sets[a]));
             maxLen = std::max(maxLen, p.sets.size());
             patterns.push_back(std::move(p));
         }
@@ -190,11 +190,69 @@ inline bool MatchAt(const CJRawNeedles::Pattern& p, const BYTE* s) {
     return true;
 }
 
-#if defined(__SSE2__)
-inline __m128i EqualAny(__m128i v, const std::vector<uint8_t>& bytes) {
-    __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8((char)bytes[0]));
-    for (size_t k = 1; k < bytes.size(); ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8((char)bytes[k])));
-    return m;
+#if defined(KORVEL_JNEEDLE_AVX2)
+bool HasAvx2() {
+    static const bool f = __builtin_cpu_supports("avx2");
+    return f;
+}
+
+// The places in [i, end) (loads reach no further than n) where every anchor
+// of p matches, thirty-two at a time; returns where it stopped, or n when a
+// place matched whole (found set).
+[[gnu::target("avx2")]] size_t FindAvx2(const CJRawNeedles::Pattern& p, const BYTE* s, size_t n, size_t last,
+                                        bool& found) {
+    const size_t reach = *std::max_element(p.anchors.begin(), p.anchors.end());
+    __m256i want[4][kMaxAnchorBytes];
+    size_t count[4];
+    const size_t na = p.anchors.size();
+    for (size_t k = 0; k < na; ++k) {
+        count[k] = p.anchorBytes[k].size();
+        for (size_t j = 0; j < count[k]; ++j) want[k][j] = _mm256_set1_epi8((char)p.anchorBytes[k][j]);
+    }
+    size_t i = 0;
+    if (na == 4 && count[0] == 1 && count[1] == 1 && count[2] == 1 && count[3] == 1) {
+        // Four anchors of one byte each, the usual case for a kanji or kana.
+        const size_t a0 = p.anchors[0], a1 = p.anchors[1], a2 = p.anchors[2], a3 = p.anchors[3];
+        while (i + reach + 32 <= n) {
+            const BYTE* q = s + i;
+            const __m256i m = _mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a0)), want[0][0]),
+                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a1)), want[1][0])),
+                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a2)), want[2][0]),
+                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a3)), want[3][0])));
+            unsigned mask = (unsigned)_mm256_movemask_epi8(m);
+            while (mask) {
+                const size_t k = i + (size_t)__builtin_ctz(mask);
+                mask &= mask - 1;
+                if (k <= last && MatchAt(p, s + k)) {
+                    found = true;
+                    return n;
+                }
+            }
+            i += 32;
+        }
+        return i;
+    }
+    while (i + reach + 32 <= n) {
+        __m256i m = _mm256_set1_epi8(-1);
+        for (size_t k = 0; k < na; ++k) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i + p.anchors[k]));
+            __m256i e = _mm256_cmpeq_epi8(v, want[k][0]);
+            for (size_t j = 1; j < count[k]; ++j) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(v, want[k][j]));
+            m = _mm256_and_si256(m, e);
+        }
+        unsigned mask = (unsigned)_mm256_movemask_epi8(m);
+        while (mask) {
+            const size_t k = i + (size_t)__builtin_ctz(mask);
+            mask &= mask - 1;
+            if (k <= last && MatchAt(p, s + k)) {
+                found = true;
+                return n;
+            }
+        }
+        i += 32;
+    }
+    return i;
 }
 #endif
 
@@ -203,23 +261,15 @@ bool FindPattern(const CJRawNeedles::Pattern& p, const BYTE* s, size_t n) {
     if (n < len) return false;
     const size_t last = n - len; // the last place a pattern can begin
     size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen places at a time by the two anchor positions; the places
-    // whose both anchors match are compared whole.
-    while (i + p.b + 16 <= n) {
-        const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + p.a));
-        const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + p.b));
-        unsigned mask = (unsigned)_mm_movemask_epi8(_mm_and_si128(EqualAny(va, p.aBytes), EqualAny(vb, p.bBytes)));
-        while (mask) {
-            const size_t k = i + (size_t)__builtin_ctz(mask);
-            mask &= mask - 1;
-            if (k <= last && MatchAt(p, s + k)) return true;
-        }
-        i += 16;
+#if defined(KORVEL_JNEEDLE_AVX2)
+    if (HasAvx2()) {
+        bool found = false;
+        i = FindAvx2(p, s, n, last, found);
+        if (found) return true;
     }
 #endif
     for (; i <= last; ++i)
-        if (InSet(p.sets[p.a], s[i + p.a]) && InSet(p.sets[p.b], s[i + p.b]) && MatchAt(p, s + i)) return true;
+        if (MatchAt(p, s + i)) return true;
     return false;
 }
 
@@ -230,11 +280,6 @@ bool FindPattern(const CJRawNeedles::Pattern& p, const BYTE* s, size_t n) {
 // UTF-8 in less than one instruction per byte"), 32 bytes at a time.
 
 #if defined(KORVEL_JNEEDLE_AVX2)
-bool HasAvx2() {
-    static const bool f = __builtin_cpu_supports("avx2");
-    return f;
-}
-
 enum : uint8_t {
     kTooShort = 1 << 0,
     kTooLong = 1 << 1,
@@ -445,19 +490,59 @@ size_t CJRawCheck::TakeUtf8(const BYTE* p, size_t n, bool fEnd) {
     return n;
 }
 
+namespace {
+
+// The positions of the two planes of EUC-JP that hold a character, one bit
+// each (JEucHoldsChar), made once.
+struct EucPlanes {
+    uint64_t x0208[(94 * 94 + 63) / 64] = {};
+    uint64_t x0212[(94 * 94 + 63) / 64] = {};
+    EucPlanes() {
+        for (size_t k = 0; k < 94 * 94; ++k) {
+            const BYTE b1 = (BYTE)(0xA1 + k / 94), b2 = (BYTE)(0xA1 + k % 94);
+            if (JEucHoldsChar(b1, b2, 0)) x0208[k >> 6] |= (uint64_t)1 << (k & 63);
+            if (JEucHoldsChar(0x8F, b1, b2)) x0212[k >> 6] |= (uint64_t)1 << (k & 63);
+        }
+    }
+};
+
+const EucPlanes& Planes() {
+    static const EucPlanes planes;
+    return planes;
+}
+
+inline bool InPlane(BYTE b) { return (BYTE)(b - 0xA1) <= 0xFE - 0xA1; }
+inline bool Holds(const uint64_t* plane, BYTE b1, BYTE b2) {
+    const size_t k = (size_t)(b1 - 0xA1) * 94 + (b2 - 0xA1);
+    return (plane[k >> 6] >> (k & 63)) & 1;
+}
+
+} // namespace
+
 size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
+    const EucPlanes& planes = Planes();
     size_t i = 0;
     while (i < n) {
-        i += AsciiRunAt(p + i, n - i);
-        if (i >= n) break;
         const BYTE b = p[i];
+        if (b < 0x80) {
+            // A short run between characters byte by byte, a long one by
+            // sixteen at a time.
+            if (i + 1 < n && p[i + 1] >= 0x80) ++i;
+            else i += AsciiRunAt(p + i, n - i);
+            continue;
+        }
         const size_t need = b == 0x8F ? 3 : 2;
         if (n - i < need) {
             if (!fEnd) return i;
             m_fValid = false;
             return n;
         }
-        if (!JEucHoldsChar(b, p[i + 1], need == 3 ? p[i + 2] : 0)) {
+        const BYTE b1 = p[i + 1];
+        bool ok;
+        if (InPlane(b)) ok = InPlane(b1) && Holds(planes.x0208, b, b1);
+        else if (b == 0x8E) ok = b1 >= 0xA1 && b1 <= 0xDF;
+        else ok = b == 0x8F && InPlane(b1) && InPlane(p[i + 2]) && Holds(planes.x0212, b1, p[i + 2]);
+        if (!ok) {
             m_fValid = false;
             return n;
         }

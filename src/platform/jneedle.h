@@ -30,11 +30,12 @@ using JNeedleRun = std::vector<JNeedleChar>;
 class CJRawNeedles {
 public:
     // A pattern: the bytes each position may hold (a set of 256 bits), and
-    // two positions of few bytes that the vector loop compares first.
+    // up to four positions of few bytes (its first two and last two such)
+    // that the vector loop compares first.
     struct Pattern {
         std::vector<std::array<uint64_t, 4>> sets;
-        size_t a = 0, b = 0;
-        std::vector<uint8_t> aBytes, bBytes;
+        std::vector<size_t> anchors;
+        std::vector<std::vector<uint8_t>> anchorBytes;
     };
 
     JCode Code() const { return m_code; }
