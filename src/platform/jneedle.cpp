@@ -519,16 +519,15 @@ inline bool Holds(const uint64_t* plane, BYTE b1, BYTE b2) {
 
 } // namespace
 
-size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
+// Exact, character by character, from i (a character's start) until stop
+// or the end; returns where it stopped (a character's start), n when a
+// fault ended the look (fValid cleared).
+size_t CJRawCheck::EucChars(const BYTE* p, size_t n, size_t i, size_t stop, bool fEnd) {
     const EucPlanes& planes = Planes();
-    size_t i = 0;
-    while (i < n) {
+    while (i < stop) {
         const BYTE b = p[i];
         if (b < 0x80) {
-            // A short run between characters byte by byte, a long one by
-            // sixteen at a time.
-            if (i + 1 < n && p[i + 1] >= 0x80) ++i;
-            else i += AsciiRunAt(p + i, n - i);
+            ++i;
             continue;
         }
         const size_t need = b == 0x8F ? 3 : 2;
@@ -548,7 +547,101 @@ size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
         }
         i += need;
     }
-    return n;
+    return i;
+}
+
+#if defined(KORVEL_JNEEDLE_AVX2)
+namespace {
+
+// The vector check below takes a character as valid when its row holds a
+// character at every position (row 0xA1, the kanji rows 0xB0 to 0xCE and
+// 0xD0 to 0xF3), or its row is that of the kana and its second byte lies
+// in the part that holds them (0xA4 up to 0xF3, 0xA5 up to 0xF6). Whether
+// the tables bear that out is checked once; if not, the check is exact
+// character by character only.
+bool EucRowsAsAssumed() {
+    const EucPlanes& planes = Planes();
+    auto rowUpTo = [&](BYTE row, BYTE last) {
+        for (int t = 0xA1; t <= last; ++t)
+            if (!Holds(planes.x0208, row, (BYTE)t)) return false;
+        return true;
+    };
+    bool ok = rowUpTo(0xA1, 0xFE) && rowUpTo(0xA4, 0xF3) && rowUpTo(0xA5, 0xF6);
+    for (int r = 0xB0; r <= 0xF3 && ok; ++r)
+        if (r != 0xCF) ok = rowUpTo((BYTE)r, 0xFE);
+    return ok;
+}
+
+// The bytes of v from lo to hi.
+[[gnu::target("avx2")]] inline __m256i within(__m256i v, uint8_t lo, uint8_t hi) {
+    const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8((char)lo));
+    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8((char)(hi - lo))), t);
+}
+
+// Whether the thirty-two bytes at q (a character's start) are all ASCII or
+// double-byte characters that certainly hold characters (q[32] is read
+// too); fLeadLast set when the last is a first byte, whose character is
+// looked at again with what follows.
+[[gnu::target("avx2")]] bool EucBlockValid(const BYTE* q, bool& fLeadLast) {
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
+    const uint32_t high = (uint32_t)_mm256_movemask_epi8(b);
+    fLeadLast = false;
+    if (!high) return true;
+    // Every byte from 0x80 on in 0xA1 to 0xFE (no 0x8E, 0x8F sequences here).
+    const uint32_t plane = (uint32_t)_mm256_movemask_epi8(within(b, 0xA1, 0xFE));
+    if (high & ~plane) return false;
+    // First bytes: in every run of such bytes those at an even distance
+    // from its start (the runs that start at even places found by the
+    // carry of an addition).
+    const uint64_t H = high;
+    const uint64_t starts = H & ~(H << 1);
+    const uint64_t even = 0x55555555u, odd = 0xAAAAAAAAu;
+    const uint64_t fromEven = ((H + (starts & even)) ^ H) & H;
+    const uint32_t leads = (uint32_t)((fromEven & even) | (H & ~fromEven & odd));
+    // A first byte needs a second one behind it.
+    if (leads & ~(uint32_t)(H >> 1) & 0x7FFFFFFFu) return false;
+    const __m256i full = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)),
+                                                         within(b, 0xB0, 0xCE)),
+                                         within(b, 0xD0, 0xF3));
+    const __m256i kana = _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA4)), within(next, 0xA1, 0xF3)),
+        _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA5)), within(next, 0xA1, 0xF6)));
+    const uint32_t good = (uint32_t)_mm256_movemask_epi8(_mm256_or_si256(full, kana));
+    if (leads & ~good & 0x7FFFFFFFu) return false;
+    fLeadLast = (leads >> 31) & 1;
+    return true;
+}
+
+} // namespace
+#endif
+
+size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
+    size_t i = 0;
+#if defined(KORVEL_JNEEDLE_AVX2)
+    static const bool fVector = HasAvx2() && EucRowsAsAssumed();
+    if (fVector) {
+        while (n - i >= 33) {
+            bool fLeadLast;
+            if (EucBlockValid(p + i, fLeadLast)) {
+                i += fLeadLast ? 31 : 32;
+                continue;
+            }
+            i = EucChars(p, n, i, i + 32, fEnd);
+            if (!m_fValid) return n;
+        }
+    }
+#endif
+    while (i < n) {
+        i += AsciiRunAt(p + i, n - i);
+        if (i >= n) break;
+        const size_t stop = std::min(n, i + 64);
+        const size_t at = EucChars(p, n, i, stop, fEnd);
+        if (!m_fValid) return n;
+        if (at < stop) return at; // a character cut: again with what follows
+        i = at;
+    }
+    return i;
 }
 
 // ================================================================ the look

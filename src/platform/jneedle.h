@@ -67,6 +67,7 @@ public:
 private:
     size_t TakeUtf8(const BYTE* p, size_t n, bool fEnd);
     size_t TakeEuc(const BYTE* p, size_t n, bool fEnd);
+    size_t EucChars(const BYTE* p, size_t n, size_t i, size_t stop, bool fEnd);
     JCode m_code;
     bool m_fValid = true;
     bool m_fVector;
