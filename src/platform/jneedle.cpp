@@ -582,7 +582,7 @@ bool EucRowsAsAssumed() {
 // double-byte characters that certainly hold characters (q[32] is read
 // too); fLeadLast set when the last is a first byte, whose character is
 // looked at again with what follows.
-[[gnu::target("avx2")]] bool EucBlockValid(const BYTE* q, bool& fLeadLast) {
+[[gnu::target("avx2")]] inline bool EucBlockValid(const BYTE* q, bool& fLeadLast) {
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
     const uint32_t high = (uint32_t)_mm256_movemask_epi8(b);
@@ -613,6 +613,14 @@ bool EucRowsAsAssumed() {
     return true;
 }
 
+// From i (a character's start) over the blocks EucBlockValid passes; where
+// the first it does not pass begins, or where too few bytes are left.
+[[gnu::target("avx2")]] size_t EucVector(const BYTE* p, size_t n, size_t i) {
+    bool fLeadLast;
+    while (n - i >= 33 && EucBlockValid(p + i, fLeadLast)) i += fLeadLast ? 31 : 32;
+    return i;
+}
+
 } // namespace
 #endif
 
@@ -622,11 +630,8 @@ size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
     static const bool fVector = HasAvx2() && EucRowsAsAssumed();
     if (fVector) {
         while (n - i >= 33) {
-            bool fLeadLast;
-            if (EucBlockValid(p + i, fLeadLast)) {
-                i += fLeadLast ? 31 : 32;
-                continue;
-            }
+            i = EucVector(p, n, i);
+            if (n - i < 33) break;
             i = EucChars(p, n, i, i + 32, fEnd);
             if (!m_fValid) return n;
         }
