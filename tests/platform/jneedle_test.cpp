@@ -203,22 +203,17 @@ TEST(JNeedle, TheLookFindsAPatternOrAFaultWhereverItLies) {
 }
 
 TEST(JNeedle, CharactersWithoutASourceAndTheGetaMark) {
-    // A character that no EUC-JP text converts into (some of the NEC and
-    // IBM extensions): no EUC-JP file holds the keyword, so every clean one
-    // may be passed; in UTF-8 it is looked for.
-    std::string code;
-    std::string utf8;
-    for (int c = 0x8740; c <= 0xFCFC && code.empty(); ++c) {
-        const std::string cp{(char)(c >> 8), (char)c};
-        const std::vector<std::string> u = CJNeedles::SourcesOf(JCode::Utf8, cp, nullptr);
-        if (!u.empty() && CJNeedles::SourcesOf(JCode::EucJp, cp, nullptr).empty()) code = cp, utf8 = u[0];
-    }
-    ASSERT_FALSE(code.empty());
-    const auto needles = CJNeedles::Make({{{code}}}, nullptr);
+    // A character that no EUC-JP text converts into (an emoji's stand-in
+    // code): no EUC-JP file holds the keyword, so every clean one may be
+    // passed; in UTF-8 it is looked for.
+    const auto snap = Snapshot();
+    const uint16_t emoji = snap->StandinOf(U'😀');
+    const auto needles = CJNeedles::Make({{{std::string{(char)(emoji >> 8), (char)emoji}}}}, snap.get());
     ASSERT_TRUE(needles);
     EXPECT_TRUE(needles->For(JCode::EucJp)->Patterns().empty());
     EXPECT_FALSE(Look(*needles->For(JCode::EucJp), "\xA4\xA2 abc"));
-    EXPECT_TRUE(Look(*needles->For(JCode::Utf8), "x " + utf8 + " y"));
+    EXPECT_TRUE(Look(*needles->For(JCode::Utf8), "x " + Utf8(U'😀') + " y"));
+    EXPECT_FALSE(Look(*needles->For(JCode::Utf8), "x " + Utf8(U'😁') + " y"));
     // 〓 is what every byte that does not decode becomes: no look then.
     EXPECT_FALSE(CJNeedles::Make({{{testutil::sj("〓")}}}, nullptr));
     EXPECT_FALSE(CJNeedles::Make({}, nullptr));
