@@ -196,6 +196,11 @@ bool HasAvx2() {
     return f;
 }
 
+// Where the bytes at q, with the bits of fold set, are want.
+[[gnu::target("avx2")]] inline __m256i FoldedAt(const BYTE* q, __m256i fold, __m256i want) {
+    return _mm256_cmpeq_epi8(_mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q)), fold), want);
+}
+
 // The places in [i, end) (loads reach no further than n) where every anchor
 // of p matches, thirty-two at a time; returns where it stopped, or n when a
 // place matched whole (found set).
@@ -210,16 +215,28 @@ bool HasAvx2() {
         for (size_t j = 0; j < count[k]; ++j) want[k][j] = _mm256_set1_epi8((char)p.anchorBytes[k][j]);
     }
     size_t i = 0;
-    if (na == 4 && count[0] == 1 && count[1] == 1 && count[2] == 1 && count[3] == 1) {
-        // Four anchors of one byte each, the usual case for a kanji or kana.
+    // Anchors of one byte, or of a letter in both cases: v | fold == want.
+    __m256i fold[4], one[4];
+    bool fFolded = na == 4;
+    for (size_t k = 0; k < na && fFolded; ++k) {
+        const std::vector<uint8_t>& b = p.anchorBytes[k];
+        if (b.size() == 1) {
+            fold[k] = _mm256_setzero_si256();
+            one[k] = _mm256_set1_epi8((char)b[0]);
+        } else if (b.size() == 2 && (b[0] ^ b[1]) == 0x20) {
+            fold[k] = _mm256_set1_epi8(0x20);
+            one[k] = _mm256_set1_epi8((char)(b[0] | 0x20));
+        } else {
+            fFolded = false;
+        }
+    }
+    if (fFolded) {
+        // The usual case: four anchors of a kanji or kana, or of a word.
         const size_t a0 = p.anchors[0], a1 = p.anchors[1], a2 = p.anchors[2], a3 = p.anchors[3];
         while (i + reach + 32 <= n) {
             const BYTE* q = s + i;
-            const __m256i m = _mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a0)), want[0][0]),
-                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a1)), want[1][0])),
-                _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a2)), want[2][0]),
-                                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + a3)), want[3][0])));
+            const __m256i m = _mm256_and_si256(_mm256_and_si256(FoldedAt(q + a0, fold[0], one[0]), FoldedAt(q + a1, fold[1], one[1])),
+                                               _mm256_and_si256(FoldedAt(q + a2, fold[2], one[2]), FoldedAt(q + a3, fold[3], one[3])));
             unsigned mask = (unsigned)_mm256_movemask_epi8(m);
             while (mask) {
                 const size_t k = i + (size_t)__builtin_ctz(mask);
@@ -578,47 +595,70 @@ bool EucRowsAsAssumed() {
     return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8((char)(hi - lo))), t);
 }
 
-// Whether the thirty-two bytes at q (a character's start) are all ASCII or
-// double-byte characters that certainly hold characters (q[32] is read
-// too); fLeadLast set when the last is a first byte, whose character is
-// looked at again with what follows.
-[[gnu::target("avx2")]] inline bool EucBlockValid(const BYTE* q, bool& fLeadLast) {
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 1));
-    const uint32_t high = (uint32_t)_mm256_movemask_epi8(b);
-    fLeadLast = false;
-    if (!high) return true;
+// The first bytes among those from 0x80 on (q, 64 bytes) that are certainly
+// characters' starts and hold a character: a bit each; ok cleared when one
+// is not.
+[[gnu::target("avx2")]] inline uint64_t EucGood(const BYTE* q) {
+    uint64_t good = 0;
+    for (int h = 0; h < 2; ++h) {
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h));
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h + 1));
+        const __m256i full = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)),
+                                                             within(b, 0xB0, 0xCE)),
+                                             within(b, 0xD0, 0xF3));
+        const __m256i kana = _mm256_or_si256(
+            _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA4)), within(next, 0xA1, 0xF3)),
+            _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA5)), within(next, 0xA1, 0xF6)));
+        good |= (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_or_si256(full, kana)) << (32 * h);
+    }
+    return good;
+}
+
+// Whether the sixty-four bytes at q are all ASCII or double-byte characters
+// that certainly hold characters (q[64] is read too). fPending says that
+// q[-1] was a first byte whose second is q[0] (its character was judged with
+// the block before), and is set when q[63] is a first byte.
+[[gnu::target("avx2")]] inline bool EucBlockValid(const BYTE* q, bool& fPending) {
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
+    const uint64_t high = (uint64_t)(uint32_t)_mm256_movemask_epi8(b0) |
+                          (uint64_t)(uint32_t)_mm256_movemask_epi8(b1) << 32;
+    if (!high) return !fPending;
     // Every byte from 0x80 on in 0xA1 to 0xFE (no 0x8E, 0x8F sequences here).
-    const uint32_t plane = (uint32_t)_mm256_movemask_epi8(within(b, 0xA1, 0xFE));
+    const uint64_t plane = (uint64_t)(uint32_t)_mm256_movemask_epi8(within(b0, 0xA1, 0xFE)) |
+                           (uint64_t)(uint32_t)_mm256_movemask_epi8(within(b1, 0xA1, 0xFE)) << 32;
     if (high & ~plane) return false;
+    uint64_t H = high;
+    if (fPending) {
+        if (!(H & 1)) return false;
+        H &= ~(uint64_t)1; // the second byte of the character before
+    }
     // First bytes: in every run of such bytes those at an even distance
     // from its start (the runs that start at even places found by the
-    // carry of an addition).
-    const uint64_t H = high;
+    // carry of an addition; what carries out of the top is not a run's).
     const uint64_t starts = H & ~(H << 1);
-    const uint64_t even = 0x55555555u, odd = 0xAAAAAAAAu;
+    const uint64_t even = 0x5555555555555555u, odd = ~even;
     const uint64_t fromEven = ((H + (starts & even)) ^ H) & H;
-    const uint32_t leads = (uint32_t)((fromEven & even) | (H & ~fromEven & odd));
+    const uint64_t leads = (fromEven & even) | (H & ~fromEven & odd);
     // A first byte needs a second one behind it.
-    if (leads & ~(uint32_t)(H >> 1) & 0x7FFFFFFFu) return false;
-    const __m256i full = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)),
-                                                         within(b, 0xB0, 0xCE)),
-                                         within(b, 0xD0, 0xF3));
-    const __m256i kana = _mm256_or_si256(
-        _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA4)), within(next, 0xA1, 0xF3)),
-        _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA5)), within(next, 0xA1, 0xF6)));
-    const uint32_t good = (uint32_t)_mm256_movemask_epi8(_mm256_or_si256(full, kana));
-    if (leads & ~good & 0x7FFFFFFFu) return false;
-    fLeadLast = (leads >> 31) & 1;
+    if (leads & ~(high >> 1) & 0x7FFFFFFFFFFFFFFFu) return false;
+    if (leads & ~EucGood(q)) return false;
+    fPending = (leads >> 63) & 1;
     return true;
 }
 
-// From i (a character's start) over the blocks EucBlockValid passes; where
-// the first it does not pass begins, or where too few bytes are left.
+// From i (a character's start) over the blocks EucBlockValid passes; the
+// start of the character where the first it does not pass begins, or
+// where too few bytes are left.
 [[gnu::target("avx2")]] size_t EucVector(const BYTE* p, size_t n, size_t i) {
-    bool fLeadLast;
-    while (n - i >= 33 && EucBlockValid(p + i, fLeadLast)) i += fLeadLast ? 31 : 32;
-    return i;
+    bool fPending = false;
+    while (n - i >= 65) {
+        bool f = fPending;
+        if (!EucBlockValid(p + i, f)) break;
+        fPending = f;
+        i += 64;
+    }
+    return fPending ? i - 1 : i;
 }
 
 } // namespace
@@ -629,9 +669,9 @@ size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
 #if defined(KORVEL_JNEEDLE_AVX2)
     static const bool fVector = HasAvx2() && EucRowsAsAssumed();
     if (fVector) {
-        while (n - i >= 33) {
+        while (n - i >= 65) {
             i = EucVector(p, n, i);
-            if (n - i < 33) break;
+            if (n - i < 65) break;
             i = EucChars(p, n, i, i + 32, fEnd);
             if (!m_fValid) return n;
         }

@@ -98,7 +98,7 @@ bool CheckInPieces(JCode code, const std::string& s, std::mt19937& rng) {
 // Random text of valid characters and faults of every kind.
 std::string RandomText(JCode code, std::mt19937& rng, const std::vector<std::string>& eucChars) {
     std::string s;
-    const int n = (int)(rng() % 120);
+    const int n = (int)(rng() % (rng() % 4 == 0 ? 400 : 120)); // some over many vector blocks
     const bool fFaulty = rng() % 3 == 0;
     for (int k = 0; k < n; ++k) {
         const unsigned r = rng() % 100;
