@@ -19,8 +19,12 @@ namespace {
 
 using ByteSet = std::array<uint64_t, 4>;
 
-inline bool InSet(const ByteSet& s, BYTE b) { return (s[b >> 6] >> (b & 63)) & 1; }
-inline void AddTo(ByteSet& s, BYTE b) { s[b >> 6] |= (uint64_t)1 << (b & 63); }
+inline bool InSet(const ByteSet& s, BYTE b) {
+    return (s[b >> 6] >> (b & 63)) & 1;
+}
+inline void AddTo(ByteSet& s, BYTE b) {
+    s[b >> 6] |= (uint64_t)1 << (b & 63);
+}
 
 // Patterns of a run beyond these are not worth a look: the encoding is
 // converted whole.
@@ -141,9 +145,9 @@ std::vector<uint8_t> BytesOf(const ByteSet& s) {
     return v;
 }
 
-// The patterns of every keyword in one encoding; null when too many or too long.
-std::unique_ptr<CJRawNeedles> Build(JCode code, const std::vector<JNeedleRun>& keywords, const SourceMap& sources,
-                                    std::vector<CJRawNeedles::Pattern>& patterns, size_t& maxLen) {
+// The patterns of every keyword in one encoding; false when too many or too long.
+bool Build(const std::vector<JNeedleRun>& keywords, const SourceMap& sources,
+           std::vector<CJRawNeedles::Pattern>& patterns, size_t& maxLen) {
     for (const JNeedleRun& run : keywords) {
         std::vector<Shape> acc{Shape{}};
         for (const JNeedleChar& ch : run) {
@@ -156,19 +160,19 @@ std::unique_ptr<CJRawNeedles> Build(JCode code, const std::vector<JNeedleRun>& k
                     next.push_back(std::move(joined));
                 }
             acc.swap(next);
-            if (acc.size() > kMaxPatternsPerKeyword) return nullptr;
+            if (acc.size() > kMaxPatternsPerKeyword) return false;
             // A character without any source: no text in this encoding
             // holds a match of the keyword, so it needs no pattern.
             if (acc.empty()) break;
         }
         for (Shape& sh : acc) {
-            if (sh.empty() || sh.size() > kMaxPatternLen) return nullptr;
+            if (sh.empty() || sh.size() > kMaxPatternLen) return false;
             CJRawNeedles::Pattern p;
             p.sets = std::move(sh);
             std::vector<size_t> few;
             for (size_t i = 0; i < p.sets.size(); ++i)
                 if (SetSize(p.sets[i]) <= kMaxAnchorBytes) few.push_back(i);
-            if (few.empty()) return nullptr;
+            if (few.empty()) return false;
             // The first two and the last two: for a text of double-byte
             // characters, both bytes of a character at either end.
             for (size_t k : {(size_t)0, (size_t)1, few.size() - 2, few.size() - 1})
@@ -179,9 +183,7 @@ std::unique_ptr<CJRawNeedles> Build(JCode code, const std::vector<JNeedleRun>& k
             patterns.push_back(std::move(p));
         }
     }
-    auto out = std::make_unique<CJRawNeedles>();
-    (void)code;
-    return out;
+    return true;
 }
 
 inline bool MatchAt(const CJRawNeedles::Pattern& p, const BYTE* s) {
@@ -194,6 +196,16 @@ inline bool MatchAt(const CJRawNeedles::Pattern& p, const BYTE* s) {
 bool HasAvx2() {
     static const bool f = __builtin_cpu_supports("avx2");
     return f;
+}
+
+// Whether the pattern lies whole at one of the places i + k (k a bit of
+// mask) that begin no later than last.
+inline bool AnyMatch(const CJRawNeedles::Pattern& p, const BYTE* s, size_t i, unsigned mask, size_t last) {
+    for (; mask; mask &= mask - 1) {
+        const size_t k = i + (size_t)__builtin_ctz(mask);
+        if (k <= last && MatchAt(p, s + k)) return true;
+    }
+    return false;
 }
 
 // Where the bytes at q, with the bits of fold set, are want.
@@ -235,16 +247,12 @@ bool HasAvx2() {
         const size_t a0 = p.anchors[0], a1 = p.anchors[1], a2 = p.anchors[2], a3 = p.anchors[3];
         while (i + reach + 32 <= n) {
             const BYTE* q = s + i;
-            const __m256i m = _mm256_and_si256(_mm256_and_si256(FoldedAt(q + a0, fold[0], one[0]), FoldedAt(q + a1, fold[1], one[1])),
-                                               _mm256_and_si256(FoldedAt(q + a2, fold[2], one[2]), FoldedAt(q + a3, fold[3], one[3])));
-            unsigned mask = (unsigned)_mm256_movemask_epi8(m);
-            while (mask) {
-                const size_t k = i + (size_t)__builtin_ctz(mask);
-                mask &= mask - 1;
-                if (k <= last && MatchAt(p, s + k)) {
-                    found = true;
-                    return n;
-                }
+            const __m256i m01 = _mm256_and_si256(FoldedAt(q + a0, fold[0], one[0]), FoldedAt(q + a1, fold[1], one[1]));
+            const __m256i m23 = _mm256_and_si256(FoldedAt(q + a2, fold[2], one[2]), FoldedAt(q + a3, fold[3], one[3]));
+            const __m256i m = _mm256_and_si256(m01, m23);
+            if (AnyMatch(p, s, i, (unsigned)_mm256_movemask_epi8(m), last)) {
+                found = true;
+                return n;
             }
             i += 32;
         }
@@ -258,14 +266,9 @@ bool HasAvx2() {
             for (size_t j = 1; j < count[k]; ++j) e = _mm256_or_si256(e, _mm256_cmpeq_epi8(v, want[k][j]));
             m = _mm256_and_si256(m, e);
         }
-        unsigned mask = (unsigned)_mm256_movemask_epi8(m);
-        while (mask) {
-            const size_t k = i + (size_t)__builtin_ctz(mask);
-            mask &= mask - 1;
-            if (k <= last && MatchAt(p, s + k)) {
-                found = true;
-                return n;
-            }
+        if (AnyMatch(p, s, i, (unsigned)_mm256_movemask_epi8(m), last)) {
+            found = true;
+            return n;
         }
         i += 32;
     }
@@ -314,14 +317,13 @@ struct Utf8State {
     __m256i prev, incomplete, error;
 };
 
-[[gnu::target("avx2")]] inline __m256i Table16(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint8_t t4,
-                                               uint8_t t5, uint8_t t6, uint8_t t7, uint8_t t8, uint8_t t9,
-                                               uint8_t t10, uint8_t t11, uint8_t t12, uint8_t t13, uint8_t t14,
-                                               uint8_t t15) {
-    return _mm256_setr_epi8((char)t0, (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7,
-                            (char)t8, (char)t9, (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15,
-                            (char)t0, (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7,
-                            (char)t8, (char)t9, (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15);
+[[gnu::target("avx2")]] inline __m256i Table16(uint8_t t0, uint8_t t1, uint8_t t2, uint8_t t3, uint8_t t4, uint8_t t5,
+                                               uint8_t t6, uint8_t t7, uint8_t t8, uint8_t t9, uint8_t t10, uint8_t t11,
+                                               uint8_t t12, uint8_t t13, uint8_t t14, uint8_t t15) {
+    return _mm256_setr_epi8((char)t0, (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7, (char)t8,
+                            (char)t9, (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15, (char)t0,
+                            (char)t1, (char)t2, (char)t3, (char)t4, (char)t5, (char)t6, (char)t7, (char)t8, (char)t9,
+                            (char)t10, (char)t11, (char)t12, (char)t13, (char)t14, (char)t15);
 }
 
 [[gnu::target("avx2")]] inline void Utf8Step(Utf8State& st, __m256i in) {
@@ -338,15 +340,15 @@ struct Utf8State {
     const __m256i prev2 = _mm256_alignr_epi8(in, joined, 14);
     const __m256i prev3 = _mm256_alignr_epi8(in, joined, 13);
     const __m256i b1High = _mm256_shuffle_epi8(
-        Table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts,
-                kTwoConts, kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort,
-                kTooShort | kOverlong3 | kSurrogate, kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
+        Table16(kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTooLong, kTwoConts, kTwoConts,
+                kTwoConts, kTwoConts, kTooShort | kOverlong2, kTooShort, kTooShort | kOverlong3 | kSurrogate,
+                kTooShort | kTooLarge | kTooLarge1000 | kOverlong4),
         _mm256_and_si256(_mm256_srli_epi16(prev1, 4), low4));
     constexpr uint8_t kL = kCarry | kTooLarge | kTooLarge1000;
-    const __m256i b1Low = _mm256_shuffle_epi8(
-        Table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry, kCarry | kTooLarge,
-                kL, kL, kL, kL, kL, kL, kL, kL, kL | kSurrogate, kL, kL),
-        _mm256_and_si256(prev1, low4));
+    const __m256i b1Low =
+        _mm256_shuffle_epi8(Table16(kCarry | kOverlong3 | kOverlong2 | kOverlong4, kCarry | kOverlong2, kCarry, kCarry,
+                                    kCarry | kTooLarge, kL, kL, kL, kL, kL, kL, kL, kL, kL | kSurrogate, kL, kL),
+                            _mm256_and_si256(prev1, low4));
     constexpr uint8_t kC = kTooLong | kOverlong2 | kTwoConts;
     const __m256i b2High = _mm256_shuffle_epi8(
         Table16(kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort, kTooShort,
@@ -398,8 +400,7 @@ inline size_t AsciiRunAt(const BYTE* s, size_t n) {
     size_t i = 0;
 #if defined(__SSE2__)
     while (n - i >= 16) {
-        const unsigned mask =
-            (unsigned)_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+        const unsigned mask = (unsigned)_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
         if (mask) return i + (size_t)__builtin_ctz(mask);
         i += 16;
     }
@@ -450,8 +451,8 @@ std::shared_ptr<const CJNeedles> CJNeedles::Make(const std::vector<JNeedleRun>& 
         const SourceMap sources = SourcesFor(code, wanted, pStandin);
         std::vector<CJRawNeedles::Pattern> patterns;
         size_t maxLen = 0;
-        std::unique_ptr<CJRawNeedles> raw = Build(code, keywords, sources, patterns, maxLen);
-        if (!raw) continue;
+        if (!Build(keywords, sources, patterns, maxLen)) continue;
+        auto raw = std::make_unique<CJRawNeedles>();
         raw->m_code = code;
         raw->m_patterns = std::move(patterns);
         raw->m_maxLen = maxLen;
@@ -528,7 +529,9 @@ const EucPlanes& Planes() {
     return planes;
 }
 
-inline bool InPlane(BYTE b) { return (BYTE)(b - 0xA1) <= 0xFE - 0xA1; }
+inline bool InPlane(BYTE b) {
+    return (BYTE)(b - 0xA1) <= 0xFE - 0xA1;
+}
 inline bool Holds(const uint64_t* plane, BYTE b1, BYTE b2) {
     const size_t k = (size_t)(b1 - 0xA1) * 94 + (b2 - 0xA1);
     return (plane[k >> 6] >> (k & 63)) & 1;
@@ -603,9 +606,9 @@ bool EucRowsAsAssumed() {
     for (int h = 0; h < 2; ++h) {
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h));
         const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h + 1));
-        const __m256i full = _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)),
-                                                             within(b, 0xB0, 0xCE)),
-                                             within(b, 0xD0, 0xF3));
+        const __m256i full =
+            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)), within(b, 0xB0, 0xCE)),
+                            within(b, 0xD0, 0xF3));
         const __m256i kana = _mm256_or_si256(
             _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA4)), within(next, 0xA1, 0xF3)),
             _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA5)), within(next, 0xA1, 0xF6)));
@@ -621,8 +624,8 @@ bool EucRowsAsAssumed() {
 [[gnu::target("avx2")]] inline bool EucBlockValid(const BYTE* q, bool& fPending) {
     const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-    const uint64_t high = (uint64_t)(uint32_t)_mm256_movemask_epi8(b0) |
-                          (uint64_t)(uint32_t)_mm256_movemask_epi8(b1) << 32;
+    const uint64_t high = (uint64_t)(uint32_t)_mm256_movemask_epi8(b0) | (uint64_t)(uint32_t)_mm256_movemask_epi8(b1)
+                                                                             << 32;
     if (!high) return !fPending;
     // Every byte from 0x80 on in 0xA1 to 0xFE (no 0x8E, 0x8F sequences here).
     const uint64_t plane = (uint64_t)(uint32_t)_mm256_movemask_epi8(within(b0, 0xA1, 0xFE)) |

@@ -79,9 +79,8 @@ int Weight(const JNeedleChar& ch) {
 // How many byte patterns a character may need: one for ASCII forms, which
 // come from their one byte each, else about one a form.
 size_t Shapes(const JNeedleChar& ch) {
-    const bool fAscii = std::all_of(ch.begin(), ch.end(), [](const std::string& f) {
-        return f.size() == 1 && (BYTE)f[0] < 0x80;
-    });
+    const bool fAscii =
+        std::all_of(ch.begin(), ch.end(), [](const std::string& f) { return f.size() == 1 && (BYTE)f[0] < 0x80; });
     return fAscii ? 1 : ch.size();
 }
 

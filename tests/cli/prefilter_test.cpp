@@ -20,9 +20,9 @@ protected:
         std::mt19937 rng(7);
         auto pick = [&](int n) { return (int)(rng() % (unsigned)n); };
         static const char* const kWords[] = {
-            "鰻重",   "弁当",  "zephyr", "ZePhYr", "ｱｲｳ",   "アイウ", "ＡＢＣ", "abc",   "検索",  "検査",
-            "重箱",   "の",    "です",   "text",   "café",  "a〜b",   "a～b",   "😀",    "鰻 重", "鰻\n重",
-            "鰻\r\n重", "x重",  "鰻X弁",  "鰻弁",   "表示",  "ソフト", "  ",     "\t",    "123",   "漢字かな",
+            "鰻重",     "弁当", "zephyr", "ZePhYr", "ｱｲｳ",  "アイウ", "ＡＢＣ", "abc", "検索",  "検査",
+            "重箱",     "の",   "です",   "text",   "café", "a〜b",   "a～b",   "😀",   "鰻 重", "鰻\n重",
+            "鰻\r\n重", "x重",  "鰻X弁",  "鰻弁",   "表示", "ソフト", "  ",     "\t",  "123",   "漢字かな",
         };
         const int nWords = (int)(sizeof kWords / sizeof *kWords);
         struct Encoding {

@@ -43,8 +43,17 @@ TEST(JNeedle, SourcesAreExactlyTheTextsTheConverterTurnsIntoTheCode) {
     const uint16_t e = snap->StandinOf(U'é'), emoji = snap->StandinOf(U'😀');
     ASSERT_TRUE(e && emoji);
     const std::vector<std::string> codes = {
-        "A", "\\", testutil::sj("〜"), testutil::sj("鰻"), testutil::sj("ｶ"), testutil::sj("表"), testutil::sj("∵"),
-        testutil::sj("①"), testutil::sj("髙"), std::string{(char)(e >> 8), (char)e}, std::string{(char)(emoji >> 8), (char)emoji},
+        "A",
+        "\\",
+        testutil::sj("〜"),
+        testutil::sj("鰻"),
+        testutil::sj("ｶ"),
+        testutil::sj("表"),
+        testutil::sj("∵"),
+        testutil::sj("①"),
+        testutil::sj("髙"),
+        std::string{(char)(e >> 8), (char)e},
+        std::string{(char)(emoji >> 8), (char)emoji},
     };
     // Every character one at a time through the converter itself.
     std::map<std::string, std::set<std::string>> utf8, euc;
@@ -76,7 +85,7 @@ TEST(JNeedle, SourcesAreExactlyTheTextsTheConverterTurnsIntoTheCode) {
     }
     // The wave dash comes from both its forms.
     EXPECT_EQ((std::set<std::string>{Utf8(0x301C), Utf8(0xFF5E)}), utf8[testutil::sj("〜")]);
-    }
+}
 
 // The check fed in pieces the way the look feeds it: the bytes it leaves
 // come again in front of the next piece.
@@ -104,14 +113,18 @@ std::string RandomText(JCode code, std::mt19937& rng, const std::vector<std::str
         const unsigned r = rng() % 100;
         if (r < 40) s += (char)(0x20 + rng() % 0x5F);
         else if (code == JCode::Utf8 && r < 95) {
-            static const char32_t ranges[][2] = {{0x80, 0x7FF}, {0x800, 0xD7FF}, {0xE000, 0xFFFF}, {0x10000, 0x10FFFF}, {0x3040, 0x30FF}, {0x4E00, 0x9FFF}};
+            static const char32_t ranges[][2] = {{0x80, 0x7FF},       {0x800, 0xD7FF},  {0xE000, 0xFFFF},
+                                                 {0x10000, 0x10FFFF}, {0x3040, 0x30FF}, {0x4E00, 0x9FFF}};
             const auto& rg = ranges[rng() % 6];
             s += Utf8(rg[0] + rng() % (rg[1] - rg[0] + 1));
         } else if (code == JCode::EucJp && r < 95) {
             s += eucChars[rng() % eucChars.size()];
         } else if (fFaulty) {
-            static const char* const utf8Faults[] = {"\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xF8", "\xE3\x81", "\xFF", "\xC3"};
-            static const char* const eucFaults[] = {"\x80", "\xA9\xA1", "\x8E\xE0", "\x8F\xA1", "\xA4", "\xFF\xA1", "\xA1\x41", "\xCF\xFE"};
+            static const char* const utf8Faults[] = {
+                "\x80", "\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80",
+                "\xF8", "\xE3\x81", "\xFF",         "\xC3"};
+            static const char* const eucFaults[] = {"\x80", "\xA9\xA1", "\x8E\xE0", "\x8F\xA1",
+                                                    "\xA4", "\xFF\xA1", "\xA1\x41", "\xCF\xFE"};
             s += code == JCode::Utf8 ? utf8Faults[rng() % 9] : eucFaults[rng() % 8];
         }
     }
@@ -126,8 +139,8 @@ TEST(JNeedle, CleanDecodingIsTheConvertersVerdict) {
     std::mt19937 rng(12);
     for (JCode code : {JCode::Utf8, JCode::EucJp}) {
         SCOPED_TRACE(JCodeName(code));
-        std::vector<std::string> texts = {"", "plain ASCII", "\xE6\xBC\xA2", "\xE6\xBC", "abc\xF0\x9F\x98", "\xA4\xA2",
-                                          "\xA4\xA2\xA4", "\x8F\xB0\xA1", "\x8F\xB0"};
+        std::vector<std::string> texts = {"",         "plain ASCII",  "\xE6\xBC\xA2", "\xE6\xBC", "abc\xF0\x9F\x98",
+                                          "\xA4\xA2", "\xA4\xA2\xA4", "\x8F\xB0\xA1", "\x8F\xB0"};
         // A sequence cut at every place around the vector loop's ends.
         for (size_t pad = 28; pad < 40; ++pad) {
             texts.push_back(std::string(pad, 'x') + (code == JCode::Utf8 ? "\xE6\xBC\xA2" : "\xB4\xC1") + "tail");
@@ -163,8 +176,7 @@ bool Look(const CJRawNeedles& raw, const std::string& file, size_t stopAt = std:
 }
 
 TEST(JNeedle, TheLookFindsAPatternOrAFaultWhereverItLies) {
-    const std::vector<JNeedleRun> keywords = {{{testutil::sj("鰻")}, {testutil::sj("重")}},
-                                              {{"z", "Z"}, {"q", "Q"}}};
+    const std::vector<JNeedleRun> keywords = {{{testutil::sj("鰻")}, {testutil::sj("重")}}, {{"z", "Z"}, {"q", "Q"}}};
     const auto needles = CJNeedles::Make(keywords, nullptr);
     ASSERT_TRUE(needles);
     struct Case {

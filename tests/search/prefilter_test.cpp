@@ -75,8 +75,9 @@ TEST(Prefilter, TheExpressionWithEveryKeywordAbsent) {
         const char* keyword;
         bool fTrue;
     } const cases[] = {
-        {"a && b", false}, {"a || b", false}, {"a % b", false}, {"!a", true},  {"!(a && b)", true},
-        {"!a && b", false}, {"!a % !b", false}, {"!a % b", true}, {"(!a || b) && c", false}, {"a || !(b % c)", true},
+        {"a && b", false},         {"a || b", false},       {"a % b", false},   {"!a", true},
+        {"!(a && b)", true},       {"!a && b", false},      {"!a % !b", false}, {"!a % b", true},
+        {"(!a || b) && c", false}, {"a || !(b % c)", true},
     };
     for (const Case& c : cases) {
         CKeyOutLogic logic;
