@@ -33,21 +33,15 @@ bool CJBlockReader::FMustConvert(JCode code, const char* buf, size_t len) {
     // the look takes the bytes at hand; behind a later one it reads the
     // file again from its start.
     const int64_t resume = m_bufPos + (int64_t)len;
-    size_t head = 0;
-    const size_t headLen = m_bufPos == 0 ? len : 0;
-    if (m_bufPos != 0) m_seek(0);
-    bool fEnd = m_fRawEof && m_bufPos == 0;
+    const bool fFirst = m_bufPos == 0;
+    if (!fFirst) m_seek(0);
+    bool fEnd = fFirst && m_fRawEof;
     const bool fMay = JRawMayHit(
-        *pRaw,
+        *pRaw, reinterpret_cast<const BYTE*>(buf), fFirst ? len : 0, fEnd,
         [&](void* p, size_t n) -> size_t {
-            size_t got = std::min(n, headLen - head);
-            std::memcpy(p, buf + head, got);
-            head += got;
-            if (got < n && !fEnd) {
-                const size_t more = std::min(m_source ? m_source(static_cast<char*>(p) + got, n - got) : 0, n - got);
-                fEnd = more < n - got; // a file cut short while it is read ends the look
-                got += more;
-            }
+            if (fEnd) return 0;
+            const size_t got = std::min(m_source ? m_source(p, n) : 0, n);
+            fEnd = got < n; // a file cut short while it is read ends the look
             return got;
         },
         m_scratch);

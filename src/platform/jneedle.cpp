@@ -694,26 +694,42 @@ size_t CJRawCheck::TakeEuc(const BYTE* p, size_t n, bool fEnd) {
 
 // ================================================================ the look
 
-bool JRawMayHit(const CJRawNeedles& needles, const std::function<size_t(void*, size_t)>& read,
-                std::vector<BYTE>& scratch) {
+bool JRawMayHit(const CJRawNeedles& needles, const BYTE* head, size_t headLen, bool fHeadEnd,
+                const std::function<size_t(void*, size_t)>& read, std::vector<BYTE>& scratch) {
     constexpr size_t kPiece = 65536;
     constexpr size_t kCarry = 128; // bytes kept for a pattern or sequence cut by a piece's end
+    CJRawCheck check(needles.Code());
+    const size_t tailMax = needles.MaxLen() > 0 ? needles.MaxLen() - 1 : 0;
+    // Looks at n bytes at p of which those from checked on are new to the
+    // check; true when done (answer set), else the bytes to carry begin at from.
+    bool answer = false;
+    auto look = [&](const BYTE* p, size_t n, size_t& checked, bool fEnd, size_t& from) {
+        if (needles.Find(p, n)) return answer = true, true;
+        checked += check.Take(p + checked, n - checked, fEnd);
+        if (!check.Valid()) return answer = true, true;
+        if (fEnd) return answer = false, true;
+        from = std::min(checked, n - std::min(n, tailMax));
+        return false;
+    };
+    size_t have = 0;    // bytes carried at the front of the scratch buffer
+    size_t checked = 0; // of them, those the check took
+    size_t from = 0;
+    if (headLen || fHeadEnd) {
+        // The bytes at hand where they are; what is cut at their end is
+        // carried into the scratch buffer.
+        if (look(head, headLen, checked, fHeadEnd, from)) return answer;
+        if (scratch.size() < kPiece + kCarry) scratch.resize(kPiece + kCarry);
+        have = headLen - from;
+        std::memcpy(scratch.data(), head + from, have);
+        checked -= from;
+    }
     if (scratch.size() < kPiece + kCarry) scratch.resize(kPiece + kCarry);
     BYTE* const p = scratch.data();
-    CJRawCheck check(needles.Code());
-    size_t have = 0;    // bytes carried at the front
-    size_t checked = 0; // of them, those the check took
     for (;;) {
         const size_t want = scratch.size() - have;
         const size_t got = std::min(read(p + have, want), want);
-        const bool fEnd = got < want;
         const size_t n = have + got;
-        if (needles.Find(p, n)) return true;
-        checked += check.Take(p + checked, n - checked, fEnd);
-        if (!check.Valid()) return true;
-        if (fEnd) return false;
-        const size_t tail = std::min(n, needles.MaxLen() > 0 ? needles.MaxLen() - 1 : 0);
-        const size_t from = std::min(checked, n - tail);
+        if (look(p, n, checked, got < want, from)) return answer;
         std::memmove(p, p + from, n - from);
         have = n - from;
         checked -= from;

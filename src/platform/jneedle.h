@@ -99,9 +99,10 @@ private:
     std::unique_ptr<CJRawNeedles> m_utf8, m_euc;
 };
 
-// Whether the file behind a reader holds any pattern or may not decode:
-// reads it from its start through read (short only at its end) in pieces
-// of the scratch buffer given (reused; grown to its size once). False only
-// when the whole file was read, holds no pattern and decodes without fault.
-bool JRawMayHit(const CJRawNeedles& needles, const std::function<size_t(void*, size_t)>& read,
-                std::vector<BYTE>& scratch);
+// Whether a file holds any pattern or may not decode: looks at the bytes at
+// hand from its start (head, headLen; fHeadEnd: the file ends there), then
+// reads on through read (short only at the file's end) in pieces of the
+// scratch buffer given (reused; grown to its size once). False only when
+// the whole file was looked at, holds no pattern and decodes without fault.
+bool JRawMayHit(const CJRawNeedles& needles, const BYTE* head, size_t headLen, bool fHeadEnd,
+                const std::function<size_t(void*, size_t)>& read, std::vector<BYTE>& scratch);

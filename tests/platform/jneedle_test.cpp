@@ -159,13 +159,15 @@ TEST(JNeedle, CleanDecodingIsTheConvertersVerdict) {
     }
 }
 
-// The look over a file held in memory, read in pieces of the sizes given.
-bool Look(const CJRawNeedles& raw, const std::string& file, size_t stopAt = std::string::npos) {
+// The look over a file held in memory: its first headLen bytes at hand (as
+// the first block is), the rest read in pieces; the read ends at stopAt.
+bool LookOnce(const CJRawNeedles& raw, const std::string& file, size_t headLen, size_t stopAt) {
     std::vector<BYTE> scratch;
-    size_t at = 0;
     const size_t end = std::min(file.size(), stopAt);
+    headLen = std::min(headLen, end);
+    size_t at = headLen;
     return JRawMayHit(
-        raw,
+        raw, reinterpret_cast<const BYTE*>(file.data()), headLen, headLen == file.size(),
         [&](void* p, size_t n) {
             const size_t k = std::min(n, end - at);
             std::memcpy(p, file.data() + at, k);
@@ -173,6 +175,14 @@ bool Look(const CJRawNeedles& raw, const std::string& file, size_t stopAt = std:
             return k;
         },
         scratch);
+}
+
+// The same answer whatever part of the file is at hand first.
+bool Look(const CJRawNeedles& raw, const std::string& file, size_t stopAt = std::string::npos) {
+    const bool fMay = LookOnce(raw, file, 0, stopAt);
+    for (size_t head : {(size_t)1, (size_t)1000, (size_t)65537, file.size()})
+        EXPECT_EQ(fMay, LookOnce(raw, file, head, stopAt)) << head;
+    return fMay;
 }
 
 TEST(JNeedle, TheLookFindsAPatternOrAFaultWhereverItLies) {
