@@ -428,9 +428,9 @@ std::vector<std::string> CJNeedles::SourcesOf(JCode code, const std::string& cp9
 }
 
 std::shared_ptr<const CJNeedles> CJNeedles::Make(const std::vector<JNeedleRun>& keywords,
-                                                 const CStandinSnapshot* pStandin) {
+                                                 std::shared_ptr<const CStandinSnapshot> pStandin) {
     if (keywords.empty()) return nullptr;
-    std::set<uint16_t> wanted;
+    auto out = std::make_shared<CJNeedles>();
     std::vector<uint16_t> codes;
     for (const JNeedleRun& run : keywords) {
         if (run.empty()) return nullptr;
@@ -441,31 +441,35 @@ std::shared_ptr<const CJNeedles> CJNeedles::Make(const std::vector<JNeedleRun>& 
                 for (uint16_t c : codes) {
                     // Every byte that does not decode becomes this code.
                     if (c == kJGeta) return nullptr;
-                    wanted.insert(c);
+                    out->m_wanted.insert(c);
                 }
             }
         }
     }
-    auto out = std::make_shared<CJNeedles>();
-    for (JCode code : {JCode::Utf8, JCode::EucJp}) {
-        const SourceMap sources = SourcesFor(code, wanted, pStandin);
+    out->m_keywords = keywords;
+    out->m_pStandin = std::move(pStandin);
+    return out;
+}
+
+void CJNeedles::MakeFor(JCode code, Lazy& lazy) const {
+    std::call_once(lazy.once, [&] {
+        const SourceMap sources = SourcesFor(code, m_wanted, m_pStandin.get());
         std::vector<CJRawNeedles::Pattern> patterns;
         size_t maxLen = 0;
-        if (!Build(keywords, sources, patterns, maxLen)) continue;
+        if (!Build(m_keywords, sources, patterns, maxLen)) return;
         auto raw = std::make_unique<CJRawNeedles>();
         raw->m_code = code;
         raw->m_patterns = std::move(patterns);
         raw->m_maxLen = maxLen;
-        (code == JCode::Utf8 ? out->m_utf8 : out->m_euc) = std::move(raw);
-    }
-    if (!out->m_utf8 && !out->m_euc) return nullptr;
-    return out;
+        lazy.raw = std::move(raw);
+    });
 }
 
 const CJRawNeedles* CJNeedles::For(JCode code) const {
-    if (code == JCode::Utf8) return m_utf8.get();
-    if (code == JCode::EucJp) return m_euc.get();
-    return nullptr;
+    Lazy* lazy = code == JCode::Utf8 ? &m_utf8 : code == JCode::EucJp ? &m_euc : nullptr;
+    if (!lazy) return nullptr;
+    MakeFor(code, *lazy);
+    return lazy->raw.get();
 }
 
 // ================================================================ check

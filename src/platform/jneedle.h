@@ -13,6 +13,8 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 #include "platform/jcode.h"
@@ -78,17 +80,18 @@ private:
     alignas(32) uint8_t m_error[32] = {};
 };
 
-// The patterns of a run for each encoding that is looked through first.
+// The patterns of a run for each encoding that is looked through first,
+// made when a file of that encoding first needs them (a run over Shift-JIS
+// files makes none); shared by the run's threads.
 class CJNeedles {
 public:
     // From the text each keyword's matches hold (one run a keyword) and the
-    // stand-in codes the run converts with. Null when no encoding can be
-    // looked through (a run without keywords, or patterns too many or too
-    // long).
+    // stand-in codes the run converts with (kept). Null when nothing can be
+    // looked for (no keyword, or a character that is 〓).
     static std::shared_ptr<const CJNeedles> Make(const std::vector<JNeedleRun>& keywords,
-                                                 const CStandinSnapshot* pStandin);
+                                                 std::shared_ptr<const CStandinSnapshot> pStandin);
     // The patterns for files in code; null when such files are converted
-    // whole as ever.
+    // whole as ever (another encoding, or patterns too many or too long).
     const CJRawNeedles* For(JCode code) const;
 
     // The source byte strings in code whose conversion is the CP932
@@ -96,7 +99,15 @@ public:
     static std::vector<std::string> SourcesOf(JCode code, const std::string& cp932, const CStandinSnapshot* pStandin);
 
 private:
-    std::unique_ptr<CJRawNeedles> m_utf8, m_euc;
+    struct Lazy {
+        std::once_flag once;
+        std::unique_ptr<CJRawNeedles> raw;
+    };
+    void MakeFor(JCode code, Lazy& lazy) const;
+    std::vector<JNeedleRun> m_keywords;
+    std::set<uint16_t> m_wanted; // every code of them
+    std::shared_ptr<const CStandinSnapshot> m_pStandin;
+    mutable Lazy m_utf8, m_euc;
 };
 
 // Whether a file holds any pattern or may not decode: looks at the bytes at

@@ -314,7 +314,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     // A file to be converted is first looked through raw for what every
     // match of each keyword holds.
     const JCode code = ReadCodeOption();
-    m_pNeedles = pEngin && code != JCode::Sjis ? MakeRunNeedles(*pEngin, pStandin.get()) : nullptr;
+    m_pNeedles = pEngin && code != JCode::Sjis ? MakeRunNeedles(*pEngin, pStandin) : nullptr;
     m_readBuf.SetEncoding(code, std::move(pStandin), m_pNeedles);
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);

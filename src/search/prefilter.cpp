@@ -214,10 +214,11 @@ bool ChooseNeedleText(const CGrepEngin& e, std::vector<JNeedleRun>& keywords) {
     return !keywords.empty();
 }
 
-std::shared_ptr<const CJNeedles> MakeRunNeedles(const CGrepEngin& engin, const CStandinSnapshot* pStandin) {
+std::shared_ptr<const CJNeedles> MakeRunNeedles(const CGrepEngin& engin,
+                                               std::shared_ptr<const CStandinSnapshot> pStandin) {
     static const bool fOff = std::getenv("KORVEL_NO_PREFILTER") != nullptr;
     if (fOff) return nullptr;
     std::vector<JNeedleRun> keywords;
     if (!ChooseNeedleText(engin, keywords)) return nullptr;
-    return CJNeedles::Make(keywords, pStandin);
+    return CJNeedles::Make(keywords, std::move(pStandin));
 }

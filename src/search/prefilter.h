@@ -32,4 +32,5 @@ bool TrueWithEveryKeywordAbsent(const CKeyOutLogic& logic);
 // The patterns a run with this engine and these stand-in codes looks for,
 // null when it looks for none (also when the environment variable
 // KORVEL_NO_PREFILTER is set, read once: for tests that compare).
-std::shared_ptr<const CJNeedles> MakeRunNeedles(const CGrepEngin& engin, const CStandinSnapshot* pStandin);
+std::shared_ptr<const CJNeedles> MakeRunNeedles(const CGrepEngin& engin,
+                                               std::shared_ptr<const CStandinSnapshot> pStandin);

@@ -230,7 +230,7 @@ TEST(JNeedle, CharactersWithoutASourceAndTheGetaMark) {
     // passed; in UTF-8 it is looked for.
     const auto snap = Snapshot();
     const uint16_t emoji = snap->StandinOf(U'😀');
-    const auto needles = CJNeedles::Make({{{std::string{(char)(emoji >> 8), (char)emoji}}}}, snap.get());
+    const auto needles = CJNeedles::Make({{{std::string{(char)(emoji >> 8), (char)emoji}}}}, snap);
     ASSERT_TRUE(needles);
     EXPECT_TRUE(needles->For(JCode::EucJp)->Patterns().empty());
     EXPECT_FALSE(Look(*needles->For(JCode::EucJp), "\xA4\xA2 abc"));
