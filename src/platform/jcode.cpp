@@ -388,7 +388,11 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
             ++i;
         }
     }
-    // Valid EUC-JP needs only whether Shift-JIS breaks, not how often.
+    // Valid EUC-JP that reads as Japanese (see below) is EUC-JP whether
+    // Shift-JIS breaks or not; otherwise valid EUC-JP needs only whether
+    // Shift-JIS breaks, not how often.
+    const bool eucLooksJapanese = eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars;
+    if (eucErr == 0 && eucLooksJapanese) return JCode::EucJp;
     const size_t sjisErr = sjisErrors(n, eucErr == 0);
     if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
     if (sjisErr == 0) {
@@ -396,7 +400,7 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
         // 0xA5) and has bytes from 0xE0 on, which a Shift-JIS text of half-
         // width katakana (the other reading) never has; EUC-JP half-width
         // katakana read as Shift-JIS would be kanji of the one lead byte 0x8E.
-        if (eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars) return JCode::EucJp;
+        if (eucLooksJapanese) return JCode::EucJp;
         // Short kanji texts have none of that. Half-width katakana come
         // with voicing marks (ﾞ, ﾟ) behind the kana that take them, and
         // their runs have any length, while EUC-JP pairs every run's bytes:
