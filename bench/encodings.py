@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Times korvel-find on the corpus and its UTF-8 and EUC-JP copies (the same
+"""Times korvel-find (one thread) on the corpus and its UTF-8 and EUC-JP copies (the same
 text in the same tree, bench/make_corpus.py --copies), and the Shift-JIS
 corpus with detection on and off. One process, one thread, page cache warm;
 the commands of a query take turns run by run. Prints a Markdown section.
@@ -48,7 +48,7 @@ def main():
         print("| Query | Tree | korvel-find | ratio | target | peak RSS | lines |")
         print("|---|---|---|---|---|---|---|")
     for name, args in queries:
-        cmds = [[K + opt + args + [trees[tree]] for _, tree, opt in runs] for K in builds]
+        cmds = [[K + ["-j", "1"] + opt + args + [trees[tree]] for _, tree, opt in runs] for K in builds]
         times = [[[] for _ in c] for c in cmds]
         rss = [[0] * len(c) for c in cmds]
         for _ in range(a.runs):

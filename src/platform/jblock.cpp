@@ -4,9 +4,12 @@
 #include <cassert>
 #include <cstring>
 
-void CJBlockReader::Start(JCode code, const IJStandin* pStandin, CJReader::Source source) {
+void CJBlockReader::Start(JCode code, const IJStandin* pStandin, CJReader::Source source,
+                          const CJNeedles* pNeedles, std::function<void(int64_t)> seek) {
     m_source = std::move(source);
     m_pStandin = pStandin;
+    m_pNeedles = seek ? pNeedles : nullptr;
+    m_seek = std::move(seek);
     m_code = code;
     m_fConverting = false;
     m_fRawEof = false;
@@ -22,7 +25,38 @@ size_t CJBlockReader::ReadRaw(char* p, size_t n) {
     return got;
 }
 
+bool CJBlockReader::FMustConvert(JCode code, const char* buf, size_t len) {
+    const CJRawNeedles* pRaw = m_pNeedles ? m_pNeedles->For(code) : nullptr;
+    if (!pRaw) return true;
+    // The raw bytes so far are those before the block and len of it; the
+    // source reads on behind them once the look is done. In the first block
+    // the look takes the bytes at hand; behind a later one it reads the
+    // file again from its start.
+    const int64_t resume = m_bufPos + (int64_t)len;
+    const bool fFirst = m_bufPos == 0;
+    if (!fFirst) m_seek(0);
+    bool fEnd = fFirst && m_fRawEof;
+    const bool fMay = JRawMayHit(
+        *pRaw, reinterpret_cast<const BYTE*>(buf), fFirst ? len : 0, fEnd,
+        [&](void* p, size_t n) -> size_t {
+            if (fEnd) return 0;
+            const size_t got = std::min(m_source ? m_source(p, n) : 0, n);
+            fEnd = got < n; // a file cut short while it is read ends the look
+            return got;
+        },
+        m_scratch);
+    m_seek(resume);
+    return fMay;
+}
+
 size_t CJBlockReader::ConvertFrom(JCode code, char* buf, size_t at, size_t len, size_t room) {
+    if (code != JCode::Auto && !FMustConvert(code, buf, len)) {
+        m_code = code;
+        m_fRawEof = true;
+        // Nothing of the file is left to read: the block before was full and
+        // this one holds only what it repeats of it, or is empty.
+        return 0;
+    }
     if (!m_reader) m_reader = std::make_unique<CJReader>(65536);
     const int64_t start = m_bufPos + (int64_t)at; // raw so far: converted and file positions agree
     m_reader->Start(

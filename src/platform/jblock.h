@@ -17,8 +17,11 @@
 // file that needs converting.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 #include "platform/jcode.h"
+#include "platform/jneedle.h"
 
 class CJBlockReader {
 public:
@@ -27,7 +30,16 @@ public:
     // A new file, read through source (a CJReader::Source). code Auto
     // detects, Sjis passes every byte as it is, any other forces that
     // encoding. The stand-in table must outlive the file.
-    void Start(JCode code, const IJStandin* pStandin, CJReader::Source source);
+    //
+    // With pNeedles and seek (which sets the file offset the source reads
+    // at next), a file about to be converted from an encoding pNeedles has
+    // patterns for is first looked through raw from its first byte
+    // (JRawMayHit): when it holds none of them and decodes without fault,
+    // no keyword can match in its text, and the text ends where the raw
+    // bytes looked at so far end (at once for the first block): nothing is
+    // converted. Otherwise it is converted as ever, from where it was.
+    void Start(JCode code, const IJStandin* pStandin, CJReader::Source source,
+               const CJNeedles* pNeedles = nullptr, std::function<void(int64_t)> seek = {});
 
     // The next block into buf (room for size bytes; a NUL is put behind the
     // bytes): its length, and in bufPos the converted position of buf[0].
@@ -62,8 +74,15 @@ private:
     // whose bytes up to len were read raw; fills the block to room.
     size_t ConvertFrom(JCode code, char* buf, size_t at, size_t len, size_t room);
 
+    // Whether the file needs converting from code after all: false when
+    // the raw look finds nothing (see Start).
+    bool FMustConvert(JCode code, const char* buf, size_t len);
+
     CJReader::Source m_source;
     const IJStandin* m_pStandin = nullptr;
+    const CJNeedles* m_pNeedles = nullptr;
+    std::function<void(int64_t)> m_seek;
+    std::vector<BYTE> m_scratch; // the raw look's pieces, kept from file to file
     JCode m_code = JCode::Auto; // requested, then decided while raw
     bool m_fConverting = false;
     bool m_fRawEof = false;     // the last raw read was short

@@ -388,7 +388,11 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
             ++i;
         }
     }
-    // Valid EUC-JP needs only whether Shift-JIS breaks, not how often.
+    // Valid EUC-JP that reads as Japanese (see below) is EUC-JP whether
+    // Shift-JIS breaks or not; otherwise valid EUC-JP needs only whether
+    // Shift-JIS breaks, not how often.
+    const bool eucLooksJapanese = eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars;
+    if (eucErr == 0 && eucLooksJapanese) return JCode::EucJp;
     const size_t sjisErr = sjisErrors(n, eucErr == 0);
     if (sjisErr != eucErr && (sjisErr == 0 || eucErr == 0)) return sjisErr == 0 ? JCode::Sjis : JCode::EucJp;
     if (sjisErr == 0) {
@@ -396,7 +400,7 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
         // 0xA5) and has bytes from 0xE0 on, which a Shift-JIS text of half-
         // width katakana (the other reading) never has; EUC-JP half-width
         // katakana read as Shift-JIS would be kanji of the one lead byte 0x8E.
-        if (eucKana * 4 >= eucChars || eucHigh > 0 || eucHalf * 2 >= eucChars) return JCode::EucJp;
+        if (eucLooksJapanese) return JCode::EucJp;
         // Short kanji texts have none of that. Half-width katakana come
         // with voicing marks (ﾞ, ﾟ) behind the kana that take them, and
         // their runs have any length, while EUC-JP pairs every run's bytes:
@@ -475,18 +479,23 @@ void CJConverter::Skip(size_t n) {
     m_cls = 0;
 }
 
-uint16_t CJConverter::OfUnicode(char32_t ch) {
+uint16_t JTextCodeOf(char32_t ch, const IJStandin* pStandin) {
     if (ch < 0x10000) {
         const uint16_t c = kJUniToCp932[ch];
         if (c) return c;
         if (const uint16_t v = JTextVariantOf(ch)) return v;
     }
-    if (m_pStandin) {
-        const uint16_t c = m_pStandin->StandinOf(ch);
+    if (pStandin) {
+        const uint16_t c = pStandin->StandinOf(ch);
         if (c) return c;
     }
-    m_fUnmapped = true;
     return kJGeta;
+}
+
+uint16_t CJConverter::OfUnicode(char32_t ch) {
+    const uint16_t c = JTextCodeOf(ch, m_pStandin);
+    if (c == kJGeta) m_fUnmapped = true;
+    return c;
 }
 
 size_t CJConverter::Convert(const BYTE* src, size_t n, BYTE* dst, size_t cap, bool fEnd, size_t& consumed) {
@@ -620,6 +629,45 @@ void CJConverter::PutInvalid(BYTE* d, size_t& o, size_t& i, size_t su) {
 inline uint16_t CJConverter::OfPlane(const uint16_t* cp932, const uint32_t* uni, size_t k) {
     if (cp932[k]) return cp932[k];
     return uni[k] ? OfUnicode(uni[k]) : 0;
+}
+
+void JEachEucChar(const IJStandin* pStandin, const std::function<void(const BYTE* seq, size_t len, uint16_t code)>& fn) {
+    // What FromEuc writes for each well-formed sequence: the plane's code,
+    // or its character's (OfPlane); 0 (no character) is left out.
+    const auto plane = [pStandin](const uint16_t* cp932, const uint32_t* uni, size_t k) -> uint16_t {
+        if (cp932[k]) return cp932[k];
+        return uni[k] ? JTextCodeOf(uni[k], pStandin) : 0;
+    };
+    BYTE seq[3];
+    for (size_t k = 0; k < 94 * 94; ++k) {
+        seq[0] = (BYTE)(0xA1 + k / 94);
+        seq[1] = (BYTE)(0xA1 + k % 94);
+        if (const uint16_t c = plane(kJEucToCp932, kJEucToUni, k)) fn(seq, 2, c);
+    }
+    seq[0] = 0x8E;
+    for (int b = 0xA1; b <= 0xDF; ++b) {
+        seq[1] = (BYTE)b;
+        fn(seq, 2, (uint16_t)b);
+    }
+    seq[0] = 0x8F;
+    for (size_t k = 0; k < 94 * 94; ++k) {
+        seq[1] = (BYTE)(0xA1 + k / 94);
+        seq[2] = (BYTE)(0xA1 + k % 94);
+        if (const uint16_t c = plane(kJ0212ToCp932, kJ0212ToUni, k)) fn(seq, 3, c);
+    }
+}
+
+bool JEucHoldsChar(BYTE b0, BYTE b1, BYTE b2) {
+    if (InEucRange(b0) && InEucRange(b1)) {
+        const size_t k = (size_t)(b0 - 0xA1) * 94 + (b1 - 0xA1);
+        return kJEucToCp932[k] || kJEucToUni[k];
+    }
+    if (b0 == 0x8E) return b1 >= 0xA1 && b1 <= 0xDF;
+    if (b0 == 0x8F && InEucRange(b1) && InEucRange(b2)) {
+        const size_t k = (size_t)(b1 - 0xA1) * 94 + (b2 - 0xA1);
+        return kJ0212ToCp932[k] || kJ0212ToUni[k];
+    }
+    return false;
 }
 
 size_t CJConverter::FromUtf8(const BYTE* s, size_t n, BYTE* d, size_t cap, bool fEnd, size_t& iOut) {

@@ -52,6 +52,18 @@ void JUtf8Append(std::string& s, char32_t ch);
 // Names never take these codes, since they must go back to the disk as
 // they were.
 uint16_t JTextVariantOf(char32_t ch);
+// The CP932 code that file text takes for a character: its own code, its
+// twin's (JTextVariantOf), its stand-in code, else kJGeta. What every
+// converter writes for a decoded character.
+uint16_t JTextCodeOf(char32_t ch, const IJStandin* pStandin);
+// Every well-formed EUC-JP sequence that holds a character (two bytes, 0x8E
+// and a kana byte, 0x8F and two bytes) with the code the converter writes
+// for it. For those who must know what text a converted code came from.
+void JEachEucChar(const IJStandin* pStandin, const std::function<void(const BYTE* seq, size_t len, uint16_t code)>& fn);
+// Whether the EUC-JP sequence b0 b1 (b2 for a 0x8F one) is one the
+// converter reads as a character (a sequence that is not, or a position
+// of a plane that holds none, becomes 〓).
+bool JEucHoldsChar(BYTE b0, BYTE b1, BYTE b2);
 
 // ---------------------------------------------------------------- detection
 //

@@ -20,6 +20,7 @@
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/grep.h"
+#include "search/prefilter.h"
 #include "search/searchpool.h"
 #include "text/dbcs.h"
 #include "text/message.h"
@@ -310,7 +311,11 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
         }
     }
     m_pStandin = pStandin;
-    m_readBuf.SetEncoding(ReadCodeOption(), std::move(pStandin));
+    // A file to be converted is first looked through raw for what every
+    // match of each keyword holds.
+    const JCode code = ReadCodeOption();
+    m_pNeedles = pEngin && code != JCode::Sjis ? MakeRunNeedles(*pEngin, pStandin) : nullptr;
+    m_readBuf.SetEncoding(code, std::move(pStandin), m_pNeedles);
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
 
@@ -433,6 +438,7 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
     setup.nMinRead = nMinRead;
     setup.code = ReadEncoding();
     setup.pStandin = m_pStandin;
+    setup.pNeedles = m_pNeedles;
     CSearchPool::Hooks hooks;
     hooks.fnBeforeFile = [](const char* pszPath, bool fPoll) {
         ShowPathPane(CDString(pszPath));

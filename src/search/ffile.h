@@ -109,6 +109,8 @@ private:
     uint32_t m_lReadSize = 0;
     int16_t m_nMinRead = 0;
     std::shared_ptr<const CStandinSnapshot> m_pStandin;
+    // The patterns a file to be converted is first looked through for.
+    std::shared_ptr<const CJNeedles> m_pNeedles;
 };
 
 // The program's search run.

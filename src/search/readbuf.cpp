@@ -61,9 +61,11 @@ bool CReadBuffer::FLineRoom() {
     return true;
 }
 
-void CReadBuffer::SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin) {
+void CReadBuffer::SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin,
+                              std::shared_ptr<const CJNeedles> pNeedles) {
     m_readCode = code;
     m_pStandin = std::move(pStandin);
+    m_pNeedles = std::move(pNeedles);
 }
 
 BOOL CReadBuffer::FInitRead(uint32_t lReadSize, int16_t nMinRead) {
@@ -158,12 +160,15 @@ int CReadBuffer::AskFileError(UINT nMessage, UINT nLogLine) {
 
 void CReadBuffer::StartBlocks() {
     m_lRawPos = 0;
-    m_jblock.Start(m_readCode, m_pStandin.get(), [this](void* p, size_t n) -> size_t {
-        m_pReadFile->Seek(m_lRawPos, CFile::begin);
-        const UINT got = m_pReadFile->Read(p, (UINT)std::min<size_t>(n, 0x7FFFFFFF));
-        m_lRawPos += got;
-        return got;
-    });
+    m_jblock.Start(
+        m_readCode, m_pStandin.get(),
+        [this](void* p, size_t n) -> size_t {
+            m_pReadFile->Seek(m_lRawPos, CFile::begin);
+            const UINT got = m_pReadFile->Read(p, (UINT)std::min<size_t>(n, 0x7FFFFFFF));
+            m_lRawPos += got;
+            return got;
+        },
+        m_pNeedles.get(), [this](int64_t pos) { m_lRawPos = pos; });
 }
 
 void CReadBuffer::CloseReadFile() {

@@ -42,8 +42,11 @@ public:
     // makes the carried line room for it (std::bad_alloc when it cannot).
     void InitLine();
     // The encoding every file of the run is read in and the stand-in codes
-    // content is converted with, from the start of a run.
-    void SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin);
+    // content is converted with, from the start of a run; and the patterns
+    // of the run's keywords that a file to be converted is first looked
+    // through for (null: every such file is converted).
+    void SetEncoding(JCode code, std::shared_ptr<const CStandinSnapshot> pStandin,
+                     std::shared_ptr<const CJNeedles> pNeedles = nullptr);
     // Opens a file for reading and resets the line state. 1 opened, 3 the
     // user chose Abort, 5 the file is skipped (Ignore, or errors only logged).
     // With fdAdopt, the text is read from that descriptor (taken over) and
@@ -137,6 +140,7 @@ private:
     // The stand-in codes the run converts content with, as they stood when
     // it began plus the characters of its keyword, patterns and area.
     std::shared_ptr<const CStandinSnapshot> m_pStandin;
+    std::shared_ptr<const CJNeedles> m_pNeedles;
     // Starts m_jblock on the open file from its beginning.
     void StartBlocks();
 };

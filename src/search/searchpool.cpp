@@ -190,7 +190,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
             auto w = std::make_unique<Worker>(m_fStop);
             w->rb.InitLine();
             if (!w->rb.FInitRead(setup.lReadSize, setup.nMinRead)) return FALSE;
-            w->rb.SetEncoding(setup.code, setup.pStandin);
+            w->rb.SetEncoding(setup.code, setup.pStandin, setup.pNeedles);
             w->rb.SetDeferErrors(true);
             w->rb.m_pReadFile = new CDFile;
             GREP_REQUEST req = setup.req;

@@ -53,6 +53,7 @@ public:
         int16_t nMinRead = 0;
         JCode code = JCode::Auto;
         std::shared_ptr<const CStandinSnapshot> pStandin;
+        std::shared_ptr<const CJNeedles> pNeedles;
     };
     // Called at commit time on the user-interface thread.
     struct Hooks {

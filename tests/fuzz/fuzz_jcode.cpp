@@ -4,13 +4,16 @@
 // text converted in one piece, through the converter, the reader and the
 // read buffer's blocks; positions must map back in order and inside the
 // text; and where iconv decodes the text cleanly and back the converter must
-// agree with it.
+// agree with it; the raw look's check of clean decoding agrees with the
+// converter's verdict.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/jcode.h"
+#include "platform/jneedle.h"
 #include "testutil/jcodeutil.h"
 #include "testutil/testutil.h"
 
@@ -98,6 +101,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string once = testutil::convertInPieces(a, code, &standins, text, {});
     Require(once == testutil::convertInPieces(b, code, &standins, text, cuts));
     Require(a.Invalid() == b.Invalid() && a.Unmapped() == b.Unmapped());
+    // The raw look's check of clean decoding, in one piece and cut at a
+    // place, gives the converter's verdict.
+    if (code == JCode::Utf8 || code == JCode::EucJp) {
+        const BYTE* p = reinterpret_cast<const BYTE*>(text.data());
+        CJRawCheck one(code), two(code);
+        one.Take(p, text.size(), true);
+        const size_t cut = std::min(text.size(), (size_t)cutSeed);
+        const size_t took = two.Take(p, cut, false);
+        if (two.Valid()) two.Take(p + took, text.size() - took, true);
+        Require(one.Valid() == !a.Invalid() && two.Valid() == one.Valid());
+    }
     // The reader forced to this encoding gives the converter's text, less a
     // leading byte-order mark of the encoding.
     if (found != code || mark == 0) Require(one == once);
