@@ -155,6 +155,9 @@ private:
 
 struct CSearchPool::Worker {
     explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop) {}
+    // Asleep in m_sleepers until whoever takes it from there wakes it.
+    std::condition_variable cv;
+    bool fAsleep = false;
     CReadBuffer rb;
     CKeyOutLogic logic;
     CGrep grep;
@@ -221,30 +224,24 @@ void CSearchPool::Join() {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_fQuit = true;
+        WakeAll();
     }
-    m_cvWork.notify_all();
     for (std::thread& t : m_threads) t.join();
     m_threads.clear();
     m_workers.clear();
 }
 
 std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (!m_free.empty()) {
-            std::unique_ptr<Item> item = std::move(m_free.back());
-            m_free.pop_back();
-            return item;
-        }
-    }
-    return std::make_unique<Item>();
+    if (m_free.empty()) return std::make_unique<Item>();
+    std::unique_ptr<Item> item = std::move(m_free.back());
+    m_free.pop_back();
+    return item;
 }
 
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
     item->ops.clear();
     item->text.clear();
-    std::lock_guard<std::mutex> g(m_lock);
     m_free.push_back(std::move(item));
 }
 
@@ -263,16 +260,17 @@ BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
     item->fShareAsked = item->fShared = false;
     item->iReplayed = 0;
     item->fBegun = false;
-    bool fWake;
+    Worker* wake = nullptr;
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(std::move(item));
-        // Another worker only when those at work fall behind.
-        const size_t nBusy = m_workers.size() - (size_t)m_nIdle;
-        fWake = m_nIdle > 0 &&
-                (m_items.size() - m_iClaim >= kWakeBatch * std::max<size_t>(1, nBusy) || m_items.size() >= m_nWindow);
+        // A worker only when none is at work (those at work wake the others
+        // as they fall behind: a wake-up costs its waker dearly, and this
+        // thread is the one the run waits for), or when the window is full.
+        const size_t nBusy = m_workers.size() - m_sleepers.size();
+        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper();
     }
-    if (fWake) m_cvWork.notify_one();
+    if (wake) wake->cv.notify_one();
     return FCommit(m_nWindow);
 }
 
@@ -339,17 +337,24 @@ void CSearchPool::Abandon(bool fKeepDone) {
 
 BOOL CSearchPool::FCommit(size_t nKeep) {
     for (;;) {
-        std::unique_ptr<Item> head;
         {
             std::unique_lock<std::mutex> lk(m_lock);
-            if (m_items.empty()) return TRUE;
-            Item& h = *m_items.front();
-            if (h.state != State::Done) {
+            // The finished items at the head, taken at once: the lock is
+            // the workers' too.
+            while (!m_items.empty() && m_items.front()->state == State::Done) {
+                m_batch.push_back(std::move(m_items.front()));
+                m_items.pop_front();
+                if (m_iClaim > 0) --m_iClaim;
+            }
+            if (m_batch.empty()) {
                 if (m_items.size() <= nKeep) return TRUE;
+                Item& h = *m_items.front();
                 // The head holds the run up: wait for it a slice at a time,
                 // so that the user is heard meanwhile, and list the rows it
-                // has found so far.
-                if (m_nIdle > 0) m_cvWork.notify_all();
+                // has found so far. A worker asleep takes the files waiting
+                // behind it meanwhile (and wakes the others as it needs).
+                if (m_iClaim < m_items.size())
+                    if (Worker* w = TakeSleeper()) w->cv.notify_one();
                 m_fUiWaiting = true;
                 m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
                 m_fUiWaiting = false;
@@ -357,24 +362,25 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
                     if (!FCommitPart(h, lk)) return FALSE;
                     lk.unlock();
                     if (::FCheckEsc()) return FALSE;
-                    continue;
                 }
+                continue;
             }
-            head = std::move(m_items.front());
-            m_items.pop_front();
-            if (m_iClaim > 0) --m_iClaim;
         }
         m_fCommitting = true;
         struct Reset {
-            bool& f;
-            ~Reset() { f = false; }
-        } reset{m_fCommitting};
-        const BOOL f = FCommitItem(*head);
-        Recycle(std::move(head));
-        if (!f) {
-            m_fRefused = true;
-            return FALSE;
-        }
+            CSearchPool& pool;
+            ~Reset() {
+                pool.m_fCommitting = false;
+                for (auto& item : pool.m_batch) pool.Recycle(std::move(item));
+                pool.m_batch.clear();
+            }
+        } reset{*this};
+        for (auto& item : m_batch)
+            if (!FCommitItem(*item)) {
+                // Nothing more is listed: the rest goes.
+                m_fRefused = true;
+                return FALSE;
+            }
     }
 }
 
@@ -470,22 +476,40 @@ BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
     return item.result || !item.fFileOpen;
 }
 
+CSearchPool::Worker* CSearchPool::TakeSleeper() {
+    if (m_sleepers.empty()) return nullptr;
+    Worker* w = m_sleepers.back();
+    m_sleepers.pop_back();
+    w->fAsleep = false;
+    return w;
+}
+
+void CSearchPool::WakeAll() {
+    // Notified under the lock: a worker woken goes on only once it is let go.
+    while (Worker* w = TakeSleeper()) w->cv.notify_one();
+}
+
 void CSearchPool::WorkerLoop(Worker& w) {
     for (;;) {
         Item* item = nullptr;
+        Worker* wake = nullptr;
         {
             std::unique_lock<std::mutex> lk(m_lock);
             for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
                 if (m_fQuit || m_iClaim < m_items.size()) break;
-                ++m_nIdle;
-                m_cvWork.wait(lk);
-                --m_nIdle;
+                w.fAsleep = true;
+                m_sleepers.push_back(&w);
+                w.cv.wait(lk, [&] { return !w.fAsleep; });
             }
             if (m_fQuit) return;
             item = m_items[m_iClaim++].get();
             item->state = State::Working;
+            // Another worker when those at work fall behind.
+            const size_t nBusy = m_workers.size() - m_sleepers.size();
+            if (m_items.size() - m_iClaim >= kWakeBatch * nBusy) wake = TakeSleeper();
         }
+        if (wake) wake->cv.notify_one();
         if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
         bool fWake;
         {

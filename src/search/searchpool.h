@@ -119,6 +119,11 @@ private:
     // commits those published. FALSE when the run must stop.
     BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
     void WorkerLoop(Worker& w);
+    // Under the pool lock: a sleeping worker taken off m_sleepers, for its
+    // waker to notify; null when all are awake.
+    Worker* TakeSleeper();
+    // Under the pool lock: every sleeping worker woken.
+    void WakeAll();
     // Commits the finished items at the head without asking anything.
     void CommitFinished();
     void SearchItem(Worker& w, Item& item);
@@ -137,21 +142,24 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<std::thread> m_threads;
 
-    // The pool lock: guards m_items, every item's state, m_iClaim, m_free
-    // and m_fQuit, and the record of an item whose worker publishes it
-    // while it reads (the head of a long file); m_cvWork wakes the workers,
-    // m_cvDone the committer.
+    // The pool lock: guards m_items, every item's state, m_iClaim and
+    // m_fQuit, and the record of an item whose worker publishes it
+    // while it reads (the head of a long file), and m_sleepers (each worker
+    // sleeps on its own condition; whoever takes it off the list wakes it).
+    // m_cvDone wakes the committer.
     std::mutex m_lock;
-    std::condition_variable m_cvWork;
     std::condition_variable m_cvDone;
     std::deque<std::unique_ptr<Item>> m_items; // walk order, head first
     size_t m_iClaim = 0;           // index in m_items of the next item to claim
-    std::vector<std::unique_ptr<Item>> m_free;
+
     bool m_fQuit = false;
-    int m_nIdle = 0;               // workers waiting for items
+    std::vector<Worker*> m_sleepers; // workers waiting for items
     bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};
-    bool m_fCommitting = false;    // user-interface thread only
+    // User-interface thread only: items to reuse, those being committed.
+    std::vector<std::unique_ptr<Item>> m_free;
+    std::vector<std::unique_ptr<Item>> m_batch;
+    bool m_fCommitting = false;
     bool m_fRefused = false;       // a commit was refused: nothing more is listed
     bool m_fNoPoll = false;        // committing while the run is stopped
 };
