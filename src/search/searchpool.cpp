@@ -507,7 +507,7 @@ void CSearchPool::WorkerLoop(Worker& w) {
             item->state = State::Working;
             // Another worker when those at work fall behind.
             const size_t nBusy = m_workers.size() - m_sleepers.size();
-            if (m_items.size() - m_iClaim >= kWakeBatch * nBusy) wake = TakeSleeper();
+            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper();
         }
         if (wake) wake->cv.notify_one();
         if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
