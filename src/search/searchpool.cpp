@@ -208,7 +208,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
         }
         for (auto& w : m_workers) {
             Worker* p = w.get();
-            m_threads.emplace_back([this, p] { WorkerLoop(*p); });
+            m_threads.push_back(CThreadReserve::Run([this, p] { WorkerLoop(*p); }));
         }
     } catch (const std::exception&) {
         Join();
@@ -226,7 +226,7 @@ void CSearchPool::Join() {
         m_fQuit = true;
         WakeAll();
     }
-    for (std::thread& t : m_threads) t.join();
+    for (CThreadReserve::Handle& t : m_threads) t.Join();
     m_threads.clear();
     m_workers.clear();
 }

@@ -36,6 +36,7 @@
 #include "platform/dosfind.h"
 #include "platform/jblock.h"
 #include "platform/types.h"
+#include "search/threadreserve.h"
 #include "search/grep.h"
 
 class CFindList;
@@ -140,7 +141,7 @@ private:
     FIND_DATA m_fdReplay;          // the file record a replay lists
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<std::thread> m_threads;
+    std::vector<CThreadReserve::Handle> m_threads;
 
     // The pool lock: guards m_items, every item's state, m_iClaim and
     // m_fQuit, and the record of an item whose worker publishes it

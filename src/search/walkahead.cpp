@@ -30,7 +30,7 @@ CWalkAhead::~CWalkAhead() {
         m_fQuit = true;
     }
     m_cvWork.notify_all();
-    for (std::thread& t : m_threads) t.join();
+    for (CThreadReserve::Handle& t : m_threads) t.Join();
 }
 
 BOOL CWalkAhead::FStart(int nThreads, const char* pszRoot, const CDFileSpec& patterns, unsigned maskFiles,
@@ -46,7 +46,7 @@ BOOL CWalkAhead::FStart(int nThreads, const char* pszRoot, const CDFileSpec& pat
     m_root->fInOrder = true;
     m_nPending = 1;
     try {
-        for (int i = 0; i < nThreads; ++i) m_threads.emplace_back([this] { Loop(); });
+        for (int i = 0; i < nThreads; ++i) m_threads.push_back(CThreadReserve::Run([this] { Loop(); }));
     } catch (const std::exception&) {
         // Fewer threads than asked for; none: the walk lists alone.
     }
@@ -131,7 +131,11 @@ void CWalkAhead::Loop() {
     // The listing of a directory serves its directories pass too, and the
     // lookups below it keep their directory handles.
     DosFindListingScope scope;
-    AllowStandinAdditions(false);
+    // The thread goes back to the reserve as it came.
+    struct NoAdditions {
+        NoAdditions() { AllowStandinAdditions(false); }
+        ~NoAdditions() { AllowStandinAdditions(true); }
+    } noAdditions;
     std::vector<std::string> subdirs;
     std::unique_lock<std::mutex> lk(m_lock);
     for (;;) {

@@ -34,6 +34,7 @@
 #include <vector>
 #include "platform/dosfind.h"
 #include "platform/types.h"
+#include "search/threadreserve.h"
 
 class CDFileSpec;
 
@@ -114,7 +115,7 @@ private:
     unsigned m_maskDirs = 0;
     bool m_fSubDir = false;
     std::shared_ptr<Node> m_root;
-    std::vector<std::thread> m_threads;
+    std::vector<CThreadReserve::Handle> m_threads;
 
     std::mutex m_lock; // the listing lock
     std::condition_variable m_cvWork;
