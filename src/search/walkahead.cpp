@@ -222,7 +222,9 @@ void CWalkAhead::Take(Node* node, Listing& out) {
 
 CWalkAhead::Node* CWalkAhead::Next(Node* parent, const char* pszDir) {
     if (!parent) return nullptr;
-    std::lock_guard<std::mutex> g(m_lock);
+    // Without the lock: a directory's children are made before the walk
+    // takes its listing, and after that only the walk changes them (it
+    // leaves them), one element at a time.
     if (parent->iNext >= parent->children.size()) return nullptr;
     Node* c = parent->children[parent->iNext].get();
     if (c->dir != pszDir) return nullptr;
