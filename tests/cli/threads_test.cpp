@@ -223,6 +223,38 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
     }
 }
 
+TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
+    // The work folder lies in the searched tree: the members extracted there
+    // are met by the walk later in the same run, as on one thread.
+    for (int a = 0; a < 6; ++a) {
+        const std::string dir = m_tree / ("p" + std::to_string(a));
+        testutil::writeFile(dir + "/m" + std::to_string(a) + ".txt", testutil::sj("検索 member " + std::to_string(a) + "\n"));
+        const std::string cmd = "cd '" + dir + "' && bsdtar --format zip -cf pack.zip m" + std::to_string(a) +
+                                ".txt && rm m" + std::to_string(a) + ".txt";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
+    const std::string work = m_tree / "work";
+    fs::create_directories(work);
+    std::string dos = "c:" + work;
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    testutil::writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + dos + "\noptFTRemain=2\n");
+    auto run = [&](int jobs) {
+        // Each run begins without the members of the one before.
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        return Find(jobs, {"-a", "--max-lines", "32767", "検索"});
+    };
+    const clitest::Result one = run(1);
+    ASSERT_EQ(0, one.status) << one.err;
+    for (const int jobs : {2, 8}) {
+        SCOPED_TRACE(jobs);
+        const clitest::Result many = run(jobs);
+        EXPECT_EQ(one.status, many.status);
+        EXPECT_EQ(one.out, many.out);
+        EXPECT_EQ(one.err, many.err);
+    }
+}
+
 TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
     // More hit lines than the table's 3,328 rows, in many files.
     for (int f = 0; f < 40; ++f) {
