@@ -52,6 +52,9 @@ TEST(ThreadReserve, ItsThreadsHoldEverySignalBack) {
 }
 
 TEST(ThreadReserve, AChildMadeByForkRunsJobsOnThreadsOfItsOwn) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread in a child of a process with threads";
+#endif
     // Threads wait in the reserve now; the child has none of them.
     CThreadReserve::Run([] {}).Join();
     const pid_t pid = fork();
