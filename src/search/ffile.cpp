@@ -36,6 +36,8 @@ ActivateMainWindowFn g_fnActivate;
 // listing in less time than a thread makes one, and more threads only add
 // wake-ups.
 constexpr int kListingThreadsMax = 4;
+// Workers of a content search from which the walk is listed ahead.
+constexpr int kListingFromWorkers = 4;
 
 // The workers of the run in hand: the walk's log lines wait for the rows of
 // the files before them.
@@ -423,7 +425,10 @@ BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
 
 CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
-    if (n <= 1 || !m_fSubDir || !pszDir) return nullptr;
+    // A content search on a few workers waits for them, not for the walk:
+    // listing threads would only take their cores. Without a keyword the
+    // listing (with its status calls) is the run's whole work.
+    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir) return nullptr;
     // Work files extracted inside the area must be seen as the walk meets
     // them: such a walk lists each directory when it comes to it.
     if (vpFileTransArray) {
