@@ -17,7 +17,12 @@ namespace {
 // Record bytes of all the items in flight together, at most.
 constexpr size_t kRecordBudget = 32u << 20;
 constexpr size_t kRecordMin = 128u << 10;
-constexpr size_t kWindowMax = 256;
+// Files in flight: enough that a long file at the head holds the workers up
+// little; their records share kRecordBudget.
+constexpr size_t kWindowPerThread = 64;
+constexpr size_t kWindowMax = 1024;
+// A finished item keeps no more record room than this for its next file.
+constexpr size_t kKeptRoom = 4u << 10;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
@@ -52,6 +57,7 @@ struct CSearchPool::Item {
     int result = 0;
     std::vector<Op> ops;
     std::string text;              // hit-line texts, each followed by a NUL
+    size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
     // the worker from its next block on records under the pool lock
     // (fShared). Both under the pool lock.
@@ -68,8 +74,12 @@ class CRecordIO : public CGrepIO {
 public:
     CRecordIO(CReadBuffer& rb, const std::atomic<bool>& fStop) : m_rb(rb), m_fStop(fStop) {}
     // pfAsked/pfShared: the item's share flags, under *pLock.
+    // pTotal: the record bytes of every item in flight, pCounted the item's
+    // share of them.
     void Begin(std::vector<Op>* pOps, std::string* pText, size_t cbMax, int iLineLen, std::mutex* pLock,
-               bool* pfAsked, bool* pfShared) {
+               bool* pfAsked, bool* pfShared, std::atomic<size_t>* pTotal, size_t* pCounted) {
+        m_pTotal = pTotal;
+        m_pCounted = pCounted;
         m_pOps = pOps;
         m_pText = pText;
         m_cbMax = cbMax;
@@ -123,10 +133,19 @@ private:
     BOOL Push(Op op, const char* pText, size_t n) {
         if (m_fOverflow) return FALSE;
         const size_t cbText = op.fText ? n + 1 : 0;
-        if (m_pOps->size() * sizeof(Op) + m_pText->size() + sizeof(Op) + cbText > m_cbMax) {
+        // Within the item's own bound and the budget of all in flight; a
+        // file whose hits do not fit is searched again by the run itself.
+        const size_t cbAdd = sizeof(Op) + cbText;
+        if (*m_pCounted + cbAdd > m_cbMax) {
             m_fOverflow = true;
             return FALSE;
         }
+        if (m_pTotal->fetch_add(cbAdd, std::memory_order_relaxed) + cbAdd > kRecordBudget) {
+            m_pTotal->fetch_sub(cbAdd, std::memory_order_relaxed);
+            m_fOverflow = true;
+            return FALSE;
+        }
+        *m_pCounted += cbAdd;
         std::unique_lock<std::mutex> lk(*m_pLock, std::defer_lock);
         if (m_fLocked) lk.lock();
         if (op.fText) {
@@ -151,6 +170,8 @@ private:
     bool* m_pfShared = nullptr;
     bool m_fLocked = false;  // records under the lock
     uint32_t m_cBlocks = 0;
+    std::atomic<size_t>* m_pTotal = nullptr;
+    size_t* m_pCounted = nullptr;
 };
 
 struct CSearchPool::Worker {
@@ -182,7 +203,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_pList = pList;
     m_pfNewPath = pfNewPath;
     m_hooks = std::move(hooks);
-    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * 16);
+    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * kWindowPerThread);
     m_cbRecordMax = std::max(kRecordMin, kRecordBudget / m_nWindow);
     int lim = GetListOptions().iLineLen;
     m_iLineLen = std::clamp(lim, 0, 0x8000);
@@ -240,9 +261,20 @@ std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
 
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
-    item->ops.clear();
-    item->text.clear();
+    ReleaseRecord(*item);
     m_free.push_back(std::move(item));
+}
+
+void CSearchPool::ReleaseRecord(Item& item) {
+    m_cbRecords.fetch_sub(item.cbCounted, std::memory_order_relaxed);
+    item.cbCounted = 0;
+    item.ops.clear();
+    item.text.clear();
+    // The room of a file with many hits goes with it.
+    if (item.ops.capacity() * sizeof(Op) + item.text.capacity() > kKeptRoom) {
+        std::vector<Op>().swap(item.ops);
+        std::string().swap(item.text);
+    }
 }
 
 BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
@@ -523,7 +555,8 @@ void CSearchPool::WorkerLoop(Worker& w) {
 
 void CSearchPool::SearchItem(Worker& w, Item& item) {
     try {
-        w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared);
+        w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared,
+                   &m_cbRecords, &item.cbCounted);
         if (w.rb.SetReadFile(item.path.c_str()) != 1) {
             // Not opened: the run asks about it, the one-thread way.
             item.fSearchHere = true;
@@ -546,7 +579,6 @@ void CSearchPool::SearchItem(Worker& w, Item& item) {
     }
     if (item.fSearchHere) {
         std::lock_guard<std::mutex> g(m_lock);
-        item.ops.clear();
-        item.text.clear();
+        ReleaseRecord(item);
     }
 }

@@ -13,15 +13,16 @@
 // would not fit its record, is searched again at commit time by the run
 // itself, the one-thread way (questions, log lines and all).
 //
-// Memory is bounded: at most 16 files a thread (256 in all) are in flight,
-// each record holds at most 32 MB / that number (128 KB at least) of hits,
+// Memory is bounded: at most 64 files a thread (1,024 in all) are in
+// flight, their records hold at most 32 MB of hits together and 128 KB each,
 // and a long file is read in blocks as on one thread; while the head of the
 // window is still being read, its rows so far are committed.
 //
 // Shared between the threads: the item window and its states, under the one
-// lock m_lock ("the pool lock"), and the stop flag (atomic). Everything else
-// the workers read (the options, the find dialog, the search method, the
-// stand-in snapshot, the drive map) is read-only while the run lasts.
+// lock m_lock ("the pool lock"), the stop flag and the bytes of the records
+// in flight (atomic). Everything else the workers read (the options, the
+// find dialog, the search method, the stand-in snapshot, the drive map) is
+// read-only while the run lasts.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -129,6 +130,8 @@ private:
     void CommitFinished();
     void SearchItem(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);
+    // The item's record emptied and its bytes given back to the budget.
+    void ReleaseRecord(Item& item);
     std::unique_ptr<Item> NewItem();
     void Join();
 
@@ -157,6 +160,7 @@ private:
     std::vector<Worker*> m_sleepers; // workers waiting for items
     bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};
+    std::atomic<size_t> m_cbRecords{0}; // record bytes of the items in flight
     // User-interface thread only: items to reuse, those being committed.
     std::vector<std::unique_ptr<Item>> m_free;
     std::vector<std::unique_ptr<Item>> m_batch;

@@ -55,7 +55,7 @@ public:
     struct Node;
 
     static constexpr size_t kAheadMax = 256;
-    static constexpr size_t kBytesAhead = 16u << 20;
+    static constexpr size_t kBytesAhead = 8u << 20;
     static constexpr size_t kChildrenMax = 1024;
 
     // The subdirectory records the walk enters (a listed directory, not a
