@@ -432,6 +432,8 @@ BOOL CFileTransArray::FInitialize(const char* pszWorkPath) {
     return m_DllArray.FInitialize(pszWorkPath);
 }
 
+CDString CFileTransArray::WorkPath() const { return m_strWorkPath.IsEmpty() ? DefaultWorkPath() : m_strWorkPath; }
+
 bool CFileTransArray::FWorkDirReady() {
     CWorkDir& work = CWorkDir::Get();
     if (!m_fWorkTried) {

@@ -147,6 +147,9 @@ public:
     // our private folder when none was set; folders of runs that are gone
     // are removed then), so that a run that opens no archive makes none.
     bool FWorkDirReady();
+    // The work directory's base as a DOS path (the one fixed at start, or
+    // the default), whether made yet or not.
+    CDString WorkPath() const;
     // "lzh", "zip", "arj", "doc" (any case) to their kind; EXT_NONE otherwise.
     static EXT_TYPE ExtFromSzExt(const char* pszExt);
     // The patterns of every kind whose reader is usable and whose option is

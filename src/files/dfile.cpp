@@ -383,21 +383,33 @@ void CFileScan::InitFileSpec(const char* pszSpec) {
     m_Attrs.m_Spec = pszSpec;
 }
 
-BOOL CFileScan::FFirst(const char* pszPath, BOOL fFiles) {
-    unsigned mask;
-    if (fFiles) {
-        m_Attrs.m_dwAttrNeed = 0x27;
-        m_Attrs.m_dwAttrExclude = 0x10;
-        mask = 0x27;
-        if (m_fLazyFileStatus && !(m_Attrs.m_tmFrom != 0 && m_Attrs.m_tmTo != 0)) mask |= DOSFIND_LAZY_FILES;
-    } else {
-        m_Attrs.m_dwAttrNeed = 0x10;
-        m_Attrs.m_dwAttrExclude = 0;
+unsigned CFileScan::PassMask(BOOL fFiles) const {
+    if (!fFiles) {
         // Files would fail the filter anyway; the find service need not
         // look at them at all.
-        mask = 0x10 | DOSFIND_DIRS_ONLY;
+        return 0x10 | DOSFIND_DIRS_ONLY;
     }
-    if (!pszPath || !DosFindFirst(pszPath, mask, m_FindData)) return FALSE;
+    unsigned mask = 0x27;
+    if (m_fLazyFileStatus && !(m_Attrs.m_tmFrom != 0 && m_Attrs.m_tmTo != 0)) mask |= DOSFIND_LAZY_FILES;
+    return mask;
+}
+
+void CFileScan::BeginPass(BOOL fFiles) {
+    m_Attrs.m_dwAttrNeed = fFiles ? 0x27 : 0x10;
+    m_Attrs.m_dwAttrExclude = fFiles ? 0x10 : 0;
+}
+
+BOOL CFileScan::FFirst(const char* pszPath, BOOL fFiles) {
+    BeginPass(fFiles);
+    if (!pszPath || !DosFindFirst(pszPath, PassMask(fFiles), m_FindData)) return FALSE;
+    if (FCheckAttrsMatch()) return TRUE;
+    return CFileScan::FNext();
+}
+
+BOOL CFileScan::FFirstListed(BOOL fFiles, bool fFound, FIND_DATA&& fd) {
+    BeginPass(fFiles);
+    m_FindData = std::move(fd);
+    if (!fFound) return FALSE;
     if (FCheckAttrsMatch()) return TRUE;
     return CFileScan::FNext();
 }

@@ -182,6 +182,14 @@ public:
     // nonzero, directories otherwise. TRUE with a passing entry in m_FindData.
     virtual BOOL FFirst(const char* pszPath, BOOL fFiles);
     virtual BOOL FNext();
+    // The find service's mask of a find-first for files or directories.
+    unsigned PassMask(BOOL fFiles) const;
+    // Sets the filter to files or directories, as a find-first does: an
+    // enumeration goes on under the filter of its own pass.
+    void BeginPass(BOOL fFiles);
+    // As FFirst, from a find-first the find service answered already (with
+    // PassMask's mask; fFound its answer, fd its record).
+    BOOL FFirstListed(BOOL fFiles, bool fFound, FIND_DATA&& fd);
     // The filter, for an entry or (nullptr) the current one.
     BOOL FCheckAttrsMatch(const FIND_DATA* pfd = nullptr) const;
 

@@ -48,6 +48,14 @@ iconv_t ToUtf8() {
 
 namespace {
 bool toUtf8(const std::string& in, std::string& out, bool fHostName) {
+    // ASCII is its own UTF-8 form in CP932 too (0x5C and 0x7E included):
+    // the usual path or name needs no conversion call.
+    bool ascii = true;
+    for (char ch : in) ascii = ascii && (unsigned char)ch < 0x80;
+    if (ascii) {
+        out = in;
+        return true;
+    }
     if (convert(ToUtf8(), in, out)) return true;
     // Stand-in codes are no CP932 of iconv's: the program folder's table
     // reads them.

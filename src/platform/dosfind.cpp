@@ -417,3 +417,12 @@ void DosFillStatus(FIND_DATA& fd, const struct stat& st) {
     fd.sizeHigh = (DWORD)(size >> 32);
     fd.statusPending = false;
 }
+
+size_t DosFindBytes(const FIND_DATA& fd) {
+    size_t cb = 0;
+    if (fd.state) cb += sizeof(DosFindState) + fd.state->entries.capacity() * sizeof(DosFindState::Entry) +
+                        fd.state->names.capacity();
+    if (fd.skipped)
+        for (const std::string& s : *fd.skipped) cb += sizeof s + s.capacity();
+    return cb;
+}

@@ -65,6 +65,9 @@ bool DosFindNext(FIND_DATA& fd);
 // Fills a record's attributes, size and time from the host status of its
 // file (taken by whoever opened it) and clears statusPending.
 void DosFillStatus(FIND_DATA& fd, const struct stat& st);
+// The bytes the listing behind a record holds (its entries and names, and
+// the names passed over); 0 for none.
+size_t DosFindBytes(const FIND_DATA& fd);
 
 // While one of these exists, the listing of the directory a find-first last
 // read serves the next find-firsts in that same directory (another pattern,

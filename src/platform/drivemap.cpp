@@ -227,6 +227,11 @@ bool findNoCase(const std::string& dir, const std::string& name, std::string& re
 
 // ------------------------------------------------------------ internal helpers
 
+namespace {
+thread_local bool t_fStandinAdd = true;
+thread_local bool t_fStandinRefused = false;
+} // namespace
+
 HostNameCodec::HostNameCodec()
     : m_to((void*)iconv_open("CP932", "UTF-8")), m_back((void*)iconv_open("UTF-8", "CP932")) {}
 
@@ -265,7 +270,18 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
     // bytes that are no UTF-8, take stand-in codes from the program folder's
     // table.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
-    return table && Utf8ToCp932Standin(std::string(name, len), out, *table, true, true);
+    if (!table) return false;
+    if (Utf8ToCp932Standin(std::string(name, len), out, *table, t_fStandinAdd, true)) return true;
+    if (!t_fStandinAdd) t_fStandinRefused = true;
+    return false;
+}
+
+void AllowStandinAdditions(bool fAllow) { t_fStandinAdd = fAllow; }
+
+bool FStandinRefused() {
+    const bool f = t_fStandinRefused;
+    t_fStandinRefused = false;
+    return f;
 }
 
 std::string HostResolution::Path(int n) const {

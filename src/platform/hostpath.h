@@ -56,6 +56,14 @@ unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path,
 // one), and bytes that are no UTF-8 take stand-in codes; none when the table
 // has no code left for them. One object keeps its conversion descriptors and
 // buffers, so converting many names allocates next to nothing.
+//
+// A thread may be kept from giving names new codes (AllowStandinAdditions):
+// the codes are then given in the order the walk's own thread meets the
+// names, whatever threads list ahead of it. A name that would need one has
+// no CP932 form there, and FStandinRefused answers (and clears) whether that
+// happened on this thread since it was last asked.
+void AllowStandinAdditions(bool fAllow);
+bool FStandinRefused();
 class HostNameCodec {
 public:
     HostNameCodec();

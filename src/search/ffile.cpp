@@ -12,6 +12,7 @@
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
+#include "platform/hostpath.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -31,6 +32,13 @@ BOOL vfCloseApp = FALSE;
 namespace {
 
 ActivateMainWindowFn g_fnActivate;
+
+// Threads listing directories ahead of a walk, at most: the walk takes a
+// listing in less time than a thread makes one, and more threads only add
+// wake-ups.
+constexpr int kListingThreadsMax = 4;
+// Workers of a content search from which the walk is listed ahead.
+constexpr int kListingFromWorkers = 4;
 
 // The workers of the run in hand: the walk's log lines wait for the rows of
 // the files before them.
@@ -411,7 +419,32 @@ template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
 }
 
 BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
-    return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir)); });
+    std::unique_ptr<CWalkAhead> ahead(MakeWalkAhead(pszDir));
+    m_pAhead = ahead.get();
+    struct Unset {
+        CFindFile* p;
+        ~Unset() { p->m_pAhead = nullptr; }
+    } unset{this};
+    return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir, ahead ? ahead->Root() : nullptr)); });
+}
+
+CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
+    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    // A content search on a few workers waits for them, not for the walk:
+    // listing threads would only take their cores. Without a keyword the
+    // listing (with its status calls) is the run's whole work.
+    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir) return nullptr;
+    // Work files extracted inside the area must be seen as the walk meets
+    // them: such a walk lists each directory when it comes to it.
+    if (vpFileTransArray) {
+        const std::string work = vpFileTransArray->WorkPath().Data(), area = pszDir;
+        if (work.size() >= area.size() && SameNameNoCase(work.substr(0, area.size()), area)) return nullptr;
+    }
+    auto ahead = std::make_unique<CWalkAhead>();
+    if (!ahead->FStart(std::min(n, kListingThreadsMax), pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
+                       m_pScan->PassMask(FALSE), m_fSubDir != FALSE))
+        return nullptr;
+    return ahead.release();
 }
 
 BOOL CFindFile::SearchFilesList(CListEntryArray* pList) {
@@ -564,7 +597,7 @@ BOOL CFindFile::SearchOneFile() {
     return fGoOn;
 }
 
-BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
+BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node) {
     // Paths keep the true case of the host names, so that each host file
     // and folder is searched under its own name (the names of a folder may
     // differ only in case); the panes show them in lower case.
@@ -575,12 +608,24 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     const std::string dirText = dir.GetPath().Data();
     std::string full;
     std::unordered_set<std::string> skippedSeen;
+    // The directory's find-firsts, listed ahead (or here, when no thread
+    // has begun them); the walk goes on from their records.
+    CWalkAhead::Listing listed;
+    if (node) m_pAhead->Take(node, listed);
+    struct Leave {
+        CWalkAhead* ahead;
+        CWalkAhead::Node* node;
+        ~Leave() {
+            if (node) ahead->Leave(node);
+        }
+    } leave{m_pAhead, node};
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
         if (pat.IsEmpty()) break;
         dir.SetName(pat);
-        BOOL fFound = m_pScan->FFirst(dir.m_strPath, TRUE);
+        BOOL fFound = node ? m_pScan->FFirstListed(TRUE, listed.files[(size_t)i].fFound, std::move(listed.files[(size_t)i].fd))
+                           : m_pScan->FFirst(dir.m_strPath, TRUE);
         if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
         LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
         FIND_DATA save = m_pScan->m_FindData;
@@ -651,20 +696,22 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir) {
     if (!m_fSubDir) return TRUE;
 
     dir.SetName("*.*");
-    BOOL fFound = m_pScan->FFirst(dir.m_strPath, FALSE);
+    BOOL fFound = node ? m_pScan->FFirstListed(FALSE, listed.dirs.fFound, std::move(listed.dirs.fd))
+                       : m_pScan->FFirst(dir.m_strPath, FALSE);
     if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
     LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
         if (FCheckEsc()) return FALSE;
-        const std::string& name = m_pScan->m_FindData.name;
-        if (!name.empty() && name[0] != '.' && (m_pScan->m_FindData.attrib & DOSATTR_DIRECTORY)) {
+        if (CWalkAhead::FEnters(m_pScan->m_FindData)) {
             CDString sub = dir.GetPath();
-            sub += name.c_str();
+            sub += m_pScan->m_FindData.name.c_str();
             sub += "\\";
-            if (!SearchFilesDiskInner(sub)) return FALSE;
+            if (!SearchFilesDiskInner(sub, m_pAhead ? m_pAhead->Next(node, sub) : nullptr)) return FALSE;
         }
         m_pScan->m_FindData = save;
+        // The subdirectory's walk left the filter at its own pass.
+        m_pScan->BeginPass(FALSE);
         fFound = m_pScan->FNext();
         save = m_pScan->m_FindData;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 #include "platform/types.h"
 #include "search/readbuf.h"
+#include "search/walkahead.h"
 
 class CDFile;
 class CDFileSpec;
@@ -20,6 +21,7 @@ class CListEntryArray;
 class CFileTransForSearch;
 class CSearchPool;
 class CStandinSnapshot;
+class CWalkAhead;
 struct TransData;
 
 class CFindFile {
@@ -58,7 +60,9 @@ protected:
     BOOL SearchFilesDiskOrList(const char* pszPath);
     BOOL SearchFilesDisk(const char* pszDir);
     BOOL SearchFilesList(CListEntryArray* pList);
-    BOOL SearchFilesDiskInner(const char* pszDir);
+    // One directory of the walk and the tree below it; `node` its listing
+    // made ahead (null: the walk lists it itself).
+    BOOL SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node);
     BOOL SearchFilesListInner(CListEntryArray* pList);
     template <typename Walk> BOOL GuardMemory(Walk walk);
     // Searches the file now named by m_readBuf.m_pReadFile (keyword or name
@@ -71,6 +75,9 @@ protected:
     // Makes the worker threads of a content search (option iThreads) when
     // more than one is asked for; null otherwise.
     CSearchPool* MakePool(uint32_t lReadSize, int16_t nMinRead);
+    // Starts the threads that list the directories of a disk walk from
+    // pszDir ahead of it (option iThreads, more than one); null otherwise.
+    CWalkAhead* MakeWalkAhead(const char* pszDir);
     // Ends a walk with workers: commits what they hold when it went to its
     // end (fWalked), else drops it. The walk's answer, or FALSE.
     BOOL DrainPool(BOOL fWalked);
@@ -96,6 +103,9 @@ public:
     // The worker threads of the run in hand; null when it runs on this
     // thread alone. Owned by StartScan.
     CSearchPool* m_pPool = nullptr;
+    // The listings of the disk walk in hand made ahead of it; null when the
+    // walk lists alone. Owned by SearchFilesDisk.
+    CWalkAhead* m_pAhead = nullptr;
     // Conversion driver and the conversion state of the file in hand. They
     // are owned objects reached by reference so that this header stays free
     // of the file and conversion headers.

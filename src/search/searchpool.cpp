@@ -17,7 +17,12 @@ namespace {
 // Record bytes of all the items in flight together, at most.
 constexpr size_t kRecordBudget = 32u << 20;
 constexpr size_t kRecordMin = 128u << 10;
-constexpr size_t kWindowMax = 256;
+// Files in flight: enough that a long file at the head holds the workers up
+// little; their records share kRecordBudget.
+constexpr size_t kWindowPerThread = 64;
+constexpr size_t kWindowMax = 1024;
+// A finished item keeps no more record room than this for its next file.
+constexpr size_t kKeptRoom = 4u << 10;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
@@ -52,6 +57,7 @@ struct CSearchPool::Item {
     int result = 0;
     std::vector<Op> ops;
     std::string text;              // hit-line texts, each followed by a NUL
+    size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
     // the worker from its next block on records under the pool lock
     // (fShared). Both under the pool lock.
@@ -68,8 +74,12 @@ class CRecordIO : public CGrepIO {
 public:
     CRecordIO(CReadBuffer& rb, const std::atomic<bool>& fStop) : m_rb(rb), m_fStop(fStop) {}
     // pfAsked/pfShared: the item's share flags, under *pLock.
+    // pTotal: the record bytes of every item in flight, pCounted the item's
+    // share of them.
     void Begin(std::vector<Op>* pOps, std::string* pText, size_t cbMax, int iLineLen, std::mutex* pLock,
-               bool* pfAsked, bool* pfShared) {
+               bool* pfAsked, bool* pfShared, std::atomic<size_t>* pTotal, size_t* pCounted) {
+        m_pTotal = pTotal;
+        m_pCounted = pCounted;
         m_pOps = pOps;
         m_pText = pText;
         m_cbMax = cbMax;
@@ -123,10 +133,19 @@ private:
     BOOL Push(Op op, const char* pText, size_t n) {
         if (m_fOverflow) return FALSE;
         const size_t cbText = op.fText ? n + 1 : 0;
-        if (m_pOps->size() * sizeof(Op) + m_pText->size() + sizeof(Op) + cbText > m_cbMax) {
+        // Within the item's own bound and the budget of all in flight; a
+        // file whose hits do not fit is searched again by the run itself.
+        const size_t cbAdd = sizeof(Op) + cbText;
+        if (*m_pCounted + cbAdd > m_cbMax) {
             m_fOverflow = true;
             return FALSE;
         }
+        if (m_pTotal->fetch_add(cbAdd, std::memory_order_relaxed) + cbAdd > kRecordBudget) {
+            m_pTotal->fetch_sub(cbAdd, std::memory_order_relaxed);
+            m_fOverflow = true;
+            return FALSE;
+        }
+        *m_pCounted += cbAdd;
         std::unique_lock<std::mutex> lk(*m_pLock, std::defer_lock);
         if (m_fLocked) lk.lock();
         if (op.fText) {
@@ -151,10 +170,15 @@ private:
     bool* m_pfShared = nullptr;
     bool m_fLocked = false;  // records under the lock
     uint32_t m_cBlocks = 0;
+    std::atomic<size_t>* m_pTotal = nullptr;
+    size_t* m_pCounted = nullptr;
 };
 
 struct CSearchPool::Worker {
     explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop) {}
+    // Asleep in m_sleepers until whoever takes it from there wakes it.
+    std::condition_variable cv;
+    bool fAsleep = false;
     CReadBuffer rb;
     CKeyOutLogic logic;
     CGrep grep;
@@ -179,7 +203,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_pList = pList;
     m_pfNewPath = pfNewPath;
     m_hooks = std::move(hooks);
-    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * 16);
+    m_nWindow = std::min<size_t>(kWindowMax, (size_t)setup.nThreads * kWindowPerThread);
     m_cbRecordMax = std::max(kRecordMin, kRecordBudget / m_nWindow);
     int lim = GetListOptions().iLineLen;
     m_iLineLen = std::clamp(lim, 0, 0x8000);
@@ -205,7 +229,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
         }
         for (auto& w : m_workers) {
             Worker* p = w.get();
-            m_threads.emplace_back([this, p] { WorkerLoop(*p); });
+            m_threads.push_back(CThreadReserve::Run([this, p] { WorkerLoop(*p); }));
         }
     } catch (const std::exception&) {
         Join();
@@ -221,31 +245,36 @@ void CSearchPool::Join() {
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_fQuit = true;
+        WakeAll();
     }
-    m_cvWork.notify_all();
-    for (std::thread& t : m_threads) t.join();
+    for (CThreadReserve::Handle& t : m_threads) t.Join();
     m_threads.clear();
     m_workers.clear();
 }
 
 std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        if (!m_free.empty()) {
-            std::unique_ptr<Item> item = std::move(m_free.back());
-            m_free.pop_back();
-            return item;
-        }
-    }
-    return std::make_unique<Item>();
+    if (m_free.empty()) return std::make_unique<Item>();
+    std::unique_ptr<Item> item = std::move(m_free.back());
+    m_free.pop_back();
+    return item;
 }
 
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
-    item->ops.clear();
-    item->text.clear();
-    std::lock_guard<std::mutex> g(m_lock);
+    ReleaseRecord(*item);
     m_free.push_back(std::move(item));
+}
+
+void CSearchPool::ReleaseRecord(Item& item) {
+    m_cbRecords.fetch_sub(item.cbCounted, std::memory_order_relaxed);
+    item.cbCounted = 0;
+    item.ops.clear();
+    item.text.clear();
+    // The room of a file with many hits goes with it.
+    if (item.ops.capacity() * sizeof(Op) + item.text.capacity() > kKeptRoom) {
+        std::vector<Op>().swap(item.ops);
+        std::string().swap(item.text);
+    }
 }
 
 BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
@@ -263,16 +292,17 @@ BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
     item->fShareAsked = item->fShared = false;
     item->iReplayed = 0;
     item->fBegun = false;
-    bool fWake;
+    Worker* wake = nullptr;
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_items.push_back(std::move(item));
-        // Another worker only when those at work fall behind.
-        const size_t nBusy = m_workers.size() - (size_t)m_nIdle;
-        fWake = m_nIdle > 0 &&
-                (m_items.size() - m_iClaim >= kWakeBatch * std::max<size_t>(1, nBusy) || m_items.size() >= m_nWindow);
+        // A worker only when none is at work (those at work wake the others
+        // as they fall behind: a wake-up costs its waker dearly, and this
+        // thread is the one the run waits for), or when the window is full.
+        const size_t nBusy = m_workers.size() - m_sleepers.size();
+        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper();
     }
-    if (fWake) m_cvWork.notify_one();
+    if (wake) wake->cv.notify_one();
     return FCommit(m_nWindow);
 }
 
@@ -339,17 +369,24 @@ void CSearchPool::Abandon(bool fKeepDone) {
 
 BOOL CSearchPool::FCommit(size_t nKeep) {
     for (;;) {
-        std::unique_ptr<Item> head;
         {
             std::unique_lock<std::mutex> lk(m_lock);
-            if (m_items.empty()) return TRUE;
-            Item& h = *m_items.front();
-            if (h.state != State::Done) {
+            // The finished items at the head, taken at once: the lock is
+            // the workers' too.
+            while (!m_items.empty() && m_items.front()->state == State::Done) {
+                m_batch.push_back(std::move(m_items.front()));
+                m_items.pop_front();
+                if (m_iClaim > 0) --m_iClaim;
+            }
+            if (m_batch.empty()) {
                 if (m_items.size() <= nKeep) return TRUE;
+                Item& h = *m_items.front();
                 // The head holds the run up: wait for it a slice at a time,
                 // so that the user is heard meanwhile, and list the rows it
-                // has found so far.
-                if (m_nIdle > 0) m_cvWork.notify_all();
+                // has found so far. A worker asleep takes the files waiting
+                // behind it meanwhile (and wakes the others as it needs).
+                if (m_iClaim < m_items.size())
+                    if (Worker* w = TakeSleeper()) w->cv.notify_one();
                 m_fUiWaiting = true;
                 m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
                 m_fUiWaiting = false;
@@ -357,24 +394,25 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
                     if (!FCommitPart(h, lk)) return FALSE;
                     lk.unlock();
                     if (::FCheckEsc()) return FALSE;
-                    continue;
                 }
+                continue;
             }
-            head = std::move(m_items.front());
-            m_items.pop_front();
-            if (m_iClaim > 0) --m_iClaim;
         }
         m_fCommitting = true;
         struct Reset {
-            bool& f;
-            ~Reset() { f = false; }
-        } reset{m_fCommitting};
-        const BOOL f = FCommitItem(*head);
-        Recycle(std::move(head));
-        if (!f) {
-            m_fRefused = true;
-            return FALSE;
-        }
+            CSearchPool& pool;
+            ~Reset() {
+                pool.m_fCommitting = false;
+                for (auto& item : pool.m_batch) pool.Recycle(std::move(item));
+                pool.m_batch.clear();
+            }
+        } reset{*this};
+        for (auto& item : m_batch)
+            if (!FCommitItem(*item)) {
+                // Nothing more is listed: the rest goes.
+                m_fRefused = true;
+                return FALSE;
+            }
     }
 }
 
@@ -470,22 +508,40 @@ BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
     return item.result || !item.fFileOpen;
 }
 
+CSearchPool::Worker* CSearchPool::TakeSleeper() {
+    if (m_sleepers.empty()) return nullptr;
+    Worker* w = m_sleepers.back();
+    m_sleepers.pop_back();
+    w->fAsleep = false;
+    return w;
+}
+
+void CSearchPool::WakeAll() {
+    // Notified under the lock: a worker woken goes on only once it is let go.
+    while (Worker* w = TakeSleeper()) w->cv.notify_one();
+}
+
 void CSearchPool::WorkerLoop(Worker& w) {
     for (;;) {
         Item* item = nullptr;
+        Worker* wake = nullptr;
         {
             std::unique_lock<std::mutex> lk(m_lock);
             for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
                 if (m_fQuit || m_iClaim < m_items.size()) break;
-                ++m_nIdle;
-                m_cvWork.wait(lk);
-                --m_nIdle;
+                w.fAsleep = true;
+                m_sleepers.push_back(&w);
+                w.cv.wait(lk, [&] { return !w.fAsleep; });
             }
             if (m_fQuit) return;
             item = m_items[m_iClaim++].get();
             item->state = State::Working;
+            // Another worker when those at work fall behind.
+            const size_t nBusy = m_workers.size() - m_sleepers.size();
+            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper();
         }
+        if (wake) wake->cv.notify_one();
         if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
         bool fWake;
         {
@@ -499,7 +555,8 @@ void CSearchPool::WorkerLoop(Worker& w) {
 
 void CSearchPool::SearchItem(Worker& w, Item& item) {
     try {
-        w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared);
+        w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared,
+                   &m_cbRecords, &item.cbCounted);
         if (w.rb.SetReadFile(item.path.c_str()) != 1) {
             // Not opened: the run asks about it, the one-thread way.
             item.fSearchHere = true;
@@ -522,7 +579,6 @@ void CSearchPool::SearchItem(Worker& w, Item& item) {
     }
     if (item.fSearchHere) {
         std::lock_guard<std::mutex> g(m_lock);
-        item.ops.clear();
-        item.text.clear();
+        ReleaseRecord(item);
     }
 }

@@ -13,15 +13,16 @@
 // would not fit its record, is searched again at commit time by the run
 // itself, the one-thread way (questions, log lines and all).
 //
-// Memory is bounded: at most 16 files a thread (256 in all) are in flight,
-// each record holds at most 32 MB / that number (128 KB at least) of hits,
+// Memory is bounded: at most 64 files a thread (1,024 in all) are in
+// flight, their records hold at most 32 MB of hits together and 128 KB each,
 // and a long file is read in blocks as on one thread; while the head of the
 // window is still being read, its rows so far are committed.
 //
 // Shared between the threads: the item window and its states, under the one
-// lock m_lock ("the pool lock"), and the stop flag (atomic). Everything else
-// the workers read (the options, the find dialog, the search method, the
-// stand-in snapshot, the drive map) is read-only while the run lasts.
+// lock m_lock ("the pool lock"), the stop flag and the bytes of the records
+// in flight (atomic). Everything else the workers read (the options, the
+// find dialog, the search method, the stand-in snapshot, the drive map) is
+// read-only while the run lasts.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -36,6 +37,7 @@
 #include "platform/dosfind.h"
 #include "platform/jblock.h"
 #include "platform/types.h"
+#include "search/threadreserve.h"
 #include "search/grep.h"
 
 class CFindList;
@@ -120,10 +122,17 @@ private:
     // commits those published. FALSE when the run must stop.
     BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
     void WorkerLoop(Worker& w);
+    // Under the pool lock: a sleeping worker taken off m_sleepers, for its
+    // waker to notify; null when all are awake.
+    Worker* TakeSleeper();
+    // Under the pool lock: every sleeping worker woken.
+    void WakeAll();
     // Commits the finished items at the head without asking anything.
     void CommitFinished();
     void SearchItem(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);
+    // The item's record emptied and its bytes given back to the budget.
+    void ReleaseRecord(Item& item);
     std::unique_ptr<Item> NewItem();
     void Join();
 
@@ -136,23 +145,27 @@ private:
     FIND_DATA m_fdReplay;          // the file record a replay lists
 
     std::vector<std::unique_ptr<Worker>> m_workers;
-    std::vector<std::thread> m_threads;
+    std::vector<CThreadReserve::Handle> m_threads;
 
-    // The pool lock: guards m_items, every item's state, m_iClaim, m_free
-    // and m_fQuit, and the record of an item whose worker publishes it
-    // while it reads (the head of a long file); m_cvWork wakes the workers,
-    // m_cvDone the committer.
+    // The pool lock: guards m_items, every item's state, m_iClaim and
+    // m_fQuit, and the record of an item whose worker publishes it
+    // while it reads (the head of a long file), and m_sleepers (each worker
+    // sleeps on its own condition; whoever takes it off the list wakes it).
+    // m_cvDone wakes the committer.
     std::mutex m_lock;
-    std::condition_variable m_cvWork;
     std::condition_variable m_cvDone;
     std::deque<std::unique_ptr<Item>> m_items; // walk order, head first
     size_t m_iClaim = 0;           // index in m_items of the next item to claim
-    std::vector<std::unique_ptr<Item>> m_free;
+
     bool m_fQuit = false;
-    int m_nIdle = 0;               // workers waiting for items
+    std::vector<Worker*> m_sleepers; // workers waiting for items
     bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};
-    bool m_fCommitting = false;    // user-interface thread only
+    std::atomic<size_t> m_cbRecords{0}; // record bytes of the items in flight
+    // User-interface thread only: items to reuse, those being committed.
+    std::vector<std::unique_ptr<Item>> m_free;
+    std::vector<std::unique_ptr<Item>> m_batch;
+    bool m_fCommitting = false;
     bool m_fRefused = false;       // a commit was refused: nothing more is listed
     bool m_fNoPoll = false;        // committing while the run is stopped
 };

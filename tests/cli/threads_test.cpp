@@ -11,6 +11,9 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -72,6 +75,20 @@ protected:
             testutil::writeFile(path, bytes);
             if (kind == 3 && geteuid() != 0) chmod(path.c_str(), 0);
         }
+        // Folders with nothing in them, nested; a link back up the tree and
+        // one to nowhere (both passed over); folders the walk cannot list
+        // (a chain deeper than the system can name, and when not root, an
+        // unreadable one), with folders beside and below that it can.
+        for (const char* empty : {"d0/e0", "d1/e1/e2/e3", "d2/s0/e4", "e5"}) fs::create_directories(m_tree / empty);
+        fs::create_directories(m_tree / "d3/s1");
+        (void)!symlink("../..", (m_tree / "d3/s1/up").c_str());
+        (void)!symlink("nowhere", (m_tree / "d3/s1/gone").c_str());
+        MakeDeepChain(m_tree / ("d" + std::to_string(pick(4))));
+        if (geteuid() != 0) {
+            testutil::writeFile(m_tree / "d2/closed/f.txt", "検索 needle\n");
+            testutil::writeFile(m_tree / "d2/closed/below/f.txt", "検索 needle\n");
+            chmod((m_tree / "d2/closed").c_str(), 0300);
+        }
         // Archives of a few folders' files.
         for (int a = 0; a < 3; ++a) {
             const std::string src = m_tree / ("d" + std::to_string(a));
@@ -84,6 +101,49 @@ protected:
             (void)!system(cmd.c_str());
         }
     }
+
+    // Folders of 200 characters, 24 deep, a hit in each: the walk lists
+    // those it can name and logs the first it cannot.
+    static void MakeDeepChain(const std::string& where) {
+        fs::create_directories(where);
+        const std::string part(200, 'n');
+        int dirFd = open(where.c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < 24 && dirFd >= 0; ++i) {
+            const int f = openat(dirFd, "deep.txt", O_WRONLY | O_CREAT, 0644);
+            if (f >= 0) {
+                (void)!write(f, "needle\n", 7);
+                close(f);
+            }
+            mkdirat(dirFd, part.c_str(), 0755);
+            const int sub = openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY);
+            close(dirFd);
+            dirFd = sub;
+        }
+        if (dirFd >= 0) close(dirFd);
+    }
+    // Removes a tree through directory handles (a path can name only so
+    // much of the deep chain).
+    static void RemoveTree(int parentFd, const char* name) {
+        const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+        if (fd >= 0) {
+            fchmod(fd, 0755);
+            if (DIR* d = fdopendir(dup(fd))) {
+                std::vector<std::string> names;
+                while (const dirent* e = readdir(d))
+                    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
+                closedir(d);
+                for (const std::string& n : names)
+                    if (unlinkat(fd, n.c_str(), 0) != 0) RemoveTree(fd, n.c_str());
+            }
+            close(fd);
+        }
+        unlinkat(parentFd, name, AT_REMOVEDIR);
+    }
+    void ClearTree() {
+        RemoveTree(AT_FDCWD, m_tree.path().c_str());
+        fs::create_directories(m_tree.path());
+    }
+    ~Threads() override { ClearTree(); }
 
     clitest::Result Find(int jobs, std::vector<std::string> args) {
         std::vector<std::string> all = {"-j", std::to_string(jobs), "-r", "--profile", m_home.path()};
@@ -124,6 +184,8 @@ const std::vector<std::vector<std::string>>& Searches() {
         {"-a", "--max-lines", "32767", "ソフト"},                           // inside the archives
         {"-t", "*.doc", "--max-lines", "32767", "x"},
         {"--names-only", "-t", "*.txt"},
+        {"--names-only", "-t", "*.doc;f1*;*.*"},                         // patterns in turn, the catch-all last
+        {"--names-only", "--kinds", "doc,other", "-t", "*.*"},
         {"--max-lines", "32767", "no such words here"},
     };
     return v;
@@ -132,8 +194,7 @@ const std::vector<std::vector<std::string>>& Searches() {
 TEST_F(Threads, GeneratedTreesGiveTheOneThreadOutputOnEveryCount) {
     for (const unsigned seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        fs::remove_all(m_tree.path());
-        fs::create_directories(m_tree.path());
+        ClearTree();
         Generate(seed, 160);
         ExpectSameOnEveryCount(Searches());
     }
@@ -162,6 +223,38 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
     }
 }
 
+TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
+    // The work folder lies in the searched tree: the members extracted there
+    // are met by the walk later in the same run, as on one thread.
+    for (int a = 0; a < 6; ++a) {
+        const std::string dir = m_tree / ("p" + std::to_string(a));
+        testutil::writeFile(dir + "/m" + std::to_string(a) + ".txt", testutil::sj("検索 member " + std::to_string(a) + "\n"));
+        const std::string cmd = "cd '" + dir + "' && bsdtar --format zip -cf pack.zip m" + std::to_string(a) +
+                                ".txt && rm m" + std::to_string(a) + ".txt";
+        ASSERT_EQ(0, system(cmd.c_str()));
+    }
+    const std::string work = m_tree / "work";
+    fs::create_directories(work);
+    std::string dos = "c:" + work;
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    testutil::writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + dos + "\noptFTRemain=2\n");
+    auto run = [&](int jobs) {
+        // Each run begins without the members of the one before.
+        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        return Find(jobs, {"-a", "--max-lines", "32767", "検索"});
+    };
+    const clitest::Result one = run(1);
+    ASSERT_EQ(0, one.status) << one.err;
+    for (const int jobs : {2, 8}) {
+        SCOPED_TRACE(jobs);
+        const clitest::Result many = run(jobs);
+        EXPECT_EQ(one.status, many.status);
+        EXPECT_EQ(one.out, many.out);
+        EXPECT_EQ(one.err, many.err);
+    }
+}
+
 TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
     // More hit lines than the table's 3,328 rows, in many files.
     for (int f = 0; f < 40; ++f) {
@@ -170,9 +263,18 @@ TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
         testutil::writeFile(m_tree / ("d" + std::to_string(f % 3) + "/f" + std::to_string(f) + ".txt"),
                             testutil::sj(text));
     }
+    // And more file names than it holds, in many folders.
+    for (int f = 0; f < 3400; ++f)
+        testutil::writeFile(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" +
+                                      std::to_string(f) + ".nam"),
+                            "");
     const clitest::Result one = Find(1, {"--max-lines", "32767", "検索"});
     ASSERT_NE(std::string::npos, one.err.find("リスト")) << "the table limit was not reached: " << one.err;
-    ExpectSameOnEveryCount({{"--max-lines", "32767", "検索"}, {"-e", "--max-lines", "32767", "検索 & line"}});
+    const clitest::Result names = Find(1, {"--names-only", "-t", "*.nam"});
+    ASSERT_NE(std::string::npos, names.err.find("リスト")) << "the table limit was not reached: " << names.err;
+    ExpectSameOnEveryCount({{"--max-lines", "32767", "検索"},
+                            {"-e", "--max-lines", "32767", "検索 & line"},
+                            {"--names-only", "-t", "*.nam"}});
 }
 
 // The counts of a tree display's rows: path rows, file rows, hit lines.
@@ -235,12 +337,18 @@ TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
 TEST_F(Threads, ATreeThatChangesDuringTheRunEndsItCleanly) {
     Generate(11, 200);
     std::atomic<bool> done{false};
-    // Files appear, vanish and grow while the searches run.
+    // Files appear, vanish and grow, and folders with files in them appear
+    // and vanish, while the searches run.
     std::thread changer([&] {
         std::mt19937 rnd(5);
         for (int n = 0; !done; ++n) {
             const std::string p = m_tree / ("d" + std::to_string(rnd() % 4) + "/new" + std::to_string(rnd() % 30) + ".txt");
-            switch (rnd() % 3) {
+            const std::string dir = m_tree / ("d" + std::to_string(rnd() % 4) + "/s" + std::to_string(rnd() % 4) +
+                                              "/newdir" + std::to_string(rnd() % 6));
+            std::error_code ec;
+            switch (rnd() % 5) {
+            case 3: testutil::writeFile(dir + "/sub/f.txt", "zzchange in a new folder\n"); break;
+            case 4: fs::remove_all(dir, ec); break;
             case 0: testutil::writeFile(p, "zzchange new " + std::to_string(n) + "\n"); break;
             case 1: std::remove(p.c_str()); break;
             default: {
@@ -254,16 +362,19 @@ TEST_F(Threads, ATreeThatChangesDuringTheRunEndsItCleanly) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    for (const int jobs : {1, 8, 8, 8}) {
-        SCOPED_TRACE(jobs);
-        const clitest::Result r = Find(jobs, {"-d", "tree", "--max-lines", "32767", "zzchange"});
-        EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status << r.err;
-        Counts printed = CountRows(r.out), ended;
-        ASSERT_TRUE(EndCounts(r.err, ended)) << r.err;
-        EXPECT_EQ(printed.paths, ended.paths);
-        EXPECT_EQ(printed.files, ended.files);
-        EXPECT_EQ(printed.lines, ended.lines);
-    }
+    const std::vector<std::vector<std::string>> searches = {{"-d", "tree", "--max-lines", "32767", "zzchange"},
+                                                           {"-d", "tree", "--names-only", "-t", "*.txt"}};
+    for (const auto& args : searches)
+        for (const int jobs : {1, 8, 8, 8}) {
+            SCOPED_TRACE(jobs);
+            const clitest::Result r = Find(jobs, args);
+            EXPECT_TRUE(r.status == 0 || r.status == 1 || r.status == 2) << r.status << r.err;
+            Counts printed = CountRows(r.out), ended;
+            ASSERT_TRUE(EndCounts(r.err, ended)) << r.err;
+            EXPECT_EQ(printed.paths, ended.paths);
+            EXPECT_EQ(printed.files, ended.files);
+            EXPECT_EQ(printed.lines, ended.lines);
+        }
     done = true;
     changer.join();
 }

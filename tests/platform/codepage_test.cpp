@@ -25,6 +25,20 @@ TEST(CodePage, RoundTripAndFailures) {
     EXPECT_EQ("a?", Cp932ToUtf8Lossy("a\x95"));
 }
 
+// Every single-byte ASCII text comes out as the C library's CP932 reads it
+// (the backslash and tilde of CP932 are ASCII's), whether as text or a name.
+TEST(CodePage, AsciiComesOutAsIconvReadsIt) {
+    std::string ascii;
+    for (int b = 1; b < 0x80; ++b) ascii += (char)b;
+    std::string expected, utf8, host;
+    ASSERT_TRUE(testutil::iconvText("UTF-8", "CP932", ascii, expected));
+    ASSERT_TRUE(Cp932ToUtf8(ascii, utf8));
+    EXPECT_EQ(expected, utf8);
+    ASSERT_TRUE(Cp932ToHostName(ascii, host));
+    EXPECT_EQ(expected, host);
+    EXPECT_EQ(expected, Cp932ToUtf8Lossy(ascii));
+}
+
 // Characters without a CP932 form, or whose form reads back as another, take
 // codes of the program folder's stand-in table and come back as themselves.
 TEST(CodePage, CharactersWithoutAFormTakeStandInCodes) {

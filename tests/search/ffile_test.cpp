@@ -9,6 +9,7 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <algorithm>
 #include <climits>
 #include <unistd.h>
 #include <ctime>
@@ -41,6 +42,26 @@ std::string LowerCopy(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = char(c + 32);
     return s;
+}
+
+// Folders of 200 characters, 24 deep below `top` (deeper than the system can
+// name), with an empty f.txt in each when fFiles.
+bool MakeDeepChain(const std::string& top, bool fFiles) {
+    const std::string part(200, 'n');
+    int dirFd = open(top.c_str(), O_RDONLY | O_DIRECTORY);
+    for (int i = 0; i < 24 && dirFd >= 0; ++i) {
+        const int sub = mkdirat(dirFd, part.c_str(), 0755) == 0 ? openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY) : -1;
+        close(dirFd);
+        dirFd = sub;
+        if (fFiles && dirFd >= 0) {
+            const int f = openat(dirFd, "f.txt", O_WRONLY | O_CREAT, 0644);
+            if (f < 0) return false;
+            close(f);
+        }
+    }
+    if (dirFd < 0) return false;
+    close(dirFd);
+    return true;
 }
 
 class RunTest : public testing::Test {
@@ -503,21 +524,8 @@ TEST_F(RunTest, LowerCaseRowsOfEarlierVersionsStillFindTheirFiles) {
 TEST_F(RunTest, APathLongerThanTheSystemTakesIsNamedInTheLog) {
     // Folders of 200 characters, deeper than the system can name: the walk
     // lists what it can reach and names the first folder it cannot.
-    const std::string part(200, 'n');
     writeFile(root / "w/top.txt", "x");
-    int dirFd = open((root / "w").c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dirFd, 0);
-    for (int i = 0; i < 24; ++i) {
-        ASSERT_EQ(0, mkdirat(dirFd, part.c_str(), 0755));
-        const int sub = openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY);
-        close(dirFd);
-        ASSERT_GE(sub, 0);
-        dirFd = sub;
-        const int f = openat(dirFd, "f.txt", O_WRONLY | O_CREAT, 0644);
-        ASSERT_GE(f, 0);
-        close(f);
-    }
-    close(dirFd);
+    ASSERT_TRUE(MakeDeepChain(root / "w", true));
     // The scratch folder's own removal cannot name what lies that deep.
     struct Cleanup {
         std::string dos;
@@ -537,6 +545,38 @@ TEST_F(RunTest, APathLongerThanTheSystemTakesIsNamedInTheLog) {
     EXPECT_GE(root.path().size() + folder.size(), (size_t)PATH_MAX - 2);
     EXPECT_GE(list->m_nFiles, 2);
     EXPECT_LT(list->m_nFiles, 25);
+}
+
+TEST_F(RunTest, FoldersBesideOneThatCannotBeListedAreWalked) {
+    // A chain of folders deeper than the system can name under w\chain,
+    // and folders beside it of which at least one comes after it in the
+    // listing: the walk goes on with those after it has logged the one it
+    // cannot list, and every folder above.
+    fs::create_directories(root / "w/chain");
+    ASSERT_TRUE(MakeDeepChain(root / "w/chain", false));
+    struct Cleanup {
+        std::string dos;
+        ~Cleanup() { RemoveAllDir(dos.c_str(), FALSE); }
+    } cleanup{Dos("w")};
+    auto after = [&] {
+        // The folders listed after the chain.
+        std::vector<std::string> names;
+        bool seen = false;
+        for (const auto& e : fs::directory_iterator(root / "w")) {
+            if (seen) names.push_back(e.path().filename());
+            if (e.path().filename() == "chain") seen = true;
+        }
+        return names;
+    };
+    for (int i = 0; after().empty() && i < 64; ++i) writeFile(root / ("w/s" + std::to_string(i) + "/f.txt"), "x");
+    writeFile(root / "x/f.txt", "x");
+    const std::vector<std::string> beside = after();
+    ASSERT_FALSE(beside.empty());
+    ASSERT_TRUE(Run("", "*.txt", Dos()));
+    const std::vector<std::string> rows = Rows();
+    for (const std::string& name : beside)
+        EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), Dos("w/" + name + "/"))) << name;
+    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), Dos("x/")));
 }
 
 TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
