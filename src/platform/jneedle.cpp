@@ -580,7 +580,7 @@ namespace {
 // The vector check below takes a character as valid when its row holds a
 // character at every position (row 0xA1, the kanji rows 0xB0 to 0xCE and
 // 0xD0 to 0xF3), or its row is that of the kana and its second byte lies
-// in the part that holds them (0xA4 up to 0xF3, 0xA5 up to 0xF6); any
+// in the part that holds them (up to 0xF3 in both); any
 // other it looks up in the table. Whether the tables bear that out is
 // checked once; if not, the check is exact character by character only.
 bool EucRowsAsAssumed() {
@@ -590,7 +590,7 @@ bool EucRowsAsAssumed() {
             if (!Holds(planes.x0208, row, (BYTE)t)) return false;
         return true;
     };
-    bool ok = rowUpTo(0xA1, 0xFE) && rowUpTo(0xA4, 0xF3) && rowUpTo(0xA5, 0xF6);
+    bool ok = rowUpTo(0xA1, 0xFE) && rowUpTo(0xA4, 0xF3) && rowUpTo(0xA5, 0xF3);
     for (int r = 0xB0; r <= 0xF3 && ok; ++r)
         if (r != 0xCF) ok = rowUpTo((BYTE)r, 0xFE);
     return ok;
@@ -599,12 +599,12 @@ bool EucRowsAsAssumed() {
 // The classes of a byte from 0x80 on, looked up by its high and its low
 // nibble (the bits both give): bits 0 to 2, no byte of a character here
 // (0x80 to 0xA0, 0xFF; SS2 and SS3 sequences are left to the exact check);
-// bits 3 to 5, as a first byte, a row that does not hold a character at
-// every position (rows 0xA2 to 0xAF but the kana rows, 0xCF, 0xF4 on); bit
-// 6, the hiragana row; bit 7, the katakana row. Bytes below 0x80: none.
-constexpr uint8_t kEucByHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0xCA, 0, 0x10, 0, 0, 0x24};
-constexpr uint8_t kEucByLow[16] = {0x0B, 0x01, 0x09, 0x09, 0x61, 0xA1, 0x29, 0x29,
-                                   0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x3D};
+// bit 3, the hiragana row; bit 4, the katakana row; bits 5 to 7, as a first
+// byte, a row that does not hold a character at every position (rows 0xA2
+// to 0xAF but the kana rows, 0xCF, 0xF4 on). Bytes below 0x80: none.
+constexpr uint8_t kEucByHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x3A, 0, 0x40, 0, 0, 0x84};
+constexpr uint8_t kEucByLow[16] = {0x23, 0x01, 0x21, 0x21, 0x89, 0x91, 0xA1, 0xA1,
+                                   0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xE5};
 
 [[gnu::target("avx2")]] inline uint64_t Mask64(__m256i lo, __m256i hi) {
     return (uint64_t)(uint32_t)_mm256_movemask_epi8(lo) | (uint64_t)(uint32_t)_mm256_movemask_epi8(hi) << 32;
@@ -619,14 +619,11 @@ constexpr uint8_t kEucByLow[16] = {0x0B, 0x01, 0x09, 0x09, 0x61, 0xA1, 0x29, 0x2
                             _mm256_shuffle_epi8(byLow, _mm256_and_si256(b, nib)));
 }
 
-// The bytes of class c without any of bits.
-[[gnu::target("avx2")]] inline __m256i NoneOf(__m256i c, char bits) {
-    return _mm256_cmpeq_epi8(_mm256_and_si256(c, _mm256_set1_epi8(bits)), _mm256_setzero_si256());
-}
-
-// The bytes of b from at on.
-[[gnu::target("avx2")]] inline __m256i AtLeast(__m256i b, uint8_t at) {
-    return _mm256_cmpeq_epi8(_mm256_max_epu8(b, _mm256_set1_epi8((char)at)), b);
+// The bytes of c (classes without bits 0 to 2) from at on (at of 0x08,
+// 0x20), one bit each.
+[[gnu::target("avx2")]] inline uint64_t ClassFrom(__m256i c0, __m256i c1, uint8_t at) {
+    const __m256i up = _mm256_set1_epi8((char)(0x80 - at));
+    return Mask64(_mm256_adds_epu8(c0, up), _mm256_adds_epu8(c1, up));
 }
 
 // Whether the sixty-four bytes at q are all ASCII or double-byte characters
@@ -641,12 +638,10 @@ constexpr uint8_t kEucByLow[16] = {0x0B, 0x01, 0x09, 0x09, 0x61, 0xA1, 0x29, 0x2
     if (!high) return !fPending;
     const __m256i c0 = EucClass(b0), c1 = EucClass(b1);
     // Every byte from 0x80 on in 0xA1 to 0xFE.
-    if (~Mask64(NoneOf(c0, 0x07), NoneOf(c1, 0x07))) return false;
-    uint64_t H = high;
-    if (fPending) {
-        if (!(H & 1)) return false;
-        H &= ~(uint64_t)1; // the second byte of the character before
-    }
+    if (!_mm256_testz_si256(_mm256_or_si256(c0, c1), _mm256_set1_epi8(0x07))) return false;
+    // Without the second byte of the character before.
+    if (fPending && !(high & 1)) return false;
+    const uint64_t H = high & ~(uint64_t)fPending;
     // First bytes: in every run of such bytes those at an even distance
     // from its start (the runs that start at even places found by the
     // carry of an addition; what carries out of the top is not a run's).
@@ -656,13 +651,15 @@ constexpr uint8_t kEucByLow[16] = {0x0B, 0x01, 0x09, 0x09, 0x61, 0xA1, 0x29, 0x2
     const uint64_t leads = (fromEven & even) | (H & ~fromEven & odd);
     // A first byte needs a second one behind it.
     if (leads & ~(high >> 1) & 0x7FFFFFFFFFFFFFFFu) return false;
-    const uint64_t partial = ~Mask64(NoneOf(c0, 0x38), NoneOf(c1, 0x38));
-    const uint64_t hira = Mask64(_mm256_add_epi8(c0, c0), _mm256_add_epi8(c1, c1));
-    const uint64_t kata = Mask64(c0, c1);
-    // The second bytes past each kana row's end, at the first byte's place.
-    const uint64_t pastHira = Mask64(AtLeast(b0, 0xF4), AtLeast(b1, 0xF4)) >> 1 | (uint64_t)(q[64] >= 0xF4) << 63;
-    const uint64_t pastKata = Mask64(AtLeast(b0, 0xF7), AtLeast(b1, 0xF7)) >> 1 | (uint64_t)(q[64] >= 0xF7) << 63;
-    uint64_t look = leads & (partial | (hira & pastHira) | (kata & pastKata));
+    // First bytes to look up: those of the rows that are not full, and
+    // those of the kana rows (or not full ones) whose second byte is 0xF4
+    // or more (read as signed, above -13; a first byte's second is never
+    // ASCII here).
+    const uint64_t partial = ClassFrom(c0, c1, 0x20);
+    const uint64_t kanaOrPartial = ClassFrom(c0, c1, 0x08);
+    const __m256i f3 = _mm256_set1_epi8((char)0xF3);
+    const uint64_t past = Mask64(_mm256_cmpgt_epi8(b0, f3), _mm256_cmpgt_epi8(b1, f3)) >> 1 | (uint64_t)(q[64] >= 0xF4) << 63;
+    uint64_t look = leads & (partial | (kanaOrPartial & past));
     if (look) {
         const EucPlanes& planes = Planes();
         for (; look; look &= look - 1) {
