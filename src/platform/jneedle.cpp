@@ -642,13 +642,7 @@ constexpr uint8_t kEucByLow[16] = {0x23, 0x01, 0x21, 0x21, 0x89, 0x91, 0xA1, 0xA
     // Without the second byte of the character before.
     if (fPending && !(high & 1)) return false;
     const uint64_t H = high & ~(uint64_t)fPending;
-    // First bytes: in every run of such bytes those at an even distance
-    // from its start (the runs that start at even places found by the
-    // carry of an addition; what carries out of the top is not a run's).
-    const uint64_t starts = H & ~(H << 1);
-    const uint64_t even = 0x5555555555555555u, odd = ~even;
-    const uint64_t fromEven = ((H + (starts & even)) ^ H) & H;
-    const uint64_t leads = (fromEven & even) | (H & ~fromEven & odd);
+    const uint64_t leads = JEucLeads(H);
     // A first byte needs a second one behind it.
     if (leads & ~(high >> 1) & 0x7FFFFFFFFFFFFFFFu) return false;
     // First bytes to look up: those of the rows that are not full, and
