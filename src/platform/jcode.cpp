@@ -301,6 +301,68 @@ bool HalfWidthHallmarks(const BYTE* p, size_t n) {
 
 namespace {
 
+#if defined(__SSE2__)
+// The bytes of the sixty-four at q that are from 0x80 on, from 0xA1 to
+// 0xFE, from 0xE0 on: one mask a kind, a bit a byte.
+struct EucMasks {
+    uint64_t high = 0, plane = 0, upper = 0;
+};
+
+inline EucMasks EucMasksOf(const BYTE* q) {
+    EucMasks m;
+    const __m128i a1 = _mm_set1_epi8((char)0xA1), span = _mm_set1_epi8(0xFE - 0xA1), e0 = _mm_set1_epi8((char)0xE0);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + 16 * k));
+        const __m128i t = _mm_sub_epi8(v, a1);
+        m.high |= (uint64_t)(unsigned)_mm_movemask_epi8(v) << (16 * k);
+        m.plane |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(t, span), t)) << (16 * k);
+        m.upper |= (uint64_t)(unsigned)_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, e0), v)) << (16 * k);
+    }
+    return m;
+}
+#endif
+
+} // namespace
+
+bool JEucPlainJapanese(const BYTE* p, size_t n) {
+#if defined(__SSE2__)
+    bool fPending = false;      // the byte before was a first byte
+    bool fPendingUpper = false; // and from 0xE0 on
+    bool fUpper = false;
+    for (size_t i = 0; i < n; i += 64) {
+        const size_t len = std::min<size_t>(64, n - i);
+        BYTE last[64] = {};
+        const BYTE* q = p + i;
+        if (len < 64) {
+            std::memcpy(last, q, len); // NUL bytes behind: ASCII
+            q = last;
+        }
+        const EucMasks m = EucMasksOf(q);
+        if (m.high & ~m.plane) return false;
+        if (fPending && !(m.high & 1)) return false;
+        const uint64_t H = m.high & ~(uint64_t)fPending;
+        const uint64_t leads = JEucLeads(H);
+        // A first byte without a second one is a fault, but at the end of
+        // the window, where the character is cut and counts for nothing, or
+        // at the end of the step, where the next step has its second byte.
+        const uint64_t paired = leads & (m.high >> 1);
+        const uint64_t lone = leads & ~paired;
+        if (lone & ~((uint64_t)1 << (len - 1))) return false;
+        if (fPending) fUpper = fUpper || fPendingUpper || (m.upper & 1);
+        fUpper = fUpper || (m.upper & (paired | paired << 1));
+        fPendingUpper = (m.upper & lone) >> 63;
+        fPending = lone >> 63;
+    }
+    return fUpper;
+#else
+    (void)p;
+    (void)n;
+    return false;
+#endif
+}
+
+namespace {
+
 // JDetectWindow; settled is set when the answer came from bytes before the
 // window's end and so cannot depend on what lies behind them.
 JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
@@ -358,6 +420,8 @@ JCode DetectWindow(const BYTE* p, size_t n, bool fEnd, bool& settled) {
         }
         return err;
     };
+    // Most EUC-JP windows need no count: valid and Japanese at once.
+    if (JEucPlainJapanese(p, n)) return JCode::EucJp;
     size_t eucErr = 0, eucChars = 0, eucKana = 0, eucHigh = 0, eucHalf = 0;
     for (size_t i = 0; i < n;) {
         const BYTE b = p[i];

@@ -65,6 +65,24 @@ void JEachEucChar(const IJStandin* pStandin, const std::function<void(const BYTE
 // of a plane that holds none, becomes 〓).
 bool JEucHoldsChar(BYTE b0, BYTE b1, BYTE b2);
 
+// Of the bytes from 0x80 on of a run of 64 (a bit each), those that are
+// first bytes when every character of them has two: in every run of such
+// bytes those at an even distance from its start (the runs that start at
+// even places found by the carry of an addition; what carries out of the
+// top is not a run's).
+inline uint64_t JEucLeads(uint64_t high) {
+    const uint64_t starts = high & ~(high << 1);
+    const uint64_t even = 0x5555555555555555u, odd = ~even;
+    const uint64_t fromEven = ((high + (starts & even)) ^ high) & high;
+    return (fromEven & even) | (high & ~fromEven & odd);
+}
+
+// Whether p[0..n) read as EUC-JP holds ASCII and characters of two bytes
+// from 0xA1 to 0xFE only, one of them with a byte from 0xE0 on (a character
+// cut by the end counts for nothing): what detection's reading of a window
+// character by character finds valid and Japanese; 64 bytes a step.
+bool JEucPlainJapanese(const BYTE* p, size_t n);
+
 // ---------------------------------------------------------------- detection
 //
 // Detection runs in two steps, because many files are ASCII for a long way:

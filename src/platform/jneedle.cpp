@@ -580,9 +580,9 @@ namespace {
 // The vector check below takes a character as valid when its row holds a
 // character at every position (row 0xA1, the kanji rows 0xB0 to 0xCE and
 // 0xD0 to 0xF3), or its row is that of the kana and its second byte lies
-// in the part that holds them (0xA4 up to 0xF3, 0xA5 up to 0xF6). Whether
-// the tables bear that out is checked once; if not, the check is exact
-// character by character only.
+// in the part that holds them (up to 0xF3 in both); any
+// other it looks up in the table. Whether the tables bear that out is
+// checked once; if not, the check is exact character by character only.
 bool EucRowsAsAssumed() {
     const EucPlanes& planes = Planes();
     auto rowUpTo = [&](BYTE row, BYTE last) {
@@ -590,66 +590,77 @@ bool EucRowsAsAssumed() {
             if (!Holds(planes.x0208, row, (BYTE)t)) return false;
         return true;
     };
-    bool ok = rowUpTo(0xA1, 0xFE) && rowUpTo(0xA4, 0xF3) && rowUpTo(0xA5, 0xF6);
+    bool ok = rowUpTo(0xA1, 0xFE) && rowUpTo(0xA4, 0xF3) && rowUpTo(0xA5, 0xF3);
     for (int r = 0xB0; r <= 0xF3 && ok; ++r)
         if (r != 0xCF) ok = rowUpTo((BYTE)r, 0xFE);
     return ok;
 }
 
-// The bytes of v from lo to hi.
-[[gnu::target("avx2")]] inline __m256i within(__m256i v, uint8_t lo, uint8_t hi) {
-    const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8((char)lo));
-    return _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8((char)(hi - lo))), t);
+// The classes of a byte from 0x80 on, looked up by its high and its low
+// nibble (the bits both give): bits 0 to 2, no byte of a character here
+// (0x80 to 0xA0, 0xFF; SS2 and SS3 sequences are left to the exact check);
+// bit 3, the hiragana row; bit 4, the katakana row; bits 5 to 7, as a first
+// byte, a row that does not hold a character at every position (rows 0xA2
+// to 0xAF but the kana rows, 0xCF, 0xF4 on). Bytes below 0x80: none.
+constexpr uint8_t kEucByHigh[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x3A, 0, 0x40, 0, 0, 0x84};
+constexpr uint8_t kEucByLow[16] = {0x23, 0x01, 0x21, 0x21, 0x89, 0x91, 0xA1, 0xA1,
+                                   0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xA1, 0xE5};
+
+[[gnu::target("avx2")]] inline uint64_t Mask64(__m256i lo, __m256i hi) {
+    return (uint64_t)(uint32_t)_mm256_movemask_epi8(lo) | (uint64_t)(uint32_t)_mm256_movemask_epi8(hi) << 32;
 }
 
-// The first bytes among those from 0x80 on (q, 64 bytes) that are certainly
-// characters' starts and hold a character: a bit each; ok cleared when one
-// is not.
-[[gnu::target("avx2")]] inline uint64_t EucGood(const BYTE* q) {
-    uint64_t good = 0;
-    for (int h = 0; h < 2; ++h) {
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h));
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32 * h + 1));
-        const __m256i full =
-            _mm256_or_si256(_mm256_or_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA1)), within(b, 0xB0, 0xCE)),
-                            within(b, 0xD0, 0xF3));
-        const __m256i kana = _mm256_or_si256(
-            _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA4)), within(next, 0xA1, 0xF3)),
-            _mm256_and_si256(_mm256_cmpeq_epi8(b, _mm256_set1_epi8((char)0xA5)), within(next, 0xA1, 0xF6)));
-        good |= (uint64_t)(uint32_t)_mm256_movemask_epi8(_mm256_or_si256(full, kana)) << (32 * h);
-    }
-    return good;
+// The class of each byte of b.
+[[gnu::target("avx2")]] inline __m256i EucClass(__m256i b) {
+    const __m256i byHigh = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEucByHigh)));
+    const __m256i byLow = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(kEucByLow)));
+    const __m256i nib = _mm256_set1_epi8(0x0F);
+    return _mm256_and_si256(_mm256_shuffle_epi8(byHigh, _mm256_and_si256(_mm256_srli_epi16(b, 4), nib)),
+                            _mm256_shuffle_epi8(byLow, _mm256_and_si256(b, nib)));
+}
+
+// The bytes of c (classes without bits 0 to 2) from at on (at of 0x08,
+// 0x20), one bit each.
+[[gnu::target("avx2")]] inline uint64_t ClassFrom(__m256i c0, __m256i c1, uint8_t at) {
+    const __m256i up = _mm256_set1_epi8((char)(0x80 - at));
+    return Mask64(_mm256_adds_epu8(c0, up), _mm256_adds_epu8(c1, up));
 }
 
 // Whether the sixty-four bytes at q are all ASCII or double-byte characters
-// that certainly hold characters (q[64] is read too). fPending says that
-// q[-1] was a first byte whose second is q[0] (its character was judged with
-// the block before), and is set when q[63] is a first byte.
+// that hold characters (q[64] is read too). fPending says that q[-1] was a
+// first byte whose second is q[0] (its character was judged with the block
+// before), and is set when q[63] is a first byte. A character in a row that
+// is not full, or a kana past its row's end, is looked up in the table.
 [[gnu::target("avx2")]] inline bool EucBlockValid(const BYTE* q, bool& fPending) {
     const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
     const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q + 32));
-    const uint64_t high = (uint64_t)(uint32_t)_mm256_movemask_epi8(b0) | (uint64_t)(uint32_t)_mm256_movemask_epi8(b1)
-                                                                             << 32;
+    const uint64_t high = Mask64(b0, b1);
     if (!high) return !fPending;
-    // Every byte from 0x80 on in 0xA1 to 0xFE (no 0x8E, 0x8F sequences here).
-    const uint64_t plane = (uint64_t)(uint32_t)_mm256_movemask_epi8(within(b0, 0xA1, 0xFE)) |
-                           (uint64_t)(uint32_t)_mm256_movemask_epi8(within(b1, 0xA1, 0xFE)) << 32;
-    if (high & ~plane) return false;
-    uint64_t H = high;
-    if (fPending) {
-        if (!(H & 1)) return false;
-        H &= ~(uint64_t)1; // the second byte of the character before
-    }
-    // First bytes: in every run of such bytes those at an even distance
-    // from its start (the runs that start at even places found by the
-    // carry of an addition; what carries out of the top is not a run's).
-    const uint64_t starts = H & ~(H << 1);
-    const uint64_t even = 0x5555555555555555u, odd = ~even;
-    const uint64_t fromEven = ((H + (starts & even)) ^ H) & H;
-    const uint64_t leads = (fromEven & even) | (H & ~fromEven & odd);
+    const __m256i c0 = EucClass(b0), c1 = EucClass(b1);
+    // Every byte from 0x80 on in 0xA1 to 0xFE.
+    if (!_mm256_testz_si256(_mm256_or_si256(c0, c1), _mm256_set1_epi8(0x07))) return false;
+    // Without the second byte of the character before.
+    if (fPending && !(high & 1)) return false;
+    const uint64_t H = high & ~(uint64_t)fPending;
+    const uint64_t leads = JEucLeads(H);
     // A first byte needs a second one behind it.
     if (leads & ~(high >> 1) & 0x7FFFFFFFFFFFFFFFu) return false;
-    if (leads & ~EucGood(q)) return false;
+    // First bytes to look up: those of the rows that are not full, and
+    // those of the kana rows (or not full ones) whose second byte is 0xF4
+    // or more (read as signed, above -13; a first byte's second is never
+    // ASCII here).
+    const uint64_t partial = ClassFrom(c0, c1, 0x20);
+    const uint64_t kanaOrPartial = ClassFrom(c0, c1, 0x08);
+    const __m256i f3 = _mm256_set1_epi8((char)0xF3);
+    const uint64_t past = Mask64(_mm256_cmpgt_epi8(b0, f3), _mm256_cmpgt_epi8(b1, f3)) >> 1 | (uint64_t)(q[64] >= 0xF4) << 63;
+    uint64_t look = leads & (partial | (kanaOrPartial & past));
+    if (look) {
+        const EucPlanes& planes = Planes();
+        for (; look; look &= look - 1) {
+            const size_t k = (size_t)__builtin_ctzll(look);
+            if (!InPlane(q[k + 1]) || !Holds(planes.x0208, q[k], q[k + 1])) return false;
+        }
+    }
     fPending = (leads >> 63) & 1;
     return true;
 }

@@ -367,6 +367,57 @@ TEST(JCode, Names) {
     EXPECT_FALSE(JCodeOfName("latin1", x));
 }
 
+// The quick reading of a window as plain Japanese EUC-JP, 64 bytes a step,
+// against one character at a time, on texts whose runs of bytes from 0x80
+// on cross the steps' ends at every place.
+TEST(JCode, PlainJapaneseEucAsCharacterByCharacter) {
+    auto byChars = [](const std::string& s) {
+        bool fUpper = false;
+        for (size_t i = 0; i < s.size();) {
+            const BYTE b = (BYTE)s[i];
+            if (b < 0x80) {
+                ++i;
+                continue;
+            }
+            if (i + 2 > s.size()) break; // cut by the end
+            const BYTE t = (BYTE)s[i + 1];
+            if (b < 0xA1 || b > 0xFE || t < 0xA1 || t > 0xFE) return false;
+            fUpper = fUpper || b >= 0xE0 || t >= 0xE0;
+            i += 2;
+        }
+        return fUpper;
+    };
+    const BYTE bytes[] = {'a', ' ', 0xA4, 0xA2, 0xB0, 0xE0, 0xFE, 0xA1, 0xE5, 0x8E, 0x8F, 0xA0, 0xFF, 0x80};
+    std::mt19937 rng(5);
+    for (int k = 0; k < 30000; ++k) {
+        std::string s(rng() % 200, 'x');
+        const int kinds = k % 3 == 0 ? 14 : 9; // most without bytes that break it
+        const size_t asciiEvery = 2 + rng() % 40;
+        for (char& c : s) c = rng() % asciiEvery == 0 ? 'a' : (char)bytes[2 + rng() % (kinds - 2)];
+        // Runs of even length, mostly.
+        std::string t;
+        for (size_t i = 0; i < s.size(); ++i) {
+            t += s[i];
+            if ((BYTE)s[i] >= 0x80 && rng() % 8) t += (char)bytes[2 + rng() % (kinds - 2)];
+        }
+        // Now and then one byte from 0xE0 on only, anywhere.
+        if (k % 4 == 1) {
+            std::vector<size_t> high;
+            for (size_t i = 0; i < t.size(); ++i)
+                if ((BYTE)t[i] >= 0x80) {
+                    high.push_back(i);
+                    if ((BYTE)t[i] >= 0xE0) t[i] = (char)0xB0;
+                }
+            if (!high.empty()) t[high[rng() % high.size()]] = (char)0xE5;
+        }
+        // Where a byte that breaks it may come last, cut, the quick reading
+        // may leave the answer to the slow one; it never says yes wrongly.
+        const bool fQuick = JEucPlainJapanese(reinterpret_cast<const BYTE*>(t.data()), t.size());
+        if (kinds == 14) ASSERT_TRUE(!fQuick || byChars(t)) << testing::PrintToString(t);
+        else ASSERT_EQ(byChars(t), fQuick) << testing::PrintToString(t);
+    }
+}
+
 // Short Japanese texts of every make-up, each alone in a file after some
 // ASCII: detection names the encoding they were saved in.
 TEST(JCode, DetectionOfShortJapaneseTexts) {

@@ -131,11 +131,31 @@ std::string RandomText(JCode code, std::mt19937& rng, const std::vector<std::str
     return s;
 }
 
+// EUC-JP of ASCII and two-byte characters only, where the vector check
+// runs, with at most one pair of plane bytes that holds no character (in a
+// row that is not full, or a kana past its row's end) anywhere in it.
+std::string PlaneText(std::mt19937& rng, const std::vector<std::string>& chars, const std::vector<std::string>& gaps) {
+    std::string s;
+    const size_t n = 20 + rng() % 200;
+    const size_t gapAt = rng() % 2 ? rng() % n : n;
+    for (size_t k = 0; k < n; ++k) {
+        if (k == gapAt) s += gaps[rng() % gaps.size()];
+        else if (rng() % 4 == 0) s += (char)(0x20 + rng() % 0x5F);
+        else s += chars[rng() % chars.size()];
+    }
+    return s;
+}
+
 TEST(JNeedle, CleanDecodingIsTheConvertersVerdict) {
-    std::vector<std::string> eucChars;
+    std::vector<std::string> eucChars, planeChars, planeGaps;
     JEachEucChar(nullptr, [&](const BYTE* seq, size_t len, uint16_t) {
         eucChars.emplace_back(reinterpret_cast<const char*>(seq), len);
+        if (len == 2 && seq[0] != 0x8E) planeChars.push_back(eucChars.back());
     });
+    for (int b1 = 0xA1; b1 <= 0xFE; ++b1)
+        for (int b2 = 0xA1; b2 <= 0xFE; ++b2)
+            if (!JEucHoldsChar((BYTE)b1, (BYTE)b2, 0)) planeGaps.push_back({(char)b1, (char)b2});
+    ASSERT_FALSE(planeGaps.empty());
     std::mt19937 rng(12);
     for (JCode code : {JCode::Utf8, JCode::EucJp}) {
         SCOPED_TRACE(JCodeName(code));
@@ -147,6 +167,8 @@ TEST(JNeedle, CleanDecodingIsTheConvertersVerdict) {
             texts.push_back(std::string(pad, 'x') + (code == JCode::Utf8 ? "\xE6\xBC" : "\xB4"));
         }
         for (int k = 0; k < 20000; ++k) texts.push_back(RandomText(code, rng, eucChars));
+        if (code == JCode::EucJp)
+            for (int k = 0; k < 5000; ++k) texts.push_back(PlaneText(rng, planeChars, planeGaps));
         for (const std::string& t : texts) {
             bool invalid = false;
             Convert(code, nullptr, t, &invalid);
