@@ -276,7 +276,9 @@ private:
         l.off = (uint32_t)m_added.size() | kAdded;
         l.len = (uint32_t)bytes.size();
         m_added += bytes;
-        classify(l, false);
+        // The file's first line keeps its byte-order mark out of its content
+        // when it is written again.
+        classify(l, !m_order.empty() && &m_store[m_order.front()] == &l);
     }
 
     void classify(Line& line, bool first) const {

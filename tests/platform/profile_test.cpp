@@ -144,6 +144,20 @@ TEST_F(Profile, WritesChangeOnlyWhatTheyMust) {
     EXPECT_EQ("; kept comment\r\n[A]\r\n\xFF bad line\r\nz=\r\n\r\n\r\n[C]\r\nk=値\r\n", readFile(ini()));
 }
 
+// A file whose one line is a section header (with bytes after it) behind a byte-order
+// mark and without a line break: the key written under it reads back at
+// once, not only after the file is read again (the header lost its mark's
+// allowance when the line was ended).
+TEST_F(Profile, AKeyUnderAMarkedFirstLineReadsBackAtOnce) {
+    writeFile(ini(), "\xEF\xBB\xBF[s]\r\x10k =x");
+    EXPECT_TRUE(GetProfileKeys("KORVEL.INI", "s").empty());
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "s", "k", "value"));
+    EXPECT_EQ("value", get("s", "k"));
+    EXPECT_EQ("\xEF\xBB\xBF[s]\r\x10k =x\nk=value\n", readFile(ini()));
+    FlushProfileCache();
+    EXPECT_EQ("value", get("s", "k"));
+}
+
 TEST_F(Profile, FirstWriteCreatesTheProgramDirectory) {
     SetProgramDir(m_dir / "deep/er/korvel");
     EXPECT_EQ(7, GetProfileInt("KORVEL.INI", "FindOption", "fSound", 7)); // nothing there yet
