@@ -1,5 +1,6 @@
 #include "platform/codepage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <iconv.h>
 #include "platform/standin.h"
@@ -50,9 +51,7 @@ namespace {
 bool toUtf8(const std::string& in, std::string& out, bool fHostName) {
     // ASCII is its own UTF-8 form in CP932 too (0x5C and 0x7E included):
     // the usual path or name needs no conversion call.
-    bool ascii = true;
-    for (char ch : in) ascii = ascii && (unsigned char)ch < 0x80;
-    if (ascii) {
+    if (std::all_of(in.begin(), in.end(), [](char ch) { return (unsigned char)ch < 0x80; })) {
         out = in;
         return true;
     }
