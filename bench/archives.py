@@ -8,8 +8,9 @@ The corpus (bench/make_corpus.py) is packed twice, once, beside it:
 For each packing and query, the median wall time of RUNS runs (the commands
 taking turns, page cache warm) of
   floor   bsdtar -xOf of every archive (decompression alone) plus the plain
-          korvel-find search of the unpacked corpus
+          korvel-find search of the unpacked corpus (one thread)
   korvel  korvel-find --archives over the packed tree (one thread)
+  all     the same on every core (-j 0): archives are read on the workers
   ugrep   ugrep -z -J1 over the packed tree
 and whether korvel-find's hit lines (member, line number, text) are those of
 the plain search.
@@ -138,23 +139,26 @@ def main():
         unpack = ["sh", "-c", 'for f in "$@"; do bsdtar -xOf "$f"; done > /dev/null', "unpack"] + arcs
         for qname, word in QUERIES:
             key = word.encode("cp932")
-            plain = K + [word, corpus]
-            packed = K + ["--archives", word, tree]
+            plain = K + ["-j", "1", word, corpus]
+            packed = K + ["-j", "1", "--archives", word, tree]
+            packed_all = K + ["-j", "0", "--archives", word, tree]
             ug = ["ugrep", "-z", "-J1", "-r", "-F", "-U", "-n", key, tree]
-            t = {"unpack": [], "plain": [], "korvel": [], "ugrep": []}
+            t = {"unpack": [], "plain": [], "korvel": [], "all": [], "ugrep": []}
             for _ in range(a.runs):
                 t["unpack"].append(timed(unpack))
                 t["plain"].append(timed(plain, kenv))
                 t["korvel"].append(timed(packed, kenv))
+                t["all"].append(timed(packed_all, kenv))
                 t["ugrep"].append(timed(ug))
             m = {k: statistics.median(v) for k, v in t.items()}
             floor = m["unpack"] + m["plain"]
             want = hit_lines(subprocess.run(plain, env=kenv, capture_output=True).stdout, dos_of(corpus), False)
             got = hit_lines(subprocess.run(packed, env=kenv, capture_output=True).stdout, dos_of(tree), True)
+            got_all = hit_lines(subprocess.run(packed_all, env=kenv, capture_output=True).stdout, dos_of(tree), True)
             left = [f for f in os.listdir(work) if not f.startswith("p-")]
-            rows.append((pname, qname, m, floor, sum(want.values()), got == want, len(left)))
+            rows.append((pname, qname, m, floor, sum(want.values()), got == want and got_all == want, len(left)))
             print(f"{pname}, {qname}: floor {floor:.3f} s (bsdtar {m['unpack']:.3f} + plain {m['plain']:.3f}), "
-                  f"korvel --archives {m['korvel']:.3f} s ({m['korvel'] / floor:.2f}x), "
+                  f"korvel --archives {m['korvel']:.3f} s ({m['korvel'] / floor:.2f}x), all cores {m['all']:.3f} s, "
                   f"ugrep -z -J1 {m['ugrep']:.3f} s, lines {sum(want.values())} same={got == want}", flush=True)
     shutil.rmtree(prof, ignore_errors=True)
     shutil.rmtree(tgzdir, ignore_errors=True)
@@ -169,13 +173,13 @@ def main():
         f"{os.cpu_count()} cores (shared). Floor: `bsdtar -xOf` of every archive plus the plain search of the "
         "unpacked tree.",
         "",
-        "| Packing | Query | bsdtar -xOf | plain search | floor | korvel-find --archives | of floor | target | "
-        "ugrep -z -J1 | hit lines | same lines |",
-        "|---|---|---|---|---|---|---|---|---|---|---|",
+        "| Packing | Query | bsdtar -xOf | plain search | floor | korvel-find --archives -j 1 | of floor | target | "
+        "all cores | ugrep -z -J1 | hit lines | same lines |",
+        "|---|---|---|---|---|---|---|---|---|---|---|---|",
     ]
     for pname, qname, m, floor, n, same, _ in rows:
         lines.append(f"| {pname} | {qname} | {m['unpack']:.3f} s | {m['plain']:.3f} s | {floor:.3f} s | "
-                     f"{m['korvel']:.3f} s | {m['korvel'] / floor:.2f}x | <= 1.5x | {m['ugrep']:.3f} s | {n} | "
+                     f"{m['korvel']:.3f} s | {m['korvel'] / floor:.2f}x | <= 1.5x | {m['all']:.3f} s | {m['ugrep']:.3f} s | {n} | "
                      f"{'yes' if same else 'NO'} |")
     text = "\n".join(lines) + "\n"
     print(text)

@@ -192,10 +192,15 @@ std::string MemberNameToUtf8(const char* psz) {
 
 // UTF-8 (or raw host bytes) to CP932, with stand-in codes for characters
 // without a CP932 form and for bytes that are no UTF-8.
+// A thread kept from giving new codes (a worker of the search) refuses a
+// name that would need one, and notes it (as Utf8ToCp932 does).
 bool NameToCp932(const std::string& in, std::string& out) {
     if (Utf8ToCp932(in, out)) return true;
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
-    return table && Utf8ToCp932Standin(in, out, *table, true, true);
+    const bool fAdd = FStandinAdditionsAllowed();
+    if (table && Utf8ToCp932Standin(in, out, *table, fAdd, true)) return true;
+    if (table && !fAdd) NoteStandinRefused();
+    return false;
 }
 
 // Splits a CP932 path at backslashes (a trail byte 0x5C is no separator).

@@ -165,16 +165,20 @@ bool RemoveWorkAllowed(const char* pszDos) {
 
 // ------------------------------------------------------ helpers
 
-bool FArcStopRequested(bool fNow) {
+void ArcRunEvents::Pane(std::string text) { ShowLowerPane(std::move(text)); }
+
+void ArcRunEvents::Log(const char* pszShown, const char* pszReason) { LogArcLine(pszShown, pszReason); }
+
+bool ArcRunEvents::FStop(bool fNow) {
     using Clock = std::chrono::steady_clock;
-    static Clock::time_point last;
-    CAppCore& app = AppCore();
-    if (!app.m_fFinding) return true;
+    if (!AppCore().m_fFinding) return true;
     const Clock::time_point now = Clock::now();
-    if (!fNow && now - last < std::chrono::milliseconds(100)) return false;
-    last = now;
+    if (!fNow && now - m_lastPoll < std::chrono::milliseconds(100)) return false;
+    m_lastPoll = now;
     return FCheckEsc() != 0;
 }
+
+int32_t ArcRunEvents::Lines() { return vpFindList ? vpFindList->m_nLines : 0; }
 
 void RemoveEmptyDirs(const char* pszDosDir) {
     std::string host;
@@ -195,9 +199,9 @@ void LogArcLine(const char* pszShown, const char* pszReason) {
 
 // ------------------------------------------------------ CFileTransArc
 
-BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath) {
+BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork) {
     m_kind = kind;
-    if (!vpFileTransArray || !vpFileTransArray->FWorkDirReady()) return FALSE;
+    if (!vpFileTransArray || !(fSetUpWork ? vpFileTransArray->FWorkDirReady() : CWorkDir::Get().Ready())) return FALSE;
     m_strSrc = pszDosPath;
     m_strArcDir = CWorkDir::Get().ArchiveDir(pszDosPath);
     if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
@@ -227,6 +231,14 @@ void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, 
     }
     m_fNoKeyword = fNoKeyword;
     m_fArc = fArc;
+}
+
+void CFileTransForSearch::InitForWorker(const CFileTransForSearch& run, CArcEvents& events) {
+    m_aSteps.clear();
+    m_fNoKeyword = run.m_fNoKeyword;
+    m_fArc = run.m_fArc;
+    m_pEvents = &events;
+    m_fOnWorker = true;
 }
 
 void CFileTransForSearch::InitTransData(TransData& td) {
@@ -269,17 +281,17 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
     const EXT_TYPE kind = vpFileTransArray->AdmittedKind(pszPath, m_fArc);
     if (kind == EXT_NONE) return 0;
     std::string shown = BaseName(pszPath);
-    ShowLowerPane(shown + " Scan....");
+    m_pEvents->Pane(shown + " Scan....");
     auto arc = std::make_unique<CFileTransArc>();
-    if (!arc->FInitialize(kind, pszPath)) {
+    if (!arc->FInitialize(kind, pszPath, !m_fOnWorker)) {
         // An archive that cannot be read at all: named in the log, the
         // walk goes on with the next file.
-        LogArcLine(pszPath, arc->m_reader.Reason());
+        m_pEvents->Log(pszPath, arc->m_reader.Reason());
         return -1;
     }
     arc->m_strNames = BaseName(pszPath);
     arc->m_strWorks = BaseName(pszPath);
-    arc->m_nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
+    arc->m_nLinesBefore = m_pEvents->Lines();
     td.m_pTrans = arc.get();
     m_aSteps.push_back(std::move(arc));
     return FNextLoop(td);
@@ -299,10 +311,9 @@ void CFileTransForSearch::PopStep() {
     m_aSteps.pop_back();
     step->m_reader.Close();
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
-    const int32_t nLines = vpFindList ? vpFindList->m_nLines : 0;
     // An archive that came out of another goes as a member would; the
     // folder of its members goes once nothing is left in it.
-    if (step->m_fExtracted && (opt == 0 || (opt == 1 && nLines == step->m_nLinesBefore)) &&
+    if (step->m_fExtracted && (opt == 0 || (opt == 1 && m_pEvents->Lines() == step->m_nLinesBefore)) &&
         RemoveWorkAllowed(step->m_strSrc))
         RemoveDosFile(step->m_strSrc);
     RemoveEmptyDirs(step->m_strArcDir);
@@ -315,7 +326,7 @@ void CFileTransForSearch::Abandon(TransData& td) {
 
 int CFileTransForSearch::FNextLoop(TransData& td) {
     for (;;) {
-        if (m_aSteps.empty() || FArcStopRequested()) {
+        if (m_aSteps.empty() || m_pEvents->FStop(false)) {
             Abandon(td);
             return -1;
         }
@@ -324,7 +335,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         ArcMember m;
         const ARC_RESULT r = step.m_reader.Next(m);
         if (r == ARC_SKIPPED) {
-            LogArcLine(Shown(td, Joined(step.m_strNames, m.name.Data())).c_str(), step.m_reader.Reason());
+            m_pEvents->Log(Shown(td, Joined(step.m_strNames, m.name.Data())).c_str(), step.m_reader.Reason());
             continue;
         }
         if (r != ARC_OK) {
@@ -332,7 +343,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
             if (r != ARC_END && r != ARC_STOPPED) {
                 std::string where = m.name.IsEmpty() ? std::string(step.m_strNames.Data())
                                                      : Joined(step.m_strNames, m.name.Data());
-                LogArcLine(Shown(td, where).c_str(), step.m_reader.Reason());
+                m_pEvents->Log(Shown(td, where).c_str(), step.m_reader.Reason());
             }
             PopStep();
             continue;
@@ -347,7 +358,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         FIND_DATA fd = MemberRecord(m);
         if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
         if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
-            LogArcLine(Shown(td, names).c_str(), Str(696).c_str());
+            m_pEvents->Log(Shown(td, names).c_str(), Str(696).c_str());
             continue;
         }
         // A file-name-only search lists the members as they stand; their
@@ -355,14 +366,13 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         std::string host;
         int fdText = -1;
         if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
-            std::string pane = names + " " + Str(664) + "...";
-            ShowLowerPane(pane);
+            m_pEvents->Pane(names + " " + Str(664) + "...");
             // Polled as each member begins (as the walk polls per file),
             // then a few times a second while its data comes.
-            auto stop = [first = true]() mutable {
+            auto stop = [this, first = true]() mutable {
                 const bool fNow = first;
                 first = false;
-                return FArcStopRequested(fNow);
+                return m_pEvents->FStop(fNow);
             };
             // A member that would be deleted right after its search (the
             // smallest work area) is read from memory; its row and chain
@@ -381,9 +391,10 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
                 return -1;
             }
             if (x != ARC_OK) {
-                LogArcLine(Shown(td, names).c_str(), step.m_reader.Reason());
+                m_pEvents->Log(Shown(td, names).c_str(), step.m_reader.Reason());
                 continue;
             }
+            if (fdText < 0) m_pEvents->Written(target.c_str(), step.m_strArcDir.Data());
             // A header without a size (a single compressed file): the row
             // shows the size of the text extracted.
             struct stat st;
@@ -395,17 +406,17 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         const std::string works = Joined(step.m_strWorks, target.c_str());
         if (fNested) {
             auto arc = std::make_unique<CFileTransArc>();
-            if (!arc->FInitialize(inner, target.c_str())) {
-                LogArcLine(Shown(td, names).c_str(), arc->m_reader.Reason());
+            if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker)) {
+                m_pEvents->Log(Shown(td, names).c_str(), arc->m_reader.Reason());
                 if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
                     RemoveDosFile(target.c_str());
                 continue;
             }
-            ShowLowerPane(names + " Scan....");
+            m_pEvents->Pane(names + " Scan....");
             arc->m_strNames = names.c_str();
             arc->m_strWorks = works.c_str();
             arc->m_fExtracted = TRUE;
-            arc->m_nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
+            arc->m_nLinesBefore = m_pEvents->Lines();
             m_aSteps.push_back(std::move(arc));
             continue;
         }

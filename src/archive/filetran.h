@@ -5,6 +5,7 @@
 // also tells the search which archive kinds can be offered, owns the
 // library bindings, and extracts a stored chain again for opening a row.
 #pragma once
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,8 +43,9 @@ enum { ARC_MAX_DEPTH = 8 };
 class CFileTransArc : public CFileTrans {
 public:
     // Opens the archive (a DOS path) of the kind; false when it cannot be
-    // read (Reason() then says why).
-    BOOL FInitialize(EXT_TYPE kind, const char* pszDosPath);
+    // read (Reason() then says why). fSetUpWork: the work directory may be
+    // set up now (on the run's thread only).
+    BOOL FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork = true);
     BOOL FInitScanData() override { return TRUE; }
 
     CArcReader m_reader;
@@ -77,6 +79,45 @@ struct TransData {
     int m_fdText = -1;
 };
 
+// Where the conversion step's effects on the run go while it reads an
+// archive: the status pane, the search log, the stop test and the run's hit
+// lines so far. By default the run's own (ArcRunEvents); a worker thread of
+// the search records them instead, for the run to replay in walk order.
+class CArcEvents {
+public:
+    virtual ~CArcEvents() = default;
+    // Status pane 0 shows the text (CP932) in lower case.
+    virtual void Pane(std::string text) = 0;
+    // "<shown> ：<reason>" in the search log (LogArcLine).
+    virtual void Log(const char* pszShown, const char* pszReason) = 0;
+    // Should the archive's reading stop? Asked as each member begins (fNow)
+    // and while its data comes.
+    virtual bool FStop(bool fNow) = 0;
+    // The hit lines listed so far (work files kept only for texts with hits
+    // are judged by them).
+    virtual int32_t Lines() = 0;
+    // A work file (DOS path) was written below the archive's folder. The
+    // run keeps or removes it as it goes; a worker notes it, for its
+    // removal when the rows of its text are never listed.
+    virtual void Written(const char* pszDosFile, const char* pszDosArcDir) {
+        (void)pszDosFile;
+        (void)pszDosArcDir;
+    }
+};
+
+// The run's own effects: the panes, the list's log and line count, and the
+// message queue polled (Esc, Stop, Ctrl-C) at most a few times a second.
+class ArcRunEvents : public CArcEvents {
+public:
+    void Pane(std::string text) override;
+    void Log(const char* pszShown, const char* pszReason) override;
+    bool FStop(bool fNow) override;
+    int32_t Lines() override;
+
+private:
+    std::chrono::steady_clock::time_point m_lastPoll;
+};
+
 // The search's view of the conversion step.
 class CFileTransForSearch {
 public:
@@ -88,6 +129,10 @@ public:
     // Resets the state, hands the filter to the bindings, resets every step
     // and keeps the two flags.
     void Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs = nullptr);
+    // A copy for a worker thread of the search: the run's two flags, its
+    // effects going to `events` (owned by the caller), the work directory
+    // taken as the run set it up (it is never set up from here).
+    void InitForWorker(const CFileTransForSearch& run, CArcEvents& events);
     void InitTransData(TransData& td);
     // The first text of the walk file: nonzero when there is one; the state
     // then says whether it is the file itself (m_fConverted 0).
@@ -116,12 +161,10 @@ protected:
     // one after the other; -1 until first used (or when there is none).
     int m_fdMem = -1;
     bool m_fMemTried = false;
+    ArcRunEvents m_runEvents;
+    CArcEvents* m_pEvents = &m_runEvents;
+    bool m_fOnWorker = false;
 };
-
-// The run's stop check while an archive is read: polls the message queue
-// (Esc, Stop, Ctrl-C) at most a few times a second, or at once with fNow;
-// true to stop.
-bool FArcStopRequested(bool fNow = false);
 
 // Removes the empty folders of a tree (DOS path of its top, the top too
 // when it is left empty); files and links are left alone.

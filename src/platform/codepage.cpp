@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <iconv.h>
+#include "platform/hostpath.h"
 #include "platform/standin.h"
 
 namespace {
@@ -77,8 +78,13 @@ bool Utf8ToCp932(const std::string& in, std::string& out) {
         std::string back;
         if (ascii || (convert(ToUtf8(), out, back) && back == in)) return true;
     }
+    // A thread kept from giving new codes (one working ahead of the walk)
+    // refuses a text that would need one, and notes it.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
-    return table && Utf8ToCp932Standin(in, out, *table, true);
+    const bool fAdd = FStandinAdditionsAllowed();
+    if (table && Utf8ToCp932Standin(in, out, *table, fAdd)) return true;
+    if (table && !fAdd) NoteStandinRefused();
+    return false;
 }
 
 std::string Cp932ToUtf8Lossy(const std::string& in) {

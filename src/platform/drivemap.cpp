@@ -278,6 +278,10 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
 
 void AllowStandinAdditions(bool fAllow) { t_fStandinAdd = fAllow; }
 
+bool FStandinAdditionsAllowed() { return t_fStandinAdd; }
+
+void NoteStandinRefused() { t_fStandinRefused = true; }
+
 bool FStandinRefused() {
     const bool f = t_fStandinRefused;
     t_fStandinRefused = false;

@@ -64,6 +64,10 @@ unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path,
 // happened on this thread since it was last asked.
 void AllowStandinAdditions(bool fAllow);
 bool FStandinRefused();
+// Whether this thread may give new codes; a conversion of its own that was
+// refused one notes it for FStandinRefused.
+bool FStandinAdditionsAllowed();
+void NoteStandinRefused();
 class HostNameCodec {
 public:
     HostNameCodec();

@@ -98,6 +98,16 @@ void ShowPathPane(const CDString& path) {
 // least one directory below the root.
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
 
+// A file's turn has come: the scanned counter, and the engine's poll before
+// it lists anything of the file (fPoll clear: the run is being stopped).
+BOOL CountScanned(bool fPoll) {
+    if (vpFindList) {
+        ++vpFindList->m_nScanned;
+        ShowCount(4, "%6d", vpFindList->m_nScanned);
+    }
+    return fPoll && ::FCheckEsc() ? FALSE : TRUE;
+}
+
 // Notes in the search log the host names of a directory that the program
 // cannot name (a backslash, or no stand-in code left), once per directory and
 // name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
@@ -418,7 +428,17 @@ template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
     return FALSE;
 }
 
+bool CFindFile::FWorkInside(const char* pszDir) const {
+    if (!vpFileTransArray || !pszDir) return false;
+    const std::string work = vpFileTransArray->WorkPath().Data(), area = pszDir;
+    return work.size() >= area.size() && SameNameNoCase(work.substr(0, area.size()), area);
+}
+
 BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
+    // Work files extracted inside the area must be seen as the walk meets
+    // them: such a walk lists each directory when it comes to it, and reads
+    // each archive on this thread in its turn.
+    m_fWorkInArea = FWorkInside(pszDir);
     std::unique_ptr<CWalkAhead> ahead(MakeWalkAhead(pszDir));
     m_pAhead = ahead.get();
     struct Unset {
@@ -433,13 +453,7 @@ CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
     // A content search on a few workers waits for them, not for the walk:
     // listing threads would only take their cores. Without a keyword the
     // listing (with its status calls) is the run's whole work.
-    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir) return nullptr;
-    // Work files extracted inside the area must be seen as the walk meets
-    // them: such a walk lists each directory when it comes to it.
-    if (vpFileTransArray) {
-        const std::string work = vpFileTransArray->WorkPath().Data(), area = pszDir;
-        if (work.size() >= area.size() && SameNameNoCase(work.substr(0, area.size()), area)) return nullptr;
-    }
+    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir || m_fWorkInArea) return nullptr;
     auto ahead = std::make_unique<CWalkAhead>();
     if (!ahead->FStart(std::min(n, kListingThreadsMax), pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
                        m_pScan->PassMask(FALSE), m_fSubDir != FALSE))
@@ -475,13 +489,9 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
     CSearchPool::Hooks hooks;
     hooks.fnBeforeFile = [](const char* pszPath, bool fPoll) {
         ShowPathPane(CDString(pszPath));
-        if (vpFindList) {
-            ++vpFindList->m_nScanned;
-            ShowCount(4, "%6d", vpFindList->m_nScanned);
-        }
-        // The engine polls before it lists anything of a file.
-        return fPoll && ::FCheckEsc() ? FALSE : TRUE;
+        return CountScanned(fPoll);
     };
+    hooks.fnBeforeMember = CountScanned;
     hooks.fnSearchHere = [this](const char* pszPath, const FIND_DATA& fd, size_t nDone) {
         // The one-thread way, with the file's own record in the scanner's.
         FIND_DATA& cur = m_pScan->m_FindData;
@@ -515,6 +525,24 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
         }
         return fGoOn;
     };
+    // Archives are read on the workers too, unless work files are kept by
+    // the rows their texts gave: that is judged as the rows are listed.
+    if (m_TransForSearch.m_fArc && vpFileTransArray && (vpFindOption ? vpFindOption->optFTRemain : 0) != 1) {
+        setup.pTrans = &m_TransForSearch;
+        hooks.fnSearchArchive = [this](const char* pszPath) {
+            // The one-thread way, at its turn in the walk: the walk's own
+            // record and file in hand are kept.
+            FIND_DATA& cur = m_pScan->m_FindData;
+            const FIND_DATA saved = cur;
+            const CDFile readSaved = *m_readBuf.m_pReadFile;
+            CDFile file;
+            file.m_strPath = pszPath;
+            const BOOL f = SearchTexts(file);
+            cur = saved;
+            *m_readBuf.m_pReadFile = readSaved;
+            return f;
+        };
+    }
     auto pool = std::make_unique<CSearchPool>();
     if (!pool->FStart(setup, vpFindList, &m_fNewPath, std::move(hooks))) return nullptr;
     return pool.release();
@@ -535,24 +563,75 @@ void CFindFile::EnterPath(const char* pszPath) {
         false);
 }
 
-BOOL CFindFile::SearchOrQueueFile() {
-    if (!m_pPool) return SearchOneFile();
-    if (m_TransData.m_fConverted) {
-        // A text out of an archive is searched here, once every file
-        // before it is committed.
+BOOL CFindFile::SearchWalkFile(CDFile& walk) {
+    if (m_pPool) {
+        const bool fArchive =
+            vpFileTransArray && vpFileTransArray->AdmittedKind(walk.m_strPath, m_TransForSearch.m_fArc) != EXT_NONE;
+        if (!fArchive) {
+            // Panes and counters follow when its rows are committed.
+            *m_readBuf.m_pReadFile = walk;
+            return m_pPool->FAddFile(walk.m_strPath.Data(), m_pScan->m_FindData);
+        }
+        // The workers take the archive once the work folder is there (it is
+        // set up, or found unusable, here).
+        if (m_pPool->FTakesArchives() && !m_fWorkInArea && vpFileTransArray->FWorkDirReady())
+            return m_pPool->FAddArchive(walk.m_strPath.Data(), m_pScan->m_FindData);
+        // Else it is read here, once every file before it is committed.
         if (!m_pPool->FDrain()) return FALSE;
-        return SearchOneFile();
     }
-    return m_pPool->FAddFile(m_readBuf.m_pReadFile->m_strPath.Data(), m_pScan->m_FindData);
+    return SearchTexts(walk);
+}
+
+BOOL CFindFile::SearchTexts(CDFile& walk) {
+    m_TransData.m_pWalkFile = &walk;
+    bool fStop = false;
+    for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
+        // The text to read: the walk file itself, or the converted text the
+        // conversion step names in m_fileWork.
+        if (m_TransData.m_fConverted) {
+            CDString shown = m_TransData.m_strNames;
+            LowerInPlace(shown);
+            SetPaneText(shown, 0);
+            *m_readBuf.m_pReadFile = m_TransData.m_fileWork;
+            // The rows describe the member as the archive states it.
+            FIND_DATA& fd = m_pScan->m_FindData;
+            const FIND_DATA& md = m_TransData.m_fdMember;
+            fd.name = md.name;
+            fd.attrib = md.attrib;
+            fd.wrDate = md.wrDate;
+            fd.wrTime = md.wrTime;
+            fd.size = md.size;
+            fd.sizeHigh = md.sizeHigh;
+            fd.statusPending = false;
+            // The walk's log lines queued before it go first (not while an
+            // item is being committed: this is that item).
+            if (m_pPool && !m_pPool->FCommitting() && !m_pPool->FDrain()) {
+                fStop = true;
+                continue;
+            }
+        } else {
+            *m_readBuf.m_pReadFile = walk;
+            ShowPathPane(walk.m_strPath);
+        }
+        CountScanned(false);
+        if (!SearchOneFile()) fStop = true;
+    }
+    m_TransData.m_pWalkFile = nullptr;
+    if (fStop) m_TransForSearch.Abandon(m_TransData);
+    return !fStop;
 }
 
 void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
     if (opt == 2) return;
     if (opt == 1 && vpFindList && vpFindList->m_nLines != nLinesBefore) return;
-    if (!FRemovableWorkFile(*m_readBuf.m_pReadFile)) return;
+    RemoveWorkText(*m_readBuf.m_pReadFile);
+}
+
+void RemoveWorkText(const CDFile& file) {
+    if (!FRemovableWorkFile(file)) return;
     try {
-        CFile::Remove(m_readBuf.m_pReadFile->m_strPath);
+        CFile::Remove(file.m_strPath);
     } catch (const CFileException&) {
         // A work file that cannot be deleted stays; the search goes on.
     }
@@ -635,57 +714,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
             full.assign(dirText).append(name);
             CDFile& walk = *m_pWalk;
             walk.m_strPath = full.c_str();
-            m_TransData.m_pWalkFile = &walk;
-            bool fStop = false;
-            // An archive is opened, and its members searched, here: once
-            // every file before it is committed.
-            if (m_pPool && vpFileTransArray && vpFileTransArray->AdmittedKind(walk.m_strPath, m_TransForSearch.m_fArc) != EXT_NONE &&
-                !m_pPool->FDrain()) {
-                AppCore().m_fFinding = FALSE;
-                return FALSE;
-            }
-            for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
-                // The text to read: the walk file itself, or the converted
-                // text the conversion step names in m_file.
-                if (m_TransData.m_fConverted) {
-                    CDString shown = m_TransData.m_strNames;
-                    LowerInPlace(shown);
-                    SetPaneText(shown, 0);
-                    *m_readBuf.m_pReadFile = m_TransData.m_fileWork;
-                    // The rows describe the member as the archive states it.
-                    FIND_DATA& fd = m_pScan->m_FindData;
-                    const FIND_DATA& md = m_TransData.m_fdMember;
-                    fd.name = md.name;
-                    fd.attrib = md.attrib;
-                    fd.wrDate = md.wrDate;
-                    fd.wrTime = md.wrTime;
-                    fd.size = md.size;
-                    fd.sizeHigh = md.sizeHigh;
-                    fd.statusPending = false;
-                } else {
-                    *m_readBuf.m_pReadFile = walk;
-                    if (m_pPool) {
-                        // Panes and counters follow when its rows are committed.
-                        if (!SearchOrQueueFile()) fStop = true;
-                        continue;
-                    }
-                    ShowPathPane(walk.m_strPath);
-                }
-                if (m_pPool && !m_pPool->FDrain()) {
-                    fStop = true;
-                    continue;
-                }
-                if (vpFindList) {
-                    ++vpFindList->m_nScanned;
-                    ShowCount(4, "%6d", vpFindList->m_nScanned);
-                }
-                if (!SearchOneFile()) fStop = true;
-            }
-            m_TransData.m_pWalkFile = nullptr;
-            if (fStop) {
-                m_TransForSearch.Abandon(m_TransData);
-                AppCore().m_fFinding = FALSE;
-            }
+            if (!SearchWalkFile(walk)) AppCore().m_fFinding = FALSE;
             if (FCheckEsc()) return FALSE;
             m_pScan->m_FindData = save;
             fFound = m_pScan->FNext();

@@ -78,12 +78,19 @@ protected:
     // Starts the threads that list the directories of a disk walk from
     // pszDir ahead of it (option iThreads, more than one); null otherwise.
     CWalkAhead* MakeWalkAhead(const char* pszDir);
+    // The work folder lies inside the area pszDir (a DOS directory).
+    bool FWorkInside(const char* pszDir) const;
     // Ends a walk with workers: commits what they hold when it went to its
     // end (fWalked), else drops it. The walk's answer, or FALSE.
     BOOL DrainPool(BOOL fWalked);
-    // Hands the file now named by m_readBuf.m_pReadFile to the workers, or
-    // searches it here without them. FALSE when the run must stop.
-    BOOL SearchOrQueueFile();
+    // One file of the walk: handed to the workers (an archive too, when
+    // they take archives), or its texts searched here. FALSE when the run
+    // must stop.
+    BOOL SearchWalkFile(CDFile& walk);
+    // The texts of a file of the walk searched on this thread: the file
+    // itself, or the members of the archive it is. FALSE when the run must
+    // stop (the archive's reading then ended).
+    BOOL SearchTexts(CDFile& walk);
     // A directory's path row is due, with its path in pane 0: at once, or
     // when the workers' items before it are committed.
     void EnterPath(const char* pszPath);
@@ -115,6 +122,7 @@ public:
 
 private:
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
+    bool m_fWorkInArea = false;  // the disk walk's area holds the work folder
     // What the workers' buffers are made with, from the start of the run.
     uint32_t m_lReadSize = 0;
     int16_t m_nMinRead = 0;
@@ -132,6 +140,10 @@ extern BOOL vfCloseApp;
 // active window (option fToTopWin). The desktop sets it; none by default.
 using ActivateMainWindowFn = std::function<void()>;
 void SetActivateMainWindowHook(ActivateMainWindowFn fn);
+
+// Deletes a work file extracted for a search once it has been searched (the
+// smallest work area); one that cannot be deleted stays.
+void RemoveWorkText(const CDFile& file);
 
 // The one poll of a running search: processes pending user input and answers
 // nonzero when the run must stop (the application's m_fFinding is clear).

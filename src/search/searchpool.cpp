@@ -4,10 +4,13 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include "archive/filetran.h"
 #include "files/dfile.h"
+#include "platform/hostpath.h"
 #include "results/findlist.h"
 #include "results/listent.h"
 #include "search/ffile.h"
+#include "search/findopti.h"
 #include "search/greppat.h"
 #include "search/metastr.h"
 #include "search/readbuf.h"
@@ -21,6 +24,9 @@ constexpr size_t kRecordMin = 128u << 10;
 // little; their records share kRecordBudget.
 constexpr size_t kWindowPerThread = 64;
 constexpr size_t kWindowMax = 1024;
+// An archive's record (its members' calls, pane texts and log lines) may
+// take this much of the budget.
+constexpr size_t kArchiveRecordMax = 1u << 20;
 // A finished item keeps no more record room than this for its next file.
 constexpr size_t kKeptRoom = 4u << 10;
 // Items handed over before an idle worker is woken: a wake-up costs more
@@ -43,11 +49,39 @@ struct Op {
     int64_t lLineStart;
 };
 
+// What the conversion step of an archive did, in the order it did it: a
+// pane text, a log line, or a member searched (its rows are the calls
+// [iOpsBegin, iOpsEnd) of the item).
+struct ArcEvent {
+    enum class Kind : uint8_t { Pane, Log, Member, Written };
+    Kind kind = Kind::Pane;
+    std::string text;    // the pane text; the log line's shown name; the member's text read; the work file written
+    std::string reason;  // the log line's reason; the written file's archive folder
+    std::string names;   // the member's display and work chains
+    std::string works;
+    FIND_DATA fd;        // the member's record (plain fields)
+    size_t iOpsBegin = 0, iOpsEnd = 0;
+    int result = 0;
+    bool fInvalid = false;
+    bool fFileOpen = false;
+
+    size_t Bytes() const { return sizeof(ArcEvent) + text.size() + reason.size() + names.size() + works.size(); }
+};
+
 } // namespace
+
+struct CSearchPool::Rows {
+    const char* path;           // the file read (hit rows are matched to it)
+    const char* dir = nullptr;  // a member's: the archive's directory, and
+    int nDir = 0;               // its chains as the row's name and line
+    const char* names = nullptr;
+    const char* works = nullptr;
+};
 
 struct CSearchPool::Item {
     State state = State::Queued;
     Action action;                 // an action of the walk; else a file
+    bool fArchive = false;         // the file is an archive the worker reads
     std::string path;
     FIND_DATA fd;                  // its plain fields only
     // Filled by the worker.
@@ -57,6 +91,9 @@ struct CSearchPool::Item {
     int result = 0;
     std::vector<Op> ops;
     std::string text;              // hit-line texts, each followed by a NUL
+    std::vector<ArcEvent> events;  // an archive's conversion, in order
+    size_t iEventsDone = 0;        // those committed
+    std::string arcDir;            // an archive's directory
     size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
     // the worker from its next block on records under the pool lock
@@ -93,6 +130,24 @@ public:
         m_cBlocks = 0;
     }
     bool FOverflow() const { return m_fOverflow; }
+    // The next file of the same record (an archive's next member).
+    void NextFile() { m_lLastLine = -1; }
+    // Room for cbAdd more bytes of record, within the item's bound and the
+    // budget of all in flight; false (and the record overflows) when not.
+    bool FReserve(size_t cbAdd) {
+        if (m_fOverflow) return false;
+        if (*m_pCounted + cbAdd > m_cbMax) {
+            m_fOverflow = true;
+            return false;
+        }
+        if (m_pTotal->fetch_add(cbAdd, std::memory_order_relaxed) + cbAdd > kRecordBudget) {
+            m_pTotal->fetch_sub(cbAdd, std::memory_order_relaxed);
+            m_fOverflow = true;
+            return false;
+        }
+        *m_pCounted += cbAdd;
+        return true;
+    }
 
     int32_t ReadBuffer() override {
         // A long file: look whether the committer waits for its rows (not
@@ -131,21 +186,8 @@ public:
 private:
     Op Simple(OpKind kind, ReturnLogic rl) const { return Op{kind, (uint8_t)rl, m_rb.FInvalid(), false, 0, 0, 0, 0, 0, 0}; }
     BOOL Push(Op op, const char* pText, size_t n) {
-        if (m_fOverflow) return FALSE;
-        const size_t cbText = op.fText ? n + 1 : 0;
-        // Within the item's own bound and the budget of all in flight; a
-        // file whose hits do not fit is searched again by the run itself.
-        const size_t cbAdd = sizeof(Op) + cbText;
-        if (*m_pCounted + cbAdd > m_cbMax) {
-            m_fOverflow = true;
-            return FALSE;
-        }
-        if (m_pTotal->fetch_add(cbAdd, std::memory_order_relaxed) + cbAdd > kRecordBudget) {
-            m_pTotal->fetch_sub(cbAdd, std::memory_order_relaxed);
-            m_fOverflow = true;
-            return FALSE;
-        }
-        *m_pCounted += cbAdd;
+        // A file whose hits do not fit is searched again by the run itself.
+        if (!FReserve(sizeof(Op) + (op.fText ? n + 1 : 0))) return FALSE;
         std::unique_lock<std::mutex> lk(*m_pLock, std::defer_lock);
         if (m_fLocked) lk.lock();
         if (op.fText) {
@@ -174,8 +216,53 @@ private:
     size_t* m_pCounted = nullptr;
 };
 
+// A worker's conversion step records its effects in the archive's item;
+// it stops when the pool does.
+class CRecordArcEvents : public CArcEvents {
+public:
+    CRecordArcEvents(CRecordIO& io, const std::atomic<bool>& fStop) : m_io(io), m_fStop(fStop) {}
+    void Begin(std::vector<ArcEvent>* pEvents) { m_pEvents = pEvents; }
+    void Pane(std::string text) override {
+        ArcEvent e;
+        e.text = std::move(text);
+        Add(std::move(e));
+    }
+    void Log(const char* pszShown, const char* pszReason) override {
+        ArcEvent e;
+        e.kind = ArcEvent::Kind::Log;
+        e.text = pszShown ? pszShown : "";
+        e.reason = pszReason ? pszReason : "";
+        Add(std::move(e));
+    }
+    void Written(const char* pszDosFile, const char* pszDosArcDir) override {
+        ArcEvent e;
+        e.kind = ArcEvent::Kind::Written;
+        e.text = pszDosFile;
+        e.reason = pszDosArcDir;
+        // Noted even past the record's room (it must go if never listed);
+        // the reading then stops.
+        m_io.FReserve(e.Bytes());
+        m_pEvents->push_back(std::move(e));
+    }
+    // The pool stops, or the record is full (the run reads the archive).
+    bool FStop(bool) override { return m_fStop.load(std::memory_order_relaxed) || m_io.FOverflow(); }
+    // Only the one-thread run keeps work files by the lines listed.
+    int32_t Lines() override { return 0; }
+    // The event, when the record has room for it; null otherwise.
+    ArcEvent* Add(ArcEvent e) {
+        if (!m_io.FReserve(e.Bytes())) return nullptr;
+        m_pEvents->push_back(std::move(e));
+        return &m_pEvents->back();
+    }
+
+private:
+    CRecordIO& m_io;
+    const std::atomic<bool>& m_fStop;
+    std::vector<ArcEvent>* m_pEvents = nullptr;
+};
+
 struct CSearchPool::Worker {
-    explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop) {}
+    explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop), events(io, fStop) {}
     // Asleep in m_sleepers until whoever takes it from there wakes it.
     std::condition_variable cv;
     bool fAsleep = false;
@@ -183,6 +270,11 @@ struct CSearchPool::Worker {
     CKeyOutLogic logic;
     CGrep grep;
     CRecordIO io;
+    // An archive's reading: its own conversion step and state.
+    CRecordArcEvents events;
+    CFileTransForSearch trans;
+    TransData td;
+    CDFile walk;
 };
 
 int CSearchPool::ThreadsFor(int iOption) {
@@ -207,6 +299,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_cbRecordMax = std::max(kRecordMin, kRecordBudget / m_nWindow);
     int lim = GetListOptions().iLineLen;
     m_iLineLen = std::clamp(lim, 0, 0x8000);
+    m_pTrans = setup.pTrans;
     m_fStop = false;
     m_fQuit = false;
     try {
@@ -225,6 +318,7 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
                 req.pKeyLogic = &w->logic;
             }
             if (!w->grep.Init(nullptr, req, &w->io) || !w->grep.m_pEngin) return FALSE;
+            if (setup.pTrans) w->trans.InitForWorker(*setup.pTrans, w->events);
             m_workers.push_back(std::move(w));
         }
         for (auto& w : m_workers) {
@@ -261,6 +355,7 @@ std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
 
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
+    DropWorkFiles(*item);
     ReleaseRecord(*item);
     m_free.push_back(std::move(item));
 }
@@ -270,16 +365,20 @@ void CSearchPool::ReleaseRecord(Item& item) {
     item.cbCounted = 0;
     item.ops.clear();
     item.text.clear();
-    // The room of a file with many hits goes with it.
+    item.arcDir.clear();
+    // The room of a file with many hits goes with it, and an archive's.
     if (item.ops.capacity() * sizeof(Op) + item.text.capacity() > kKeptRoom) {
         std::vector<Op>().swap(item.ops);
         std::string().swap(item.text);
     }
+    if (!item.events.empty()) std::vector<ArcEvent>().swap(item.events);
 }
 
-BOOL CSearchPool::FAddFile(const char* pszPath, const FIND_DATA& fd) {
+BOOL CSearchPool::FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchive) {
     std::unique_ptr<Item> item = NewItem();
     item->state = State::Queued;
+    item->fArchive = fArchive && m_pTrans;
+    item->iEventsDone = 0;
     item->path.assign(pszPath);
     item->fd.attrib = fd.attrib;
     item->fd.wrTime = fd.wrTime;
@@ -417,7 +516,8 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
 }
 
 BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
-    if (head.state != State::Working) return TRUE;
+    // An archive's rows are committed once it is read whole.
+    if (head.state != State::Working || head.fArchive) return TRUE;
     if (!head.fShared) {
         head.fShareAsked = true;
         return TRUE;
@@ -450,6 +550,10 @@ BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
 
 BOOL CSearchPool::FCommitItem(Item& item) {
     if (item.action) return item.action();
+    if (item.fArchive) {
+        if (item.fSearchHere) return m_hooks.fnSearchArchive ? m_hooks.fnSearchArchive(item.path.c_str()) : TRUE;
+        return FCommitArchive(item);
+    }
     if (!item.fBegun && m_hooks.fnBeforeFile && !m_hooks.fnBeforeFile(item.path.c_str(), !m_fNoPoll)) return FALSE;
     if (item.fSearchHere)
         return m_hooks.fnSearchHere ? m_hooks.fnSearchHere(item.path.c_str(), item.fd, item.iReplayed) : TRUE;
@@ -458,31 +562,107 @@ BOOL CSearchPool::FCommitItem(Item& item) {
     return m_hooks.fnAfterFile ? m_hooks.fnAfterFile(item.path.c_str(), fGoOn, fInvalid) : fGoOn;
 }
 
-// The engine's calls as the one-thread run makes them on the list, with the
-// data its buffer gave at each. The first refusal ends the file and the run,
-// as it ends the engine's scan there.
+void CSearchPool::DropWorkFiles(Item& item) {
+    // The work files a worker wrote for texts whose rows were never listed
+    // (the run stopped first) go, with the folders they leave empty.
+    std::vector<std::string> dirs;
+    for (size_t i = item.iEventsDone; i < item.events.size(); ++i) {
+        const ArcEvent& e = item.events[i];
+        if (e.kind != ArcEvent::Kind::Written) continue;
+        RemoveWorkText(CDFile(e.text.c_str()));
+        if (std::find(dirs.begin(), dirs.end(), e.reason) == dirs.end()) dirs.push_back(e.reason);
+    }
+    for (const std::string& d : dirs) RemoveEmptyDirs(d.c_str());
+    item.iEventsDone = item.events.size();
+}
+
+BOOL CSearchPool::FCommitArchive(Item& item) {
+    // The conversion's panes and log lines go where the run's own would.
+    ArcRunEvents run;
+    Rows rows;
+    rows.dir = item.arcDir.c_str();
+    rows.nDir = (int)item.arcDir.size();
+    // The events of the member in hand begin after the last one listed.
+    size_t iMemberStart = item.iEventsDone;
+    for (; item.iEventsDone < item.events.size(); ++item.iEventsDone) {
+        const ArcEvent& e = item.events[item.iEventsDone];
+        switch (e.kind) {
+        case ArcEvent::Kind::Written:
+            break;
+        case ArcEvent::Kind::Pane:
+            run.Pane(e.text);
+            break;
+        case ArcEvent::Kind::Log:
+            run.Log(e.text.c_str(), e.reason.c_str());
+            break;
+        case ArcEvent::Kind::Member: {
+            if (m_hooks.fnBeforeMember && !m_hooks.fnBeforeMember(!m_fNoPoll)) {
+                // Stopped before anything of it was listed: its work file goes.
+                item.iEventsDone = iMemberStart;
+                return FALSE;
+            }
+            rows.path = e.text.c_str();
+            rows.names = e.names.c_str();
+            rows.works = e.works.c_str();
+            m_fdReplay.attrib = e.fd.attrib;
+            m_fdReplay.wrTime = e.fd.wrTime;
+            m_fdReplay.wrDate = e.fd.wrDate;
+            m_fdReplay.size = e.fd.size;
+            m_fdReplay.sizeHigh = e.fd.sizeHigh;
+            bool fInvalid = false;
+            BOOL fGoOn = FReplayOps(item, e.iOpsBegin, e.iOpsEnd, rows, fInvalid);
+            if (fGoOn) {
+                fInvalid = e.fInvalid;
+                fGoOn = e.result || !e.fFileOpen;
+            }
+            if (m_hooks.fnAfterFile) fGoOn = m_hooks.fnAfterFile(rows.path, fGoOn, fInvalid);
+            if (!fGoOn) {
+                // This text's rows are listed (in part): its work file stays.
+                ++item.iEventsDone;
+                return FALSE;
+            }
+            iMemberStart = item.iEventsDone + 1;
+            break;
+        }
+        }
+    }
+    return TRUE;
+}
+
 BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
-    CFindList& list = *m_pList;
-    CHitMarks* pMarks = list.HitMarks();
-    const char* path = item.path.c_str();
     m_fdReplay.attrib = item.fd.attrib;
     m_fdReplay.wrTime = item.fd.wrTime;
     m_fdReplay.wrDate = item.fd.wrDate;
     m_fdReplay.size = item.fd.size;
     m_fdReplay.sizeHigh = item.fd.sizeHigh;
+    Rows rows;
+    rows.path = item.path.c_str();
+    if (!FReplayOps(item, fPart ? 0 : item.iReplayed, item.ops.size(), rows, fInvalid)) return FALSE;
+    if (fPart) return TRUE;
+    fInvalid = item.fInvalid;
+    return item.result || !item.fFileOpen;
+}
+
+// The engine's calls as the one-thread run makes them on the list, with the
+// data its buffer gave at each. The first refusal ends the file and the run,
+// as it ends the engine's scan there.
+BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const Rows& r, bool& fInvalid) {
+    CFindList& list = *m_pList;
+    CHitMarks* pMarks = list.HitMarks();
     auto rows = [&] { return list.GetEntryArray()->GetCount(); };
-    for (size_t i = fPart ? 0 : item.iReplayed; i < item.ops.size(); ++i) {
+    for (size_t i = iFrom; i < iTo; ++i) {
         const Op& op = item.ops[i];
         BOOL ok = TRUE;
         switch (op.kind) {
         case OpKind::File:
             if (pMarks) pMarks->NewFile();
-            ok = list.FAddFileEntry(path, m_fdReplay, *m_pfNewPath, op.rl);
+            ok = r.names ? list.FAddFileEntry(r.dir, r.nDir, r.names, r.works, m_fdReplay, *m_pfNewPath, op.rl)
+                         : list.FAddFileEntry(r.path, m_fdReplay, *m_pfNewPath, op.rl);
             break;
         case OpKind::Hit: {
             const int nRows = pMarks ? rows() : 0;
             const char* text = op.fText ? item.text.c_str() + op.iText : nullptr;
-            ok = list.FAddLineEntry(path, int32_t(uint32_t(uint64_t(op.lFilePos))), op.lLine, text, op.rl);
+            ok = list.FAddLineEntry(r.path, int32_t(uint32_t(uint64_t(op.lFilePos))), op.lLine, text, op.rl);
             if (ok && pMarks) {
                 if (rows() > nRows) pMarks->NewRow(nRows, op.lLineStart);
                 pMarks->AddMatch(op.lPos, op.lEnd);
@@ -503,9 +683,7 @@ BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
             return FALSE;
         }
     }
-    if (fPart) return TRUE;
-    fInvalid = item.fInvalid;
-    return item.result || !item.fFileOpen;
+    return TRUE;
 }
 
 CSearchPool::Worker* CSearchPool::TakeSleeper() {
@@ -554,6 +732,10 @@ void CSearchPool::WorkerLoop(Worker& w) {
 }
 
 void CSearchPool::SearchItem(Worker& w, Item& item) {
+    if (item.fArchive) {
+        SearchArchive(w, item);
+        return;
+    }
     try {
         w.io.Begin(&item.ops, &item.text, m_cbRecordMax, m_iLineLen, &m_lock, &item.fShareAsked, &item.fShared,
                    &m_cbRecords, &item.cbCounted);
@@ -578,6 +760,79 @@ void CSearchPool::SearchItem(Worker& w, Item& item) {
         w.rb.CloseReadFile();
     }
     if (item.fSearchHere) {
+        std::lock_guard<std::mutex> g(m_lock);
+        ReleaseRecord(item);
+    }
+}
+
+void CSearchPool::SearchArchive(Worker& w, Item& item) {
+    bool fHere = false;
+    w.io.Begin(&item.ops, &item.text, std::max(m_cbRecordMax, kArchiveRecordMax), m_iLineLen, &m_lock,
+               &item.fShareAsked, &item.fShared, &m_cbRecords, &item.cbCounted);
+    w.events.Begin(&item.events);
+    w.walk.m_strPath = item.path.c_str();
+    w.td.m_pWalkFile = &w.walk;
+    // Member names that would need new stand-in codes send the archive
+    // back to the run's thread.
+    AllowStandinAdditions(false);
+    FStandinRefused();
+    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
+    try {
+        for (BOOL f = w.trans.FFirst(w.td); f; f = w.trans.FNext(w.td)) {
+            if (!w.td.m_fConverted) {
+                fHere = true; // not read as an archive after all
+                break;
+            }
+            item.arcDir = w.td.m_file.m_strPath.Data();
+            // The member's pane as the run shows it when its turn comes.
+            w.events.Pane(w.td.m_strNames.Data());
+            ArcEvent m;
+            m.kind = ArcEvent::Kind::Member;
+            m.text = w.td.m_fileWork.m_strPath.Data();
+            m.names = w.td.m_strNames.Data();
+            m.works = w.td.m_strWorks.Data();
+            m.fd = w.td.m_fdMember;
+            m.iOpsBegin = item.ops.size();
+            ArcEvent* pm = w.events.Add(std::move(m));
+            if (!pm) {
+                fHere = true;
+                break;
+            }
+            const size_t iMember = item.events.size() - 1;
+            w.io.NextFile();
+            const int fdText = w.td.m_fdText;
+            if (w.rb.SetReadFile(w.td.m_fileWork.m_strPath.Data(), fdText >= 0 ? dup(fdText) : -1) != 1) {
+                fHere = true;
+                break;
+            }
+            const int result = w.grep.m_pEngin->FDoGrep();
+            ArcEvent& done = item.events[iMember];
+            done.result = result;
+            done.fInvalid = w.rb.FInvalid();
+            done.fFileOpen = w.rb.FFileOpen();
+            done.iOpsEnd = item.ops.size();
+            const bool fTrouble = w.rb.FErrorDeferred() || w.io.FOverflow();
+            w.rb.CloseReadFile();
+            // A work file written for the search alone goes after it, as on
+            // one thread (those kept for their hits never come here).
+            if (fdText < 0 && opt == 0) RemoveWorkText(w.td.m_fileWork);
+            if (fTrouble) {
+                fHere = true;
+                break;
+            }
+            if (m_fStop.load(std::memory_order_relaxed)) break;
+        }
+    } catch (...) {
+        // Out of memory or a failed read: the run reads the archive itself.
+        fHere = true;
+        w.rb.CloseReadFile();
+    }
+    if (FStandinRefused() || w.io.FOverflow()) fHere = true;
+    AllowStandinAdditions(true);
+    w.trans.Abandon(w.td);
+    w.td.m_pWalkFile = nullptr;
+    if (fHere) {
+        item.fSearchHere = true;
         std::lock_guard<std::mutex> g(m_lock);
         ReleaseRecord(item);
     }

@@ -9,9 +9,17 @@
 // one-thread run, and a run stopped at any moment holds a walk-order prefix
 // of its rows.
 //
+// An archive is one item: one worker reads it in stream order, extracting
+// and searching its members (nested archives descended into) with a
+// conversion step of its own, and records, besides the engine's calls for
+// each member, the pane texts and log lines of the conversion in the order
+// the run would make them; the commit replays them all in that order.
+//
 // A worker never asks the user: a file it cannot open or read, or whose hits
 // would not fit its record, is searched again at commit time by the run
-// itself, the one-thread way (questions, log lines and all).
+// itself, the one-thread way (questions, log lines and all); so is an
+// archive any of whose members meets that, or whose member names would need
+// new stand-in codes (codes are given in walk order, by the run's thread).
 //
 // Memory is bounded: at most 64 files a thread (1,024 in all) are in
 // flight, their records hold at most 32 MB of hits together and 128 KB each,
@@ -40,6 +48,7 @@
 #include "search/threadreserve.h"
 #include "search/grep.h"
 
+class CFileTransForSearch;
 class CFindList;
 class CStandinSnapshot;
 
@@ -56,6 +65,9 @@ public:
         JCode code = JCode::Auto;
         std::shared_ptr<const CStandinSnapshot> pStandin;
         std::shared_ptr<const CJNeedles> pNeedles;
+        // The run's conversion step (its flags) when archives are handed to
+        // the workers; the work directory is set up already.
+        const CFileTransForSearch* pTrans = nullptr;
     };
     // Called at commit time on the user-interface thread.
     struct Hooks {
@@ -72,6 +84,11 @@ public:
         // is what the replay answered, fInvalid whether the file held bytes
         // read as no character by then.
         std::function<BOOL(const char* pszPath, BOOL fGoOn, bool fInvalid)> fnAfterFile;
+        // An archive member's turn (its pane text was shown): counters and
+        // the engine's poll, as fnBeforeFile.
+        std::function<BOOL(bool fPoll)> fnBeforeMember;
+        // The run searches this archive itself, members and all.
+        std::function<BOOL(const char* pszPath)> fnSearchArchive;
     };
     using Action = std::function<BOOL()>;
 
@@ -90,7 +107,11 @@ public:
 
     // --- the walk's side, in walk order. Each answers FALSE when the run
     // must stop (a commit refused, or the user stopped it).
-    BOOL FAddFile(const char* pszPath, const FIND_DATA& fd);
+    BOOL FAddFile(const char* pszPath, const FIND_DATA& fd) { return FAddItem(pszPath, fd, false); }
+    // An archive the workers read (only when the setup named the run's
+    // conversion step).
+    BOOL FAddArchive(const char* pszPath, const FIND_DATA& fd) { return FAddItem(pszPath, fd, true); }
+    bool FTakesArchives() const { return m_pTrans != nullptr; }
     // With fCommitNow clear the action only joins the window (the walk's log
     // lines, which must not stop it halfway).
     BOOL FAddAction(Action action, bool fCommitNow = true);
@@ -109,15 +130,21 @@ public:
 private:
     struct Worker;
     struct Item;
+    struct Rows;
     enum class State : uint8_t { Queued, Working, Done };
 
     // Commits the finished items at the head; with fWait until the window
     // holds fewer than nKeep items. FALSE when the run must stop.
     BOOL FCommit(size_t nKeep);
     BOOL FCommitItem(Item& item);
+    BOOL FCommitArchive(Item& item);
+    BOOL FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchive);
     // Replays the item's calls from its m_iReplayed on; with fPart those
     // recorded so far of a file still being read. FALSE on a refusal.
     BOOL FReplay(Item& item, bool fPart, bool& fInvalid);
+    // Replays the calls [iFrom, iTo) of the item as rows of `rows`; FALSE
+    // on a refusal, fInvalid then as the file was at that call.
+    BOOL FReplayOps(const Item& item, size_t iFrom, size_t iTo, const Rows& rows, bool& fInvalid);
     // The head is being read: asks its worker to publish its calls, and
     // commits those published. FALSE when the run must stop.
     BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
@@ -130,7 +157,10 @@ private:
     // Commits the finished items at the head without asking anything.
     void CommitFinished();
     void SearchItem(Worker& w, Item& item);
+    void SearchArchive(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);
+    // Removes the work files of an archive's texts not committed.
+    void DropWorkFiles(Item& item);
     // The item's record emptied and its bytes given back to the budget.
     void ReleaseRecord(Item& item);
     std::unique_ptr<Item> NewItem();
@@ -142,6 +172,7 @@ private:
     size_t m_nWindow = 0;          // items in flight at most
     size_t m_cbRecordMax = 0;      // record bytes of one item at most
     int m_iLineLen = 0;            // hit-line text bytes kept
+    const CFileTransForSearch* m_pTrans = nullptr; // archives go to the workers
     FIND_DATA m_fdReplay;          // the file record a replay lists
 
     std::vector<std::unique_ptr<Worker>> m_workers;

@@ -255,6 +255,75 @@ TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
     }
 }
 
+TEST_F(Threads, ArchivesReadOnTheWorkersGiveTheOneThreadOutput) {
+    // Archives between plain files, read member by member on the workers:
+    // nested ones, one that is no archive, a member that decodes as nothing,
+    // one whose name needs a stand-in code and one whose hits do not fit a
+    // worker's record (both read again on the run's thread), the line limit
+    // reached inside an archive; and afterwards no work file is left.
+    const std::string src = m_tree / "src";
+    auto member = [&](const std::string& name, const std::string& text) { testutil::writeFile(src + "/" + name, text); };
+    auto pack = [&](const std::string& out, const std::string& how, const std::string& names) {
+        fs::create_directories(fs::path(m_tree / out).parent_path());
+        const std::string cmd = "cd '" + src + "' && bsdtar " + how + " -cf '" + (m_tree / out) + "' " + names;
+        ASSERT_EQ(0, system(cmd.c_str())) << cmd;
+    };
+    for (int i = 0; i < 12; ++i) member("m" + std::to_string(i) + ".txt", testutil::sj("検索 member " + std::to_string(i) + "\n表示\n"));
+    std::string broken = testutil::sj("検索 broken\n");
+    broken.insert(3, 1, '\x80');
+    member("broken.txt", broken);
+    member("\xF0\x9F\x98\x80.txt", testutil::sj("検索 smile\n"));
+    // One row, but more hits than a worker keeps for an archive.
+    std::string many;
+    for (int h = 0; h < 30000; ++h) many += testutil::sj("検索");
+    member("many.txt", many + "\n");
+    pack("a/one.zip", "--format zip", "m0.txt m1.txt broken.txt");
+    pack("a/two.tar.gz", "-z", "m2.txt m3.txt");
+    pack("b/inner.zip", "--format zip", "m4.txt m5.txt");
+    pack("b/outer.tar", "", "m6.txt -C '" + (m_tree / "b") + "' inner.zip");
+    fs::remove(m_tree / "b/inner.zip");
+    pack("c/smile.zip", "--format zip", "m7.txt \xF0\x9F\x98\x80.txt m8.txt");
+    pack("c/many.zip", "--format zip", "m9.txt many.txt m10.txt");
+    pack("d/last.tar", "", "m11.txt");
+    testutil::writeFile(m_tree / "a/not.zip", "this is no archive\n");
+    for (const char* d : {"a", "b", "c", "d"})
+        for (int f = 0; f < 20; ++f) testutil::writeFile(m_tree / (std::string(d) + "/f" + std::to_string(f) + ".txt"), testutil::sj("検索 plain\n"));
+    fs::remove_all(src);
+
+    const std::string work = m_home / "work";
+    std::string dos = "c:" + work;
+    for (char& c : dos)
+        if (c == '/') c = '\\';
+    testutil::writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + dos + "\n");
+    auto run = [&](int jobs, std::vector<std::string> args) {
+        // Each run gives the stand-in code anew.
+        fs::remove(m_home / "STANDIN.TXT");
+        return Find(jobs, std::move(args));
+    };
+    auto workFiles = [&] {
+        int n = 0;
+        if (fs::exists(work))
+            for (const auto& e : fs::recursive_directory_iterator(work))
+                if (e.is_regular_file() && e.path().filename().string().rfind("a-", 0) != 0) ++n;
+        return n;
+    };
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-a", "--max-lines", "32767", "検索"}, {"-a", "--max-lines", "9", "member"},
+          {"-a", "-e", "--max-lines", "32767", "表示 & !broken"}, {"-a", "--max-lines", "32767", "smile"}}) {
+        SCOPED_TRACE(args[2]);
+        const clitest::Result one = run(1, args);
+        ASSERT_LT(one.status, 128) << one.err;
+        for (const int jobs : {2, 8}) {
+            SCOPED_TRACE(jobs);
+            const clitest::Result many = run(jobs, args);
+            EXPECT_EQ(one.status, many.status);
+            EXPECT_EQ(one.out, many.out);
+            EXPECT_EQ(one.err, many.err);
+            EXPECT_EQ(0, workFiles());
+        }
+    }
+}
+
 TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
     // More hit lines than the table's 3,328 rows, in many files.
     for (int f = 0; f < 40; ++f) {

@@ -776,6 +776,44 @@ TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
                             "' big.bin after.txt";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     const std::string extracting = LoadStringRes(664);
+    auto workFiles = [&] {
+        std::vector<std::string> left;
+        for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+            if (e.is_regular_file() && e.path().filename() != "lock") left.push_back(e.path().filename().string());
+        return left;
+    };
+    // On workers, the archive is read ahead of the commit: a stop at any
+    // moment (the k-th poll) leaves no half file, and no work file of a
+    // member whose row was not listed.
+    // A member before the long one is written (and would stay) before the
+    // stop comes.
+    writeFile(root / "stage/first.txt", "needle\n");
+    const std::string cmdFirst = "cd '" + (root / "stage") + "' && mkdir -p '" + (root / "wp") + "' && bsdtar -czf '" +
+                                 (root / "wp/p.tar.gz") + "' first.txt big.bin after.txt";
+    ASSERT_EQ(0, std::system(cmdFirst.c_str()));
+    vpFindOption->iThreads = 4;
+    for (int remain : {0, 2})
+        for (int k = 1; k <= 8; ++k) {
+            SCOPED_TRACE(k);
+            for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+                if (e.is_regular_file() && e.path().filename() != "lock") fs::remove(e.path());
+            vpFindOption->optFTRemain = (int16_t)remain;
+            int polls = 0;
+            SetPollHook([&] {
+                if (++polls == k) AppCore().m_fFinding = FALSE;
+            });
+            Run("needle", "*.tar.gz", Dos("wp/"));
+            SetPollHook({});
+            const std::vector<std::string> rows = Rows();
+            for (const std::string& name : workFiles()) {
+                EXPECT_EQ(2, remain) << name;
+                EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "p.tar.gz;" + name)) << name;
+            }
+        }
+    // On one thread the stop comes while the member is being extracted.
+    vpFindOption->iThreads = 1;
+    for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+        if (e.is_regular_file() && e.path().filename() != "lock") fs::remove(e.path());
     for (int remain : {0, 2}) {
         vpFindOption->optFTRemain = (int16_t)remain;
         bool seen = false;
