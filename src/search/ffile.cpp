@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "search/grep.h"
 #include "search/prefilter.h"
 #include "search/searchpool.h"
+#include "search/statusahead.h"
 #include "text/dbcs.h"
 #include "text/message.h"
 
@@ -97,6 +99,42 @@ void ShowPathPane(const CDString& path) {
 // The path is a work file that may be removed: it has a drive and lies at
 // least one directory below the root.
 bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir() >= 2; }
+
+// What a row of the previous result is to a narrowing search: the path row
+// of the file rows that follow (its directory now in `dir`), a file row
+// below `dir` (its file now in `file`), or neither.
+enum class ListRow { None, Path, File };
+ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
+    if (!e.m_pFile || e.m_pFile->m_strPath.IsEmpty()) return ListRow::None;
+    if (!e.m_pFile->FExistName()) {
+        dir = e.m_pFile->m_strPath;
+        return ListRow::Path;
+    }
+    if (dir.m_strPath.IsEmpty()) return ListRow::None; // a file row without its path
+    // The stored name as it is: the exact host name first (rows of earlier
+    // versions, all in lower case, still find their file in another case).
+    file = dir;
+    file.SetName(e.m_pFile->m_strPath);
+    return ListRow::File;
+}
+
+// Starts the threads that make the find-firsts of a narrowing search over
+// `list` ahead of it (option iThreads, more than one); null otherwise.
+std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, bool fContent) {
+    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    // As for the listings of a disk walk: a content search on a few workers
+    // waits for them; without a keyword the status calls are the run's
+    // whole work.
+    if (n <= 1 || (fContent && n < kListingFromWorkers)) return nullptr;
+    std::vector<std::string> paths;
+    CDFile dir, file;
+    for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
+        if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
+    if (paths.size() < 2) return nullptr;
+    auto ahead = std::make_unique<CStatusAhead>();
+    if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
+    return ahead;
+}
 
 // Notes in the search log the host names of a directory that the program
 // cannot name (a backslash, or no stand-in code left), once per directory and
@@ -720,26 +758,23 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
 
 BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
     if (!pList) return TRUE;
-    CDFile dir;
+    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan, m_pGrepEngin != nullptr);
+    CStatusAhead::Pass asked;
+    CDFile dir, file;
     const int n = pList->GetCount();
     for (int i = 0; i < n; ++i) {
         if (FCheckEsc()) return FALSE;
-        const CListEntry& e = pList->Entry(i);
-        if (!e.m_pFile || e.m_pFile->m_strPath.IsEmpty()) continue;
-        if (!e.m_pFile->FExistName()) {
-            // A path row: the directory of the file rows that follow.
-            dir = e.m_pFile->m_strPath;
+        const ListRow row = ReadListRow(pList->Entry(i), dir, file);
+        if (row == ListRow::Path) {
             EnterPath(dir.m_strPath.Data());
             continue;
         }
-        if (dir.m_strPath.IsEmpty()) continue; // a file row without its path
-        // The stored name as it is: the exact host name first (rows of
-        // earlier versions, all in lower case, still find their file in
-        // another case).
-        CDFile file(dir);
-        file.SetName(e.m_pFile->m_strPath);
+        if (row != ListRow::File) continue;
         // Still there and still passing the filter?
-        if (!m_pScan->FFirst(file.m_strPath, TRUE)) continue;
+        const BOOL fFound = ahead && ahead->FTake(file.m_strPath.Data(), asked)
+                                ? m_pScan->FFirstListed(TRUE, asked.fFound, std::move(asked.fd))
+                                : m_pScan->FFirst(file.m_strPath, TRUE);
+        if (!fFound) continue;
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();
