@@ -120,12 +120,13 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
 
 // Starts the threads that make the find-firsts of a narrowing search over
 // `list` ahead of it (option iThreads, more than one); null otherwise.
-std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, bool fContent) {
+// Without a keyword the status calls are the run's whole work; with one they
+// are most of the run thread's work beside the commit, and a content search
+// is faster with them ahead from two workers on (unlike the disk walk, whose
+// listings serve many files each).
+std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
-    // As for the listings of a disk walk: a content search on a few workers
-    // waits for them; without a keyword the status calls are the run's
-    // whole work.
-    if (n <= 1 || (fContent && n < kListingFromWorkers)) return nullptr;
+    if (n <= 1) return nullptr;
     std::vector<std::string> paths;
     CDFile dir, file;
     for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
@@ -758,7 +759,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
 
 BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
     if (!pList) return TRUE;
-    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan, m_pGrepEngin != nullptr);
+    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan);
     CStatusAhead::Pass asked;
     CDFile dir, file;
     const int n = pList->GetCount();
