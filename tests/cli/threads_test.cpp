@@ -384,24 +384,20 @@ bool EndCounts(const std::string& err, Counts& c) {
     return std::sscanf(err.c_str() + start, "%d paths - %d files - %d lines", &c.paths, &c.files, &c.lines) == 3;
 }
 
-TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
-    Generate(7, 240);
-    const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
-    const clitest::Result one = Find(1, args);
-    ASSERT_EQ(0, one.status) << one.err;
+// Runs `all` on 8 threads, stopped with Ctrl-C at moments further and
+// further into it: what it printed begins the one-thread rows `one`, each
+// row complete, and the ending counters match the rows printed.
+void ExpectInterruptedPrefixes(const std::vector<std::string>& all, const std::string& home, const std::string& one) {
     testutil::TempDir io;
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(m_tree.path());
-        const pid_t pid = clitest::Start(all, m_home.path(), io / "out", io / "err");
+        const pid_t pid = clitest::Start(all, home, io / "out", io / "err");
         std::this_thread::sleep_for(std::chrono::microseconds(500 + 1500 * i));
         kill(pid, SIGINT);
         const int status = clitest::Wait(pid);
         const std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
         ASSERT_TRUE(status == 0 || status == 130) << status << err;
-        EXPECT_EQ(0u, one.out.find(out)) << "not a prefix of the one-thread rows:\n" << out;
+        EXPECT_EQ(0u, one.find(out)) << "not a prefix of the one-thread rows:\n" << out;
         EXPECT_EQ('\n', out.empty() ? '\n' : out.back());
         Counts printed = CountRows(out), ended;
         if (status == 130 && EndCounts(err, ended)) {
@@ -409,6 +405,34 @@ TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
             EXPECT_EQ(printed.files, ended.files);
             EXPECT_EQ(printed.lines, ended.lines);
         }
+    }
+}
+
+TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
+    Generate(7, 240);
+    const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
+    const clitest::Result one = Find(1, args);
+    ASSERT_EQ(0, one.status) << one.err;
+    std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(m_tree.path());
+    ExpectInterruptedPrefixes(all, m_home.path(), one.out);
+}
+
+TEST_F(Threads, AnInterruptedNarrowingPrintsAPrefixOfTheOneThreadRows) {
+    for (int f = 0; f < 3000; ++f)
+        testutil::writeFile(m_tree / ("n" + std::to_string(f % 37) + "/" + std::to_string(f) + ".nam"),
+                            testutil::sj(f % 3 ? "検索\n" : "\n"));
+    testutil::TempDir tags;
+    const std::string tag = tags / "names.tax";
+    ASSERT_EQ(0, Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag}).status);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-d", "tree", "--names-only", "-t", "*.nam"}, {"-d", "tree", "検索"}}) {
+        const clitest::Result one = Narrow(1, tag, args);
+        ASSERT_EQ(0, one.status) << one.err;
+        std::vector<std::string> all = {"-j", "8", "--profile", m_home.path(), "--narrow", tag};
+        all.insert(all.end(), args.begin(), args.end());
+        ExpectInterruptedPrefixes(all, m_home.path(), one.out);
     }
 }
 
