@@ -127,14 +127,22 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
 std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
     if (n <= 1) return nullptr;
-    std::vector<std::string> paths;
-    CDFile dir, file;
-    for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
-        if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
-    if (paths.size() < 2) return nullptr;
-    auto ahead = std::make_unique<CStatusAhead>();
-    if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
-    return ahead;
+    try {
+        std::vector<std::string> paths;
+        CDFile dir, file;
+        for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
+            if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
+        if (paths.size() < 2) return nullptr;
+        auto ahead = std::make_unique<CStatusAhead>();
+        if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
+        return ahead;
+    } catch (const std::bad_alloc&) {
+    } catch (const CMemoryException&) {
+    } catch (const CDStringException& e) {
+        if (e.m_cause != 0) throw;
+    }
+    // Out of memory: the run asks for every file itself, as on one thread.
+    return nullptr;
 }
 
 // Notes in the search log the host names of a directory that the program
