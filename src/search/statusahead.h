@@ -63,10 +63,11 @@ private:
         Pass pass;
     };
 
-    // Under the lock: the next row to ask for, or npos (none left, or the
+    // Under the lock: the next path to ask for, or ~0 (none left, or the
     // bound is reached).
     size_t Claim();
-    // Under the lock: a sleeping thread would find a row to ask for.
+    // Under the lock: sleeping threads would find half the bound's paths
+    // to ask for.
     bool FWakeWanted() const;
     void Loop();
 
