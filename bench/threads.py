@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """How korvel-find's time grows with its worker threads (-j), against
 ripgrep with its default threads and with one, GNU grep -rF and, for the
-names-only search, find -type f -name.
+names-only search, find -type f -name; and a narrowing search over a saved
+names-only result (3,000 rows), by name and by content.
 
 Prints the median wall time over RUNS runs of each command (the commands
 taking turns run by run, page cache warm) and, with --out, appends the table
@@ -12,6 +13,7 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run import bench_args, describe, korvel_command, run  # noqa: E402
@@ -48,6 +50,15 @@ def main():
     cmds = [(f"korvel-find --names-only -j {n}", names + ["-j", str(n), corpus], kenv) for n in (1, cores)]
     cmds += [("find -type f -name", ["find", corpus, "-type", "f", "-name", "*.doc"], cenv)]
     tables.append(("names only, *.doc", medians(cmds)))
+    with tempfile.TemporaryDirectory() as tmp:
+        tag = os.path.join(tmp, "doc.tax")
+        subprocess.run(names + ["-j", "1", "--save-tag", tag, corpus], check=True, stdout=subprocess.DEVNULL, env=kenv)
+        narrow = [kf, "--profile", prof, "-q", "--display", "list", "--max-lines", "32767", "--narrow", tag]
+        ns = [1, 2, 4] + ([cores] if cores not in (1, 2, 4) else [])
+        cmds = [(f"korvel-find --narrow --names-only -j {n}", narrow + ["-j", str(n), "--names-only", "-t", "*.doc"], kenv)
+                for n in ns]
+        cmds += [(f"korvel-find --narrow 著作権 -j {n}", narrow + ["-j", str(n), "著作権"], kenv) for n in ns]
+        tables.append(("narrowing a saved result of *.doc (3,000 rows)", medians(cmds)))
 
     lines = [f"\n## Threads\n\nMachine: {cores} cores. Corpus: {describe(corpus)}. "
              f"Median of {a.runs} runs, the commands of a query taking turns, page cache warm.\n"]

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,7 @@
 #include "search/grep.h"
 #include "search/prefilter.h"
 #include "search/searchpool.h"
+#include "search/statusahead.h"
 #include "text/dbcs.h"
 #include "text/message.h"
 
@@ -106,6 +108,51 @@ BOOL CountScanned(bool fPoll) {
         ShowCount(4, "%6d", vpFindList->m_nScanned);
     }
     return fPoll && ::FCheckEsc() ? FALSE : TRUE;
+}
+
+// What a row of the previous result is to a narrowing search: the path row
+// of the file rows that follow (its directory now in `dir`), a file row
+// below `dir` (its file now in `file`), or neither.
+enum class ListRow { None, Path, File };
+ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
+    if (!e.m_pFile || e.m_pFile->m_strPath.IsEmpty()) return ListRow::None;
+    if (!e.m_pFile->FExistName()) {
+        dir = e.m_pFile->m_strPath;
+        return ListRow::Path;
+    }
+    if (dir.m_strPath.IsEmpty()) return ListRow::None; // a file row without its path
+    // The stored name as it is: the exact host name first (rows of earlier
+    // versions, all in lower case, still find their file in another case).
+    file = dir;
+    file.SetName(e.m_pFile->m_strPath);
+    return ListRow::File;
+}
+
+// Starts the threads that make the find-firsts of a narrowing search over
+// `list` ahead of it (option iThreads, more than one); null otherwise.
+// Without a keyword the status calls are the run's whole work; with one they
+// are most of the run thread's work beside the commit, and a content search
+// is faster with them ahead from two workers on (unlike the disk walk, whose
+// listings serve many files each).
+std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan) {
+    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    if (n <= 1) return nullptr;
+    try {
+        std::vector<std::string> paths;
+        CDFile dir, file;
+        for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
+            if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
+        if (paths.size() < 2) return nullptr;
+        auto ahead = std::make_unique<CStatusAhead>();
+        if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
+        return ahead;
+    } catch (const std::bad_alloc&) {
+    } catch (const CMemoryException&) {
+    } catch (const CDStringException& e) {
+        if (e.m_cause != 0) throw;
+    }
+    // Out of memory: the run asks for every file itself, as on one thread.
+    return nullptr;
 }
 
 // Notes in the search log the host names of a directory that the program
@@ -749,26 +796,23 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
 
 BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
     if (!pList) return TRUE;
-    CDFile dir;
+    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan);
+    CStatusAhead::Pass asked;
+    CDFile dir, file;
     const int n = pList->GetCount();
     for (int i = 0; i < n; ++i) {
         if (FCheckEsc()) return FALSE;
-        const CListEntry& e = pList->Entry(i);
-        if (!e.m_pFile || e.m_pFile->m_strPath.IsEmpty()) continue;
-        if (!e.m_pFile->FExistName()) {
-            // A path row: the directory of the file rows that follow.
-            dir = e.m_pFile->m_strPath;
+        const ListRow row = ReadListRow(pList->Entry(i), dir, file);
+        if (row == ListRow::Path) {
             EnterPath(dir.m_strPath.Data());
             continue;
         }
-        if (dir.m_strPath.IsEmpty()) continue; // a file row without its path
-        // The stored name as it is: the exact host name first (rows of
-        // earlier versions, all in lower case, still find their file in
-        // another case).
-        CDFile file(dir);
-        file.SetName(e.m_pFile->m_strPath);
+        if (row != ListRow::File) continue;
         // Still there and still passing the filter?
-        if (!m_pScan->FFirst(file.m_strPath, TRUE)) continue;
+        const BOOL fFound = ahead && ahead->FTake(file.m_strPath.Data(), asked)
+                                ? m_pScan->FFirstListed(TRUE, asked.fFound, std::move(asked.fd))
+                                : m_pScan->FFirst(file.m_strPath, TRUE);
+        if (!fFound) continue;
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();
@@ -781,10 +825,7 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
             continue;
         }
         ShowPathPane(file.m_strPath);
-        if (vpFindList) {
-            ++vpFindList->m_nScanned;
-            ShowCount(4, "%6d", vpFindList->m_nScanned);
-        }
+        CountScanned(false);
         if (!SearchOneFile()) return FALSE;
     }
     return TRUE;

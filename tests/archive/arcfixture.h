@@ -72,7 +72,6 @@ protected:
         target += member;
         return rd.ExtractCurrent(target, fStop);
     }
-    // The host path of a member extracted from an archive.
     // Where a member of the archive is extracted; a path inside the test's
     // own folder whatever happens, since tests remove what they find there.
     std::string Extracted(const std::string& archiveHost, const std::string& memberUtf8) {

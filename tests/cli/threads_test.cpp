@@ -8,6 +8,7 @@
 // them; a tree that changes while it is searched ends a run cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -152,17 +153,28 @@ protected:
         return clitest::Run(all, m_home.path());
     }
 
-    // Every search of the table on -j 1 and on the other counts.
-    void ExpectSameOnEveryCount(const std::vector<std::vector<std::string>>& searches) {
+    // A narrowing search over the rows of a tag file.
+    clitest::Result Narrow(int jobs, const std::string& tag, std::vector<std::string> args) {
+        std::vector<std::string> all = {"-j", std::to_string(jobs), "--profile", m_home.path(), "--narrow", tag};
+        all.insert(all.end(), args.begin(), args.end());
+        return clitest::Run(all, m_home.path());
+    }
+
+    // Every search of the table on -j 1 and on the other counts (over the
+    // tree, or narrowing the rows of `tag`).
+    void ExpectSameOnEveryCount(const std::vector<std::vector<std::string>>& searches, const std::string& tag = "") {
+        auto run = [&](int jobs, const std::vector<std::string>& args) {
+            return tag.empty() ? Find(jobs, args) : Narrow(jobs, tag, args);
+        };
         for (const auto& args : searches) {
             std::string what;
             for (const auto& a : args) what += a + " ";
             SCOPED_TRACE(what);
-            const clitest::Result one = Find(1, args);
+            const clitest::Result one = run(1, args);
             ASSERT_LT(one.status, 128) << one.err;
             for (const int jobs : {2, 3, 8}) {
                 SCOPED_TRACE(jobs);
-                const clitest::Result many = Find(jobs, args);
+                const clitest::Result many = run(jobs, args);
                 EXPECT_EQ(one.status, many.status);
                 EXPECT_EQ(one.out, many.out);
                 EXPECT_EQ(one.err, many.err);
@@ -221,6 +233,72 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
             EXPECT_EQ(one.err, many.err) << jobs;
         }
     }
+}
+
+TEST_F(Threads, ANamesOnlyNarrowingPassesOverTheFilesGoneAsOnOneThread) {
+    Generate(7, 300);
+    // The narrowing finds its files by their paths: the chain of folders
+    // deeper than a path can name is left out here.
+    const std::string part(200, 'n');
+    for (const char* top : {"d0", "d1", "d2", "d3"}) RemoveTree(AT_FDCWD, (m_tree / (std::string(top) + "/" + part)).c_str());
+    testutil::TempDir tags;
+    const std::string tag = tags / "names.tax";
+    const clitest::Result first = Find(1, {"--names-only", "-d", "list", "-t", "*.*", "--save-tag", tag});
+    ASSERT_EQ(0, first.status) << first.err;
+    // Since the first search: one file in four removed, and a whole folder
+    // with the files below it.
+    std::vector<std::string> files;
+    for (const char* top : {"d0", "d1", "d2", "d3"})
+        for (const char* sub : {"", "/s0", "/s1", "/s2", "/s3", "/s1/t0", "/s2/t1"}) {
+            std::error_code ec;
+            for (fs::directory_iterator it(m_tree / (std::string(top) + sub), ec), end; !ec && it != end; it.increment(ec))
+                if (it->is_regular_file()) files.push_back(it->path());
+        }
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> gone;
+    for (size_t i = 0; i < files.size(); i += 4) gone.push_back(files[i]);
+    ASSERT_GT(gone.size(), 20u);
+    for (const std::string& f : gone) ASSERT_EQ(0, unlink(f.c_str())) << f;
+    for (const auto& e : fs::recursive_directory_iterator(m_tree / "d1/s0"))
+        if (e.is_regular_file()) gone.push_back(e.path());
+    fs::remove_all(m_tree / "d1/s0");
+    // On one thread: the first rows without those of the files gone.
+    std::string expected;
+    for (const std::string& row : first.lines()) {
+        bool fGone = false;
+        for (const std::string& f : gone) fGone = fGone || row.rfind(clitest::Dos(f) + "\t", 0) == 0;
+        if (!fGone) expected += row + "\n";
+    }
+    ASSERT_LT(expected.size(), first.out.size());
+    EXPECT_EQ(expected, Narrow(1, tag, {"--names-only", "-d", "list", "-t", "*.*"}).out);
+    ExpectSameOnEveryCount({{"--names-only", "-d", "tree", "-t", "*.*"},
+                            {"--names-only", "-d", "list", "-t", "*.doc;f1*"}, // the filter of the narrowing
+                            {"--names-only", "--kinds", "doc,other", "-t", "*.*"},
+                            {"--max-lines", "32767", "検索"}},
+                           tag);
+}
+
+TEST_F(Threads, ANarrowingOverALargeResultStopsAtTheSameRow) {
+    // More files than the status calls made ahead at once, two hit lines
+    // each: searched again by content, more rows than the table holds.
+    for (int f = 0; f < 3000; ++f)
+        testutil::writeFile(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" +
+                                      std::to_string(f) + ".nam"),
+                            testutil::sj("検索 one " + std::to_string(f) + "\n検索 two\n"));
+    testutil::TempDir tags;
+    const std::string tag = tags / "large.tax";
+    const clitest::Result first = Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag});
+    ASSERT_EQ(0, first.status) << first.err;
+    ASSERT_EQ(std::string::npos, first.err.find("リスト")) << first.err;
+    // A few files gone, scattered over the rows.
+    for (int f = 5; f < 3000; f += 97) std::remove((m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam")).c_str());
+    const clitest::Result full = Narrow(1, tag, {"--max-lines", "32767", "検索"});
+    ASSERT_NE(std::string::npos, full.err.find("リスト")) << "the table limit was not reached: " << full.err;
+    ExpectSameOnEveryCount({{"--names-only", "-d", "list", "-t", "*.nam"},
+                            {"--names-only", "-t", "1*;2*"},
+                            {"--max-lines", "32767", "検索"},
+                            {"--max-lines", "500", "two"}}, // the line limit
+                           tag);
 }
 
 TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
@@ -375,24 +453,20 @@ bool EndCounts(const std::string& err, Counts& c) {
     return std::sscanf(err.c_str() + start, "%d paths - %d files - %d lines", &c.paths, &c.files, &c.lines) == 3;
 }
 
-TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
-    Generate(7, 240);
-    const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
-    const clitest::Result one = Find(1, args);
-    ASSERT_EQ(0, one.status) << one.err;
+// Runs `all` on 8 threads, stopped with Ctrl-C at moments further and
+// further into it: what it printed begins the one-thread rows `one`, each
+// row complete, and the ending counters match the rows printed.
+void ExpectInterruptedPrefixes(const std::vector<std::string>& all, const std::string& home, const std::string& one) {
     testutil::TempDir io;
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
-        std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
-        all.insert(all.end(), args.begin(), args.end());
-        all.push_back(m_tree.path());
-        const pid_t pid = clitest::Start(all, m_home.path(), io / "out", io / "err");
+        const pid_t pid = clitest::Start(all, home, io / "out", io / "err");
         std::this_thread::sleep_for(std::chrono::microseconds(500 + 1500 * i));
         kill(pid, SIGINT);
         const int status = clitest::Wait(pid);
         const std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
         ASSERT_TRUE(status == 0 || status == 130) << status << err;
-        EXPECT_EQ(0u, one.out.find(out)) << "not a prefix of the one-thread rows:\n" << out;
+        EXPECT_EQ(0u, one.find(out)) << "not a prefix of the one-thread rows:\n" << out;
         EXPECT_EQ('\n', out.empty() ? '\n' : out.back());
         Counts printed = CountRows(out), ended;
         if (status == 130 && EndCounts(err, ended)) {
@@ -400,6 +474,34 @@ TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
             EXPECT_EQ(printed.files, ended.files);
             EXPECT_EQ(printed.lines, ended.lines);
         }
+    }
+}
+
+TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
+    Generate(7, 240);
+    const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
+    const clitest::Result one = Find(1, args);
+    ASSERT_EQ(0, one.status) << one.err;
+    std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
+    all.insert(all.end(), args.begin(), args.end());
+    all.push_back(m_tree.path());
+    ExpectInterruptedPrefixes(all, m_home.path(), one.out);
+}
+
+TEST_F(Threads, AnInterruptedNarrowingPrintsAPrefixOfTheOneThreadRows) {
+    for (int f = 0; f < 3000; ++f)
+        testutil::writeFile(m_tree / ("n" + std::to_string(f % 37) + "/" + std::to_string(f) + ".nam"),
+                            testutil::sj(f % 3 ? "検索\n" : "\n"));
+    testutil::TempDir tags;
+    const std::string tag = tags / "names.tax";
+    ASSERT_EQ(0, Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag}).status);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"-d", "tree", "--names-only", "-t", "*.nam"}, {"-d", "tree", "検索"}}) {
+        const clitest::Result one = Narrow(1, tag, args);
+        ASSERT_EQ(0, one.status) << one.err;
+        std::vector<std::string> all = {"-j", "8", "--profile", m_home.path(), "--narrow", tag};
+        all.insert(all.end(), args.begin(), args.end());
+        ExpectInterruptedPrefixes(all, m_home.path(), one.out);
     }
 }
 
