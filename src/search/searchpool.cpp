@@ -14,6 +14,7 @@
 #include "search/greppat.h"
 #include "search/metastr.h"
 #include "search/readbuf.h"
+#include "text/dbcs.h"
 
 namespace {
 
@@ -516,8 +517,21 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
 }
 
 BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
-    // An archive's rows are committed once it is read whole.
-    if (head.state != State::Working || head.fArchive) return TRUE;
+    if (head.state != State::Working) return TRUE;
+    if (head.fArchive) {
+        // An archive's rows are committed once it is read whole; meanwhile
+        // the pane says which one is being read, as its reading begins on
+        // one thread.
+        if (!head.fBegun) {
+            head.fBegun = true;
+            const char* bs = MbsRChr(head.path.c_str(), '\\');
+            const std::string text = std::string(bs ? bs + 1 : head.path.c_str()) + " Scan....";
+            lk.unlock();
+            ArcRunEvents().Pane(text);
+            lk.lock();
+        }
+        return TRUE;
+    }
     if (!head.fShared) {
         head.fShareAsked = true;
         return TRUE;
