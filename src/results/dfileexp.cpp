@@ -11,6 +11,11 @@ const char* CDFileExp::NamePart() const {
     return bs ? bs + 1 : p;
 }
 
+int CDFileExp::GetRowKind() const {
+    if (m_strPath.IsEmpty()) return 0;
+    return *NamePart() ? 4 : 5;
+}
+
 int CDFileExp::GetBmpFileType() const {
     if (m_strPath.IsEmpty()) return 0;
     // Asked for every row the list shows: no copies of the name.

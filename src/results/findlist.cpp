@@ -320,7 +320,7 @@ BOOL CFindList::FAddListFromTempList(BOOL& fNewPath, int logic) {
                 fOk = FALSE;
                 break;
             }
-            int type = t.Entry(r).GetEntryType();
+            int type = t.Entry(r).GetRowKind();
             if (type == ENTRY_LINE) {
                 ++m_nLines;
                 ShowCount(3, "%5d", m_nLines);
@@ -372,7 +372,7 @@ namespace {
 bool Passes(const CListEntryArray& t, int row, const LISTOPTS& o, int16_t& state) {
     const CListEntry& e = t.Entry(row);
     if (row == 0) state = 0;
-    int type = e.GetEntryType();
+    int type = e.GetRowKind();
     if (t.FIsPathRow(row)) {
         if (!o.fDir) return false;
         state = e.GetOpen() ? 0 : 1;
@@ -477,7 +477,7 @@ int CFindList::InsertRowsOfPath(int pathRow, int& pos, BOOL fCountFiles, BOOL* p
                 return n;
             }
             ++pos;
-            bool fLine = t.Entry(r).GetEntryType() == ENTRY_LINE;
+            bool fLine = t.Entry(r).GetRowKind() == ENTRY_LINE;
             if (fCountFiles ? !fLine : fLine) ++n;
         }
     }
@@ -498,7 +498,7 @@ void CFindList::EnterListItem(int fNotCtrl, int fSpace, int fShift) {
     }
     bool fPath = type == ENTRY_PATH;
     if (!fPath && !fSpace) {
-        bool fNoLines = row + 1 >= t.GetCount() || t.Entry(row + 1).GetEntryType() != ENTRY_LINE;
+        bool fNoLines = row + 1 >= t.GetCount() || t.Entry(row + 1).GetRowKind() != ENTRY_LINE;
         if (fShift || !fNotCtrl || o.fNoKeyword || fNoLines) {
             OpenDocument(fNotCtrl);
             return;
@@ -549,7 +549,7 @@ void CFindList::OpenDocument(int fEditor) {
 BOOL CFindList::FAbleOpenDoc() const {
     int row = GetCurSelDataOffset();
     const CListEntryArray& t = *m_pEntryArray;
-    return row >= 0 && row < t.GetCount() && t.Entry(row).GetEntryType() != ENTRY_PATH;
+    return row >= 0 && row < t.GetCount() && t.Entry(row).GetRowKind() != ENTRY_PATH;
 }
 
 // ---- Serialisation ------------------------------------------------------------------
