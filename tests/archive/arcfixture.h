@@ -72,11 +72,14 @@ protected:
         target += member;
         return rd.ExtractCurrent(target, fStop);
     }
-    // The host path of a member extracted from an archive.
+    // Where a member of the archive is extracted; a path inside the test's
+    // own folder whatever happens, since tests remove what they find there.
     std::string Extracted(const std::string& archiveHost, const std::string& memberUtf8) {
         const std::string dir = Str(CWorkDir::Get().ArchiveDir(Dos(archiveHost).c_str()));
         std::string host;
-        EXPECT_TRUE(DosToHost(dir, host));
+        const bool fOk = !dir.empty() && DosToHost(dir, host) && host.rfind(root.path() + "/", 0) == 0;
+        EXPECT_TRUE(fOk) << "archive folder \"" << dir << "\" (" << host << ")";
+        if (!fOk) host = root / "no-archive-folder";
         return host + "/" + memberUtf8;
     }
     static std::string Str(const CDString& s) { return testutil::Str(s); }
