@@ -76,6 +76,7 @@ TEST(DFileExp, KindOfARow) {
     EXPECT_EQ(f.GetRowKind(), 4);
     f.m_strPath = (std::string("c:\\") + testutil::sj("表")).c_str();
     EXPECT_STREQ(f.NamePart(), testutil::sj("表").c_str());
+    EXPECT_EQ(f.GetRowKind(), 4) << "a path ending in the second byte 0x5C of a character";
     SetDocTypeLookup({});
 }
 
