@@ -377,6 +377,8 @@ void CMainFrame::UpdateMessageTip() {
 
 void CMainFrame::FlushRun() {
     if (m_pView) m_pView->GetListWindow()->FlushRows();
+    // The texts the run set for later reach this frame first.
+    ShowPendingPanes();
     FlushPanes();
 }
 

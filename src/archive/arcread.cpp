@@ -1,7 +1,5 @@
 #include "archive/arcread.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -12,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "archive/arclib.h"
 #include "archive/workdir.h"
 #include "platform/codepage.h"
 #include "platform/dostime.h"
@@ -44,6 +43,9 @@ enum : UINT {
     IDS_OPEN_ERROR = 661,
 };
 
+// The library's functions; called only once a read handle exists, so loaded.
+const CArcLib& Arc() { return *ArcLib(); }
+
 // libarchive converts names to the character set of the calling thread's
 // locale; while it works for us that is UTF-8, for this thread only.
 class CUtf8Locale {
@@ -69,12 +71,12 @@ private:
 // The filters of compressed tar and single compressed files (none that runs
 // an outside program for lack of a library).
 void SupportFilters(struct archive* a) {
-    archive_read_support_filter_gzip(a);
-    archive_read_support_filter_bzip2(a);
-    archive_read_support_filter_xz(a);
-    archive_read_support_filter_lzma(a);
-    archive_read_support_filter_zstd(a);
-    archive_read_support_filter_compress(a);
+    Arc().archive_read_support_filter_gzip(a);
+    Arc().archive_read_support_filter_bzip2(a);
+    Arc().archive_read_support_filter_xz(a);
+    Arc().archive_read_support_filter_lzma(a);
+    Arc().archive_read_support_filter_zstd(a);
+    Arc().archive_read_support_filter_compress(a);
 }
 
 // Registers the kind's format; true when libarchive reads it.
@@ -87,18 +89,18 @@ bool SupportKind(struct archive* a, EXT_TYPE kind) {
     // UTF-8; MemberNameToUtf8 decides. LZH names are CP932 unless their
     // header says otherwise (libarchive reads UTF-16 and UTF-8 headers).
     case EXT_LZH:
-        r = archive_read_support_format_lha(a);
-        if (r == ARCHIVE_OK) archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
+        r = Arc().archive_read_support_format_lha(a);
+        if (r == ARCHIVE_OK) Arc().archive_read_set_format_option(a, "lha", "hdrcharset", "CP932");
         break;
-    case EXT_ZIP: r = archive_read_support_format_zip(a); break;
+    case EXT_ZIP: r = Arc().archive_read_support_format_zip(a); break;
     case EXT_TAR:
-        r = archive_read_support_format_tar(a);
+        r = Arc().archive_read_support_format_tar(a);
         if (r == ARCHIVE_OK) SupportFilters(a);
         break;
-    case EXT_7Z: r = archive_read_support_format_7zip(a); break;
+    case EXT_7Z: r = Arc().archive_read_support_format_7zip(a); break;
     case EXT_COMP:
-        r = archive_read_support_format_raw(a);
-        if (r == ARCHIVE_OK) r = archive_read_support_filter_gzip(a);
+        r = Arc().archive_read_support_format_raw(a);
+        if (r == ARCHIVE_OK) r = Arc().archive_read_support_filter_gzip(a);
         if (r == ARCHIVE_OK) SupportFilters(a);
         break;
     default: break;
@@ -244,11 +246,13 @@ private:
 } // namespace
 
 bool ArcKindReadable(EXT_TYPE kind) {
-    struct archive* a = archive_read_new();
-    if (!a) return false;
-    const bool ok = SupportKind(a, kind);
-    archive_read_free(a);
-    return ok;
+    // Answered without loading the library: an archive of a kind it cannot
+    // read after all (no library, a format left out of it) is refused when
+    // it is opened.
+    switch (kind) {
+    case EXT_LZH: case EXT_ZIP: case EXT_TAR: case EXT_7Z: case EXT_COMP: return true;
+    default: return false;
+    }
 }
 
 // ---------------------------------------------------------------- CArcReader
@@ -258,7 +262,7 @@ CArcReader::~CArcReader() { Close(); }
 void CArcReader::Close() {
     if (m_a) {
         CUtf8Locale loc;
-        archive_read_free(m_a);
+        Arc().archive_read_free(m_a);
     }
     m_a = nullptr;
     if (m_fd >= 0) close(m_fd);
@@ -311,10 +315,11 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
         }
     }
     CUtf8Locale loc;
-    m_a = archive_read_new();
-    if (!m_a || !SupportKind(m_a, kind) || archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
+    const CArcLib* lib = ArcLib();
+    m_a = lib ? lib->archive_read_new() : nullptr;
+    if (!m_a || !SupportKind(m_a, kind) || Arc().archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
         // A "compressed file" that is not compressed is no file of the kind.
-        (kind == EXT_COMP && archive_filter_count(m_a) < 2)) {
+        (kind == EXT_COMP && Arc().archive_filter_count(m_a) < 2)) {
         Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
         Close();
         return false;
@@ -351,7 +356,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     int r;
     int retries = 0;
     do {
-        r = archive_read_next_header(m_a, &e);
+        r = Arc().archive_read_next_header(m_a, &e);
     } while (r == ARCHIVE_RETRY && ++retries < 3);
     if (r == ARCHIVE_EOF) {
         m_fDead = true;
@@ -365,7 +370,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     ++m_nHeaders;
     if (r == ARCHIVE_FATAL || r == ARCHIVE_RETRY || !e) {
         m_fDead = true;
-        const char* err = archive_error_string(m_a);
+        const char* err = Arc().archive_error_string(m_a);
         const bool fEncrypted = err && std::strstr(err, "ncrypt");
         Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
         return ARC_CORRUPT;
@@ -389,34 +394,34 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         rel = m_compName; // CP932 already, a plain file name
         fNameOk = true;
     } else {
-        const char* psz = archive_entry_pathname(e);
+        const char* psz = Arc().archive_entry_pathname(e);
         fNameOk = psz && SafeRelativePath(MemberNameToUtf8(psz).c_str(), rel, fDirByName) &&
                   NameToCp932(std::string(rel), rel);
     }
     if (!fNameOk && m_kind != EXT_COMP) {
         // The refused name as it reads, for the log line.
-        const char* psz = archive_entry_pathname(e);
+        const char* psz = Arc().archive_entry_pathname(e);
         if (!psz || !NameToCp932(MemberNameToUtf8(psz), rel)) rel.clear();
     }
     for (char& c : rel)
         if (c == '/') c = '\\';
     m.name = rel.c_str();
-    const mode_t type = archive_entry_filetype(e);
+    const mode_t type = Arc().archive_entry_filetype(e);
     m.fDir = type == AE_IFDIR || (type == 0 && fDirByName);
-    m.size = archive_entry_size_is_set(e) && archive_entry_size(e) > 0 ? (uint64_t)archive_entry_size(e) : 0;
-    m_fSizeKnown = archive_entry_size_is_set(e) != 0;
+    m.size = Arc().archive_entry_size_is_set(e) && Arc().archive_entry_size(e) > 0 ? (uint64_t)Arc().archive_entry_size(e) : 0;
+    m_fSizeKnown = Arc().archive_entry_size_is_set(e) != 0;
     m_cbHeaderSize = m.size;
-    m_mtime = archive_entry_mtime_is_set(e) ? (int64_t)archive_entry_mtime(e) : 0;
+    m_mtime = Arc().archive_entry_mtime_is_set(e) ? (int64_t)Arc().archive_entry_mtime(e) : 0;
     if (m_mtime) TimeToDosDateTime((time_t)m_mtime, m.wDate, m.wTime);
     m.attr = m.fDir ? 0x10 : 0x20;
-    if (m_kind != EXT_COMP && !(archive_entry_perm(e) & 0200) && archive_entry_perm(e) != 0) m.attr |= 0x01;
+    if (m_kind != EXT_COMP && !(Arc().archive_entry_perm(e) & 0200) && Arc().archive_entry_perm(e) != 0) m.attr |= 0x01;
     m_fCurrentDir = m.fDir;
 
     if (!fNameOk) return Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
-    if (archive_entry_hardlink(e) || archive_entry_symlink(e) ||
+    if (Arc().archive_entry_hardlink(e) || Arc().archive_entry_symlink(e) ||
         (type != AE_IFREG && type != AE_IFDIR && type != 0))
         return Refuse(ARC_SKIPPED, IDS_ARC_LINK);
-    if (archive_entry_is_encrypted(e)) {
+    if (Arc().archive_entry_is_encrypted(e)) {
         Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
         return ARC_SKIPPED;
     }
@@ -424,7 +429,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         Refuse(ARC_TOOBIG, IDS_ARC_TOOBIG);
         return ARC_SKIPPED;
     }
-    m_cbRawAtHeader = archive_filter_bytes(m_a, -1);
+    m_cbRawAtHeader = Arc().archive_filter_bytes(m_a, -1);
     m_fCurrent = true;
     return ARC_OK;
 }
@@ -436,14 +441,14 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
         const void* buf = nullptr;
         size_t len = 0;
         la_int64_t off = 0;
-        const int r = archive_read_data_block(m_a, &buf, &len, &off);
+        const int r = Arc().archive_read_data_block(m_a, &buf, &len, &off);
         if (r == ARCHIVE_EOF) return ARC_OK;
         // A warning on data is a check sum that failed, or data cut short:
         // the member is not taken as complete.
         if (r < ARCHIVE_OK) {
             if (r == ARCHIVE_FATAL) m_fDead = true;
             // A member whose data needs a password the reader does not have.
-            const char* err = archive_error_string(m_a);
+            const char* err = Arc().archive_error_string(m_a);
             if (err && (std::strstr(err, "ncrypt") || std::strstr(err, "assphrase")))
                 return Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
             return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
@@ -465,7 +470,7 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
         if (m_cbTotal + cbLen > kRatioFloor && (m_cbTotal + cbLen - kRatioFloor) / kMaxRatio > m_cbFile)
             return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         if (cbLen > kRatioFloor) {
-            const int64_t raw = archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
+            const int64_t raw = Arc().archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
             const uint64_t used = raw > 0 ? (uint64_t)raw : 0;
             if (cbLen / kMaxRatio > used + kRatioSlack) return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         }

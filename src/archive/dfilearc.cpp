@@ -50,17 +50,16 @@ const char* NamePart(const char* psz) {
     return name;
 }
 
+char FoldAscii(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
 // ASCII ending compared without regard to case. The ending starts with a
 // dot, which is never the trail byte of a double-byte character.
 bool EndsWithNoCase(const char* name, size_t n, const char* ending) {
     const size_t m = std::strlen(ending);
     if (m >= n) return false;
     const char* p = name + n - m;
-    for (size_t i = 0; i < m; ++i) {
-        char c = p[i];
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-        if (c != ending[i]) return false;
-    }
+    for (size_t i = 0; i < m; ++i)
+        if (FoldAscii(p[i]) != ending[i]) return false;
     return true;
 }
 
@@ -68,6 +67,19 @@ bool EndsWithNoCase(const char* name, size_t n, const char* ending) {
 
 EXT_TYPE ArcKindOfName(const char* pszName) {
     if (!pszName) return EXT_NONE;
+    // Asked of every name a walk meets: the last two bytes first, against
+    // those of the endings, before the name is looked for in the path.
+    const size_t len = std::strlen(pszName);
+    if (len < 3) return EXT_NONE;
+    static const std::string s_tails = [] {
+        std::string t;
+        for (const KindEnding& k : kEndings) t.append(k.ending + std::strlen(k.ending) - 2, 2);
+        return t;
+    }();
+    const char tail[2] = {FoldAscii(pszName[len - 2]), FoldAscii(pszName[len - 1])};
+    bool fTail = false;
+    for (size_t i = 0; i + 1 < s_tails.size() && !fTail; i += 2) fTail = s_tails[i] == tail[0] && s_tails[i + 1] == tail[1];
+    if (!fTail) return EXT_NONE;
     const char* name = NamePart(pszName);
     const size_t n = std::strlen(name);
     for (const KindEnding& k : kEndings)

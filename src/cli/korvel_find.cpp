@@ -453,7 +453,7 @@ private:
         int tab = 0;
         CDString text = table.GetEntryString(row, &m_dc, &tab);
         std::string out = Out(std::string(text.Data(), (size_t)text.GetLength()), m_sjis);
-        const int type = table.Entry(row).GetEntryType();
+        const int type = table.Entry(row).GetRowKind();
         // A file row is its name, a tab, then size, time and attributes.
         const size_t keep = type != ENTRY_PATH && type != ENTRY_LINE ? out.rfind('\t') : std::string::npos;
         m_line.assign(2 * (size_t)table.GetTabOfEntry(row), ' ');
@@ -469,7 +469,7 @@ private:
         CListEntryArray::LineParts parts;
         const CDString text = table.GetEntryString(row, &m_dc, &tab, &parts);
         const std::string sj(text.Data(), (size_t)text.GetLength());
-        const int type = table.Entry(row).GetEntryType();
+        const int type = table.Entry(row).GetRowKind();
         m_line.assign(2 * (size_t)table.GetTabOfEntry(row), ' ');
         size_t at = 0;
         // Appends sj up to `to` (as RowText shows it) in colour sgr (none when null).
@@ -534,7 +534,7 @@ private:
     // drive map, its bytes untouched) and a NUL in m_line; false for other
     // rows, and for a name with no host form, which is named on stderr.
     bool HostPathOf(CListEntryArray& table, int row) {
-        const int type = table.Entry(row).GetEntryType();
+        const int type = table.Entry(row).GetRowKind();
         if (type == ENTRY_LINE || type == ENTRY_PATH) return false;
         const CDString name = table.GetFName(row, 0, LSTENT_DISP);
         const std::string dos(name.Data(), (size_t)name.GetLength());

@@ -9,6 +9,7 @@
 #include <gio/gio.h>
 #include "files/dfile.h"
 #include "platform/codepage.h"
+#include "platform/dynlib.h"
 
 namespace {
 
@@ -33,26 +34,57 @@ DocTypeLookup& Lookup() {
     return lookup;
 }
 
+// The registry's functions, GIO loaded at the first lookup (the program
+// does not link it: most searches never ask).
+struct GioLib {
+    decltype(&g_content_type_guess) content_type_guess = nullptr;
+    decltype(&g_content_type_is_unknown) content_type_is_unknown = nullptr;
+    decltype(&g_app_info_get_default_for_type) app_info_get_default_for_type = nullptr;
+    decltype(&g_app_info_get_all_for_type) app_info_get_all_for_type = nullptr;
+    decltype(&g_object_unref) object_unref = nullptr;
+    decltype(&g_list_free_full) list_free_full = nullptr;
+    decltype(&g_free) free = nullptr;
+};
+
+const GioLib* Gio() {
+    static const GioLib* s_pLib = []() -> const GioLib* {
+        void* lib = OpenLibrary("libgio-2.0.so.0");
+        if (!lib) return nullptr;
+        static GioLib g;
+        const bool ok = ResolveSymbol(lib, "g_content_type_guess", g.content_type_guess) &&
+                        ResolveSymbol(lib, "g_content_type_is_unknown", g.content_type_is_unknown) &&
+                        ResolveSymbol(lib, "g_app_info_get_default_for_type", g.app_info_get_default_for_type) &&
+                        ResolveSymbol(lib, "g_app_info_get_all_for_type", g.app_info_get_all_for_type) &&
+                        ResolveSymbol(lib, "g_object_unref", g.object_unref) &&
+                        ResolveSymbol(lib, "g_list_free_full", g.list_free_full) &&
+                        ResolveSymbol(lib, "g_free", g.free);
+        return ok ? &g : nullptr;
+    }();
+    return s_pLib;
+}
+
 bool RegistryLookup(const std::string& ext) {
+    const GioLib* gio = Gio();
+    if (!gio) return false;
     std::string name;
     if (!Cp932ToUtf8("x." + ext, name)) return false;
     gboolean uncertain = FALSE;
-    gchar* type = g_content_type_guess(name.c_str(), nullptr, 0, &uncertain);
+    gchar* type = gio->content_type_guess(name.c_str(), nullptr, 0, &uncertain);
     if (!type) return false;
     bool doc = false;
     // An extension the registry does not know is no document type, even if
     // some application takes any file at all.
-    if (!g_content_type_is_unknown(type)) {
-        if (GAppInfo* app = g_app_info_get_default_for_type(type, FALSE)) {
+    if (!gio->content_type_is_unknown(type)) {
+        if (GAppInfo* app = gio->app_info_get_default_for_type(type, FALSE)) {
             doc = true;
-            g_object_unref(app);
+            gio->object_unref(app);
         } else {
-            GList* all = g_app_info_get_all_for_type(type);
+            GList* all = gio->app_info_get_all_for_type(type);
             doc = all != nullptr;
-            g_list_free_full(all, g_object_unref);
+            gio->list_free_full(all, gio->object_unref);
         }
     }
-    g_free(type);
+    gio->free(type);
     return doc;
 }
 

@@ -11,6 +11,14 @@ const char* CDFileExp::NamePart() const {
     return bs ? bs + 1 : p;
 }
 
+int CDFileExp::GetRowKind() const {
+    if (m_strPath.IsEmpty()) return 0;
+    // A name follows the last backslash for certain when the last byte is
+    // none; a last 0x5C may be the second byte of a character.
+    if (m_strPath.Data()[m_strPath.GetLength() - 1] != '\\') return 4;
+    return *NamePart() ? 4 : 5;
+}
+
 int CDFileExp::GetBmpFileType() const {
     if (m_strPath.IsEmpty()) return 0;
     // Asked for every row the list shows: no copies of the name.

@@ -18,6 +18,9 @@ public:
     // 0 empty path, 5 a directory path (no name), 2 system bit, 1 program
     // file, 3 document file, else 4; tested in that order.
     int GetBmpFileType() const;
+    // The same for an empty path and a path; 4 for any file, without asking
+    // what kind of file its name is (no type registry for rows only walked).
+    int GetRowKind() const;
     // The low size half in decimal, prefixed with "*" when the high half is set.
     CDString GetStrSize() const;
     // "%y/%m/%d  %H:%M:%S" in local time.

@@ -1,5 +1,6 @@
 #include "results/findlist.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include "archive/filetran.h"
@@ -23,6 +24,12 @@ struct PaneState {
     PaneTextFn hook;
     std::string texts[kPanes];
     std::function<void(bool)> waitCursor;
+    // Set later: the path of pane 0, a counter and its format per pane.
+    bool fPathPending = false;
+    std::string pendingPath;
+    const char* pendingFmt[kPanes] = {};
+    int32_t pendingCount[kPanes] = {};
+    std::chrono::steady_clock::time_point tPushed;
 };
 
 PaneState& Panes() {
@@ -35,6 +42,40 @@ const char* Res(UINT id) {
     return p ? p : "";
 }
 
+// The pane's text set later made now (and pushed to the hook); true when
+// there was one.
+bool MakePending(PaneState& s, int pane) {
+    if (pane == 0 && s.fPathPending) {
+        s.fPathPending = false;
+        MbsLower(s.pendingPath.data());
+        s.texts[0] = s.pendingPath;
+    } else if (s.pendingFmt[pane]) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, s.pendingFmt[pane], (int)s.pendingCount[pane]);
+        s.pendingFmt[pane] = nullptr;
+        s.texts[pane] = buf;
+    } else {
+        return false;
+    }
+    if (s.hook) s.hook(s.texts[pane].c_str(), pane);
+    return true;
+}
+
+void DropPending(PaneState& s, int pane) {
+    if (pane == 0) s.fPathPending = false;
+    s.pendingFmt[pane] = nullptr;
+}
+
+// With a hook, what waits is pushed at once outside a run, during one once
+// the interval has passed.
+void PushPendingIfDue(PaneState& s) {
+    if (!s.hook) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (AppCore().m_fFinding && now - s.tPushed < std::chrono::milliseconds(kPendingPaneIntervalMs)) return;
+    s.tPushed = now;
+    for (int i = 0; i < kPanes; ++i) MakePending(s, i);
+}
+
 } // namespace
 
 void SetPaneTextHook(PaneTextFn fn) { Panes().hook = std::move(fn); }
@@ -42,16 +83,45 @@ void SetPaneTextHook(PaneTextFn fn) { Panes().hook = std::move(fn); }
 void SetPaneText(const char* text, int pane) {
     PaneState& s = Panes();
     if (!text) {
-        for (int i = 1; i < kPanes; ++i) s.texts[i].clear();
+        for (int i = 1; i < kPanes; ++i) {
+            DropPending(s, i);
+            s.texts[i].clear();
+        }
         if (s.hook) s.hook(nullptr, pane);
         return;
     }
     if (pane < 0 || pane >= kPanes) return;
+    DropPending(s, pane);
     s.texts[pane] = text;
     if (s.hook) s.hook(text, pane);
 }
 
-std::string GetPaneText(int pane) { return pane >= 0 && pane < kPanes ? Panes().texts[pane] : std::string(); }
+std::string GetPaneText(int pane) {
+    if (pane < 0 || pane >= kPanes) return std::string();
+    PaneState& s = Panes();
+    MakePending(s, pane);
+    return s.texts[pane];
+}
+
+void SetPathPaneLater(const char* path, size_t n) {
+    PaneState& s = Panes();
+    s.pendingPath.assign(path, n);
+    s.fPathPending = true;
+    PushPendingIfDue(s);
+}
+
+void SetCountPaneLater(int pane, const char* fmt, int32_t n) {
+    if (pane < 0 || pane >= kPanes) return;
+    PaneState& s = Panes();
+    s.pendingFmt[pane] = fmt;
+    s.pendingCount[pane] = n;
+    PushPendingIfDue(s);
+}
+
+void ShowPendingPanes() {
+    PaneState& s = Panes();
+    for (int i = 0; i < kPanes; ++i) MakePending(s, i);
+}
 
 void SetWaitCursorHook(std::function<void(bool on)> fn) { Panes().waitCursor = std::move(fn); }
 
@@ -97,11 +167,7 @@ void CFindList::ResetContent() {
 
 // ---- Counters ---------------------------------------------------------------------
 
-void CFindList::ShowCount(int pane, const char* fmt, int32_t n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, fmt, (int)n);
-    SetPaneText(buf, pane);
-}
+void CFindList::ShowCount(int pane, const char* fmt, int32_t n) { SetCountPaneLater(pane, fmt, n); }
 
 void CFindList::ShowCounters() {
     ShowCount(1, "%3d", m_nPaths);
@@ -320,7 +386,7 @@ BOOL CFindList::FAddListFromTempList(BOOL& fNewPath, int logic) {
                 fOk = FALSE;
                 break;
             }
-            int type = t.Entry(r).GetEntryType();
+            int type = t.Entry(r).GetRowKind();
             if (type == ENTRY_LINE) {
                 ++m_nLines;
                 ShowCount(3, "%5d", m_nLines);
@@ -372,7 +438,7 @@ namespace {
 bool Passes(const CListEntryArray& t, int row, const LISTOPTS& o, int16_t& state) {
     const CListEntry& e = t.Entry(row);
     if (row == 0) state = 0;
-    int type = e.GetEntryType();
+    int type = e.GetRowKind();
     if (t.FIsPathRow(row)) {
         if (!o.fDir) return false;
         state = e.GetOpen() ? 0 : 1;
@@ -477,7 +543,7 @@ int CFindList::InsertRowsOfPath(int pathRow, int& pos, BOOL fCountFiles, BOOL* p
                 return n;
             }
             ++pos;
-            bool fLine = t.Entry(r).GetEntryType() == ENTRY_LINE;
+            bool fLine = t.Entry(r).GetRowKind() == ENTRY_LINE;
             if (fCountFiles ? !fLine : fLine) ++n;
         }
     }
@@ -498,7 +564,7 @@ void CFindList::EnterListItem(int fNotCtrl, int fSpace, int fShift) {
     }
     bool fPath = type == ENTRY_PATH;
     if (!fPath && !fSpace) {
-        bool fNoLines = row + 1 >= t.GetCount() || t.Entry(row + 1).GetEntryType() != ENTRY_LINE;
+        bool fNoLines = row + 1 >= t.GetCount() || t.Entry(row + 1).GetRowKind() != ENTRY_LINE;
         if (fShift || !fNotCtrl || o.fNoKeyword || fNoLines) {
             OpenDocument(fNotCtrl);
             return;
@@ -549,7 +615,7 @@ void CFindList::OpenDocument(int fEditor) {
 BOOL CFindList::FAbleOpenDoc() const {
     int row = GetCurSelDataOffset();
     const CListEntryArray& t = *m_pEntryArray;
-    return row >= 0 && row < t.GetCount() && t.Entry(row).GetEntryType() != ENTRY_PATH;
+    return row >= 0 && row < t.GetCount() && t.Entry(row).GetRowKind() != ENTRY_PATH;
 }
 
 // ---- Serialisation ------------------------------------------------------------------

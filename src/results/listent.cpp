@@ -70,6 +70,8 @@ int CListEntry::GetEntryType() const {
     return m_pFile->GetBmpFileType();
 }
 
+int CListEntry::GetRowKind() const { return m_pFile ? m_pFile->GetRowKind() : ENTRY_LINE; }
+
 int CListEntry::GetEntryTypeOfBmp() const {
     int t = GetEntryType();
     if (t == ENTRY_LINE) return 0;
@@ -154,12 +156,12 @@ BOOL CListEntryArray::FIsPathRow(int row) const {
 }
 
 namespace {
-inline bool IsPath(const CListEntry& e) { return e.GetEntryType() == ENTRY_PATH; }
+inline bool IsPath(const CListEntry& e) { return e.GetRowKind() == ENTRY_PATH; }
 inline bool IsFile(const CListEntry& e) {
-    int t = e.GetEntryType();
+    int t = e.GetRowKind();
     return t != ENTRY_LINE && t != ENTRY_PATH;
 }
-inline bool IsLine(const CListEntry& e) { return e.GetEntryType() == ENTRY_LINE; }
+inline bool IsLine(const CListEntry& e) { return e.GetRowKind() == ENTRY_LINE; }
 } // namespace
 
 int CListEntryArray::ScanBeforeFileOrPath(int r, int fPath) const {
@@ -437,7 +439,7 @@ CDString LowerName(const CDString& name) {
 CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab, LineParts* pParts) {
     LISTOPTS o = GetListOptions();
     const CListEntry& e = m_pEntries[row];
-    int t = e.GetEntryType();
+    int t = e.GetRowKind();
     // Rows keep the true case of the names; they are shown in lower case.
     if (t == ENTRY_PATH) return LowerName(e.m_pFile->m_strPath);
     std::string s;
@@ -489,7 +491,7 @@ BOOL CListEntryArray::FCheckOrder() const {
     bool fPath = false, fFile = false;
     for (int i = 0; i < m_nCount; ++i) {
         const CListEntry& e = m_pEntries[i];
-        switch (e.GetEntryType()) {
+        switch (e.GetRowKind()) {
         case ENTRY_PATH:
             if (!FIsPathRow(i)) return FALSE;
             fPath = true;

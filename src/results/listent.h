@@ -113,6 +113,9 @@ public:
 
     // 0 hit line, 1 program, 2 system, 3 document, 4 other file, 5 path.
     int GetEntryType() const;
+    // ENTRY_LINE, ENTRY_PATH, or ENTRY_OTHER for a file of any kind: for the
+    // callers that tell only these apart.
+    int GetRowKind() const;
     // Picture index: 0 for a hit line, else 2t - 1 closed and 2t open.
     int GetEntryTypeOfBmp() const;
     // Copies the source's contents into this slot's own objects (attribute,

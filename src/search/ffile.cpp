@@ -76,11 +76,9 @@ std::string Str(UINT id) {
     return p ? p : "";
 }
 
-void ShowCount(int pane, const char* fmt, int32_t n) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, fmt, (int)n);
-    SetPaneText(buf, pane);
-}
+// The counter of files searched goes up with every file: made into its
+// text only when shown.
+void ShowCount(int pane, const char* fmt, int32_t n) { SetCountPaneLater(pane, fmt, n); }
 
 void LowerInPlace(CDString& s) {
     if (s.IsEmpty()) return;
@@ -89,12 +87,8 @@ void LowerInPlace(CDString& s) {
 }
 
 // Status pane 0 shows a path in lower case; the path itself keeps its case.
-void ShowPathPane(const CDString& path) {
-    static thread_local std::string shown;
-    shown.assign(path.Data(), (size_t)path.GetLength());
-    MbsLower(shown.data());
-    SetPaneText(shown.c_str(), 0);
-}
+void ShowPathPane(const char* path) { SetPathPaneLater(path, std::strlen(path)); }
+void ShowPathPane(const CDString& path) { SetPathPaneLater(path.Data(), (size_t)path.GetLength()); }
 
 // The path is a work file that may be removed: it has a drive and lies at
 // least one directory below the root.
@@ -415,6 +409,8 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
         fResult = SearchFilesDiskOrList(area);
     }
     m_pGrepEngin = nullptr;
+    // The panes set later stand as the last file left them.
+    ShowPendingPanes();
 
     if (vfCloseApp) return fResult;
 
@@ -535,7 +531,7 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
     setup.pNeedles = m_pNeedles;
     CSearchPool::Hooks hooks;
     hooks.fnBeforeFile = [](const char* pszPath, bool fPoll) {
-        ShowPathPane(CDString(pszPath));
+        ShowPathPane(pszPath);
         return CountScanned(fPoll);
     };
     hooks.fnBeforeMember = CountScanned;
@@ -598,13 +594,13 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
 void CFindFile::EnterPath(const char* pszPath) {
     if (!m_pPool) {
         m_fNewPath = TRUE;
-        ShowPathPane(CDString(pszPath));
+        ShowPathPane(pszPath);
         return;
     }
     m_pPool->FAddAction(
         [this, p = std::string(pszPath)] {
             m_fNewPath = TRUE;
-            ShowPathPane(CDString(p.c_str()));
+            ShowPathPane(p.c_str());
             return TRUE;
         },
         false);

@@ -137,6 +137,7 @@ TEST_F(ArcTest, KindsFromNames) {
         {"a.zst", EXT_COMP},       {"a.arj", EXT_NONE},        {"a.doc", EXT_NONE},
         {"a.txt", EXT_NONE},       {"gz", EXT_NONE},           {".gz", EXT_NONE},
         {"c:\\a.zip\\b.txt", EXT_NONE}, {"a.zipper", EXT_NONE}, {"", EXT_NONE},
+        {"A.TZST", EXT_TAR},       {"a.lst", EXT_NONE},        {"c:\\x\\.7z", EXT_NONE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.kind, ArcKindOfName(c.name)) << c.name;
     EXPECT_EQ(EXT_NONE, ArcKindOfName(nullptr));

@@ -164,6 +164,29 @@ TEST_F(Archives, HitsInsideEveryKind) {
     EXPECT_EQ(std::string::npos, plain.out.find(';')) << plain.out;
 }
 
+// libarchive is loaded when the first archive is opened: a run with
+// --archives over a tree without archives loads neither it nor GIO, and the
+// same run with a ZIP beside the file loads it and lists the member.
+TEST_F(Archives, TheLibraryIsLoadedForTheFirstArchive) {
+    writeFile(m_tree / "plain.txt", sj(kHit));
+    const std::string dir = Stage("lazy", {{"hit.txt", sj(kHit)}});
+    setenv("LD_DEBUG", "files", 1);
+    Result without = Find({"-a", "-d", "list", "一致"});
+    Sh("python3 -c \"import zipfile,sys;zipfile.ZipFile(sys.argv[1],'w').write('hit.txt')\" " + Quote(m_tree / "m.zip"), dir);
+    Result with = Find({"-a", "-d", "list", "一致"});
+    unsetenv("LD_DEBUG");
+    ASSERT_EQ(0, without.status) << without.err;
+    EXPECT_EQ(std::vector<std::string>{Top() + "plain.txt [1] 一致する行 needle"}, without.lines());
+    EXPECT_EQ(std::string::npos, without.err.find("libarchive.so")) << without.err;
+    EXPECT_EQ(std::string::npos, without.err.find("libgio")) << without.err;
+    ASSERT_EQ(0, with.status) << with.err;
+    std::vector<std::string> lines = with.lines();
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ((std::vector<std::string>{Top() + "m.zip;hit.txt [1] 一致する行 needle", Top() + "plain.txt [1] 一致する行 needle"}),
+              lines);
+    EXPECT_NE(std::string::npos, with.err.find("libarchive.so")) << "LD_DEBUG shows no loading";
+}
+
 // The rows: the path row is the archive's folder, the file row the chain of
 // names with the member's size and time, then its hit lines; member names
 // in CP932 (no UTF-8 flag) and in UTF-8, content in either encoding.

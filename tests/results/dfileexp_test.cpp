@@ -65,14 +65,18 @@ TEST(DFileExp, KindOfARow) {
         f.m_strPath = c.path;
         f.m_lAttr = c.attr;
         EXPECT_EQ(f.GetBmpFileType(), c.kind) << c.path;
+        // The row kind tells paths and empty rows alike, every file as 4.
+        EXPECT_EQ(f.GetRowKind(), c.kind == 0 || c.kind == 5 ? c.kind : 4) << c.path;
     }
     // A backslash that is the second byte of a double-byte character (表 is
     // 0x95 0x5C) does not end a directory.
     CDFileExp f;
     f.m_strPath = testutil::sj("表").c_str();
     EXPECT_EQ(f.GetBmpFileType(), 4);
+    EXPECT_EQ(f.GetRowKind(), 4);
     f.m_strPath = (std::string("c:\\") + testutil::sj("表")).c_str();
     EXPECT_STREQ(f.NamePart(), testutil::sj("表").c_str());
+    EXPECT_EQ(f.GetRowKind(), 4) << "a path ending in the second byte 0x5C of a character";
     SetDocTypeLookup({});
 }
 

@@ -290,6 +290,33 @@ TEST_F(RunTest, KeywordSearchListsHitLinesWithTheirNumbers) {
     EXPECT_EQ("needle", GetPaneText(5));
 }
 
+// The path pane and the counters are pushed to the hook only every few
+// milliseconds during a run: once it ends, every pane the hook holds is the
+// text the run left, on one thread and on several.
+TEST_F(RunTest, PanesPushedLaterEndAsTheRunLeftThem) {
+    for (int i = 0; i < 40; ++i)
+        writeFile(root / ("w/s" + std::to_string(i % 4) + "/f" + std::to_string(i) + ".txt"),
+                  i % 5 ? "nothing\r\n" : "a needle\r\nneedle again\r\n");
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        vpFindOption->iThreads = threads;
+        std::vector<std::string> pushed(6);
+        SetPaneTextHook([&](const char* text, int pane) {
+            if (!text) {
+                for (int i = 1; i < 6; ++i) pushed[(size_t)i].clear();
+                return;
+            }
+            pushed[(size_t)pane] = text;
+        });
+        const BOOL result = Run("needle", "*.txt", Dos("w/"));
+        SetPaneTextHook(nullptr);
+        EXPECT_TRUE(result);
+        const std::vector<std::string> expected = {Ending(647, 4, 8, 16), "  4", "   8", "   16", "    40", "needle"};
+        EXPECT_EQ(expected, pushed);
+        for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[(size_t)i], GetPaneText(i)) << i;
+    }
+}
+
 TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
     struct Case {
         const char* what;
