@@ -68,6 +68,14 @@ bool FStandinRefused();
 // refused one notes it for FStandinRefused.
 bool FStandinAdditionsAllowed();
 void NoteStandinRefused();
+// Keeps this thread from giving new codes while it lives; the thread then
+// goes on (back to the thread reserve, say) as it came.
+struct NoStandinAdditions {
+    NoStandinAdditions() { AllowStandinAdditions(false); }
+    ~NoStandinAdditions() { AllowStandinAdditions(true); }
+    NoStandinAdditions(const NoStandinAdditions&) = delete;
+    NoStandinAdditions& operator=(const NoStandinAdditions&) = delete;
+};
 class HostNameCodec {
 public:
     HostNameCodec();

@@ -788,7 +788,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
     w.td.m_pWalkFile = &w.walk;
     // Member names that would need new stand-in codes send the archive
     // back to the run's thread.
-    AllowStandinAdditions(false);
+    const NoStandinAdditions noAdditions;
     FStandinRefused();
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
     try {
@@ -842,7 +842,6 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
         w.rb.CloseReadFile();
     }
     if (FStandinRefused() || w.io.FOverflow()) fHere = true;
-    AllowStandinAdditions(true);
     w.trans.Abandon(w.td);
     w.td.m_pWalkFile = nullptr;
     if (fHere) {

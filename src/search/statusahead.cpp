@@ -48,11 +48,7 @@ bool CStatusAhead::FWakeWanted() const {
 void CStatusAhead::Loop() {
     // The lookups of the paths keep their directory handles.
     DosFindListingScope scope;
-    // The thread goes back to the reserve as it came.
-    struct NoAdditions {
-        NoAdditions() { AllowStandinAdditions(false); }
-        ~NoAdditions() { AllowStandinAdditions(true); }
-    } noAdditions;
+    const NoStandinAdditions noAdditions;
     std::unique_lock<std::mutex> lk(m_lock);
     for (;;) {
         size_t i;

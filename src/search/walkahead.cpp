@@ -131,11 +131,7 @@ void CWalkAhead::Loop() {
     // The listing of a directory serves its directories pass too, and the
     // lookups below it keep their directory handles.
     DosFindListingScope scope;
-    // The thread goes back to the reserve as it came.
-    struct NoAdditions {
-        NoAdditions() { AllowStandinAdditions(false); }
-        ~NoAdditions() { AllowStandinAdditions(true); }
-    } noAdditions;
+    const NoStandinAdditions noAdditions;
     std::vector<std::string> subdirs;
     std::unique_lock<std::mutex> lk(m_lock);
     for (;;) {
