@@ -49,10 +49,14 @@ iconv_t ToUtf8() {
 } // namespace
 
 namespace {
+// ASCII is its own form in both CP932 and UTF-8 (0x5C and 0x7E included):
+// the usual path or name needs no conversion call either way.
+bool IsAscii(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char ch) { return (unsigned char)ch < 0x80; });
+}
+
 bool toUtf8(const std::string& in, std::string& out, bool fHostName) {
-    // ASCII is its own UTF-8 form in CP932 too (0x5C and 0x7E included):
-    // the usual path or name needs no conversion call.
-    if (std::all_of(in.begin(), in.end(), [](char ch) { return (unsigned char)ch < 0x80; })) {
+    if (IsAscii(in)) {
         out = in;
         return true;
     }
@@ -69,15 +73,15 @@ bool Cp932ToUtf8(const std::string& in, std::string& out) { return toUtf8(in, ou
 bool Cp932ToHostName(const std::string& in, std::string& out) { return toUtf8(in, out, true); }
 
 bool Utf8ToCp932(const std::string& in, std::string& out) {
+    if (IsAscii(in)) {
+        out = in;
+        return true;
+    }
     static thread_local Converter c("CP932", "UTF-8");
     // A character whose CP932 form reads back as another (¥ becomes a
     // backslash) takes a stand-in code as one without a form does.
-    if (convert(c.cd, in, out)) {
-        bool ascii = true;
-        for (char ch : in) ascii = ascii && (unsigned char)ch < 0x80;
-        std::string back;
-        if (ascii || (convert(ToUtf8(), out, back) && back == in)) return true;
-    }
+    std::string back;
+    if (convert(c.cd, in, out) && convert(ToUtf8(), out, back) && back == in) return true;
     // A thread kept from giving new codes (one working ahead of the walk)
     // refuses a text that would need one, and notes it.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
