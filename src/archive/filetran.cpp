@@ -180,6 +180,8 @@ bool ArcRunEvents::FStop(bool fNow) {
 
 int32_t ArcRunEvents::Lines() { return vpFindList ? vpFindList->m_nLines : 0; }
 
+std::string ArcScanPane(const char* pszDosPath) { return std::string(BaseName(pszDosPath)) + " Scan...."; }
+
 void RemoveEmptyDirs(const char* pszDosDir) {
     std::string host;
     if (!DosToHost(pszDosDir, host)) return;
@@ -280,8 +282,7 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
     const char* pszPath = td.m_pWalkFile->m_strPath.Data();
     const EXT_TYPE kind = vpFileTransArray->AdmittedKind(pszPath, m_fArc);
     if (kind == EXT_NONE) return 0;
-    std::string shown = BaseName(pszPath);
-    m_pEvents->Pane(shown + " Scan....");
+    m_pEvents->Pane(ArcScanPane(pszPath));
     auto arc = std::make_unique<CFileTransArc>();
     if (!arc->FInitialize(kind, pszPath, !m_fOnWorker)) {
         // An archive that cannot be read at all: named in the log, the

@@ -166,6 +166,9 @@ protected:
     bool m_fOnWorker = false;
 };
 
+// The pane text shown as an archive (DOS path) begins to be read.
+std::string ArcScanPane(const char* pszDosPath);
+
 // Removes the empty folders of a tree (DOS path of its top, the top too
 // when it is left empty); files and links are left alone.
 void RemoveEmptyDirs(const char* pszDosDir);

@@ -54,6 +54,17 @@ struct FIND_DATA {
     int error = 0;
 };
 
+// The status of a record (attributes, time, sizes, whether they are still
+// pending) set in another, its name and enumeration left as they are.
+inline void CopyFileStatus(FIND_DATA& to, const FIND_DATA& from) {
+    to.attrib = from.attrib;
+    to.wrTime = from.wrTime;
+    to.wrDate = from.wrDate;
+    to.size = from.size;
+    to.sizeHigh = from.sizeHigh;
+    to.statusPending = from.statusPending;
+}
+
 // Starts an enumeration of dosPattern (for example c:\work\*.*). As with
 // DOS, ordinary files are always listed, while entries with the hidden (0x02)
 // or directory (0x10) bit are listed only when attrMask has that bit. True with

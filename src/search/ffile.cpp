@@ -539,12 +539,7 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
         // The one-thread way, with the file's own record in the scanner's.
         FIND_DATA& cur = m_pScan->m_FindData;
         const FIND_DATA saved = cur;
-        cur.attrib = fd.attrib;
-        cur.wrTime = fd.wrTime;
-        cur.wrDate = fd.wrDate;
-        cur.size = fd.size;
-        cur.sizeHigh = fd.sizeHigh;
-        cur.statusPending = fd.statusPending;
+        CopyFileStatus(cur, fd);
         const BOOL fConverted = m_TransData.m_fConverted;
         m_TransData.m_fConverted = FALSE;
         m_readBuf.m_pReadFile->m_strPath = pszPath;
@@ -640,11 +635,7 @@ BOOL CFindFile::SearchTexts(CDFile& walk) {
             FIND_DATA& fd = m_pScan->m_FindData;
             const FIND_DATA& md = m_TransData.m_fdMember;
             fd.name = md.name;
-            fd.attrib = md.attrib;
-            fd.wrDate = md.wrDate;
-            fd.wrTime = md.wrTime;
-            fd.size = md.size;
-            fd.sizeHigh = md.sizeHigh;
+            CopyFileStatus(fd, md);
             fd.statusPending = false;
             // The walk's log lines queued before it go first (not while an
             // item is being committed: this is that item).

@@ -14,7 +14,6 @@
 #include "search/greppat.h"
 #include "search/metastr.h"
 #include "search/readbuf.h"
-#include "text/dbcs.h"
 
 namespace {
 
@@ -72,7 +71,8 @@ struct ArcEvent {
 } // namespace
 
 struct CSearchPool::Rows {
-    const char* path;           // the file read (hit rows are matched to it)
+    const char* path = nullptr; // the file read (hit rows are matched to it)
+    const FIND_DATA* fd = nullptr; // the status its file row lists
     const char* dir = nullptr;  // a member's: the archive's directory, and
     int nDir = 0;               // its chains as the row's name and line
     const char* names = nullptr;
@@ -381,12 +381,7 @@ BOOL CSearchPool::FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchi
     item->fArchive = fArchive && m_pTrans;
     item->iEventsDone = 0;
     item->path.assign(pszPath);
-    item->fd.attrib = fd.attrib;
-    item->fd.wrTime = fd.wrTime;
-    item->fd.wrDate = fd.wrDate;
-    item->fd.size = fd.size;
-    item->fd.sizeHigh = fd.sizeHigh;
-    item->fd.statusPending = fd.statusPending;
+    CopyFileStatus(item->fd, fd);
     item->fSearchHere = item->fInvalid = item->fFileOpen = false;
     item->result = 0;
     item->fShareAsked = item->fShared = false;
@@ -524,8 +519,7 @@ BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
         // one thread.
         if (!head.fBegun) {
             head.fBegun = true;
-            const char* bs = MbsRChr(head.path.c_str(), '\\');
-            const std::string text = std::string(bs ? bs + 1 : head.path.c_str()) + " Scan....";
+            const std::string text = ArcScanPane(head.path.c_str());
             lk.unlock();
             ArcRunEvents().Pane(text);
             lk.lock();
@@ -618,11 +612,7 @@ BOOL CSearchPool::FCommitArchive(Item& item) {
             rows.path = e.text.c_str();
             rows.names = e.names.c_str();
             rows.works = e.works.c_str();
-            m_fdReplay.attrib = e.fd.attrib;
-            m_fdReplay.wrTime = e.fd.wrTime;
-            m_fdReplay.wrDate = e.fd.wrDate;
-            m_fdReplay.size = e.fd.size;
-            m_fdReplay.sizeHigh = e.fd.sizeHigh;
+            rows.fd = &e.fd;
             bool fInvalid = false;
             BOOL fGoOn = FReplayOps(item, e.iOpsBegin, e.iOpsEnd, rows, fInvalid);
             if (fGoOn) {
@@ -644,13 +634,9 @@ BOOL CSearchPool::FCommitArchive(Item& item) {
 }
 
 BOOL CSearchPool::FReplay(Item& item, bool fPart, bool& fInvalid) {
-    m_fdReplay.attrib = item.fd.attrib;
-    m_fdReplay.wrTime = item.fd.wrTime;
-    m_fdReplay.wrDate = item.fd.wrDate;
-    m_fdReplay.size = item.fd.size;
-    m_fdReplay.sizeHigh = item.fd.sizeHigh;
     Rows rows;
     rows.path = item.path.c_str();
+    rows.fd = &item.fd;
     if (!FReplayOps(item, fPart ? 0 : item.iReplayed, item.ops.size(), rows, fInvalid)) return FALSE;
     if (fPart) return TRUE;
     fInvalid = item.fInvalid;
@@ -670,8 +656,8 @@ BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const R
         switch (op.kind) {
         case OpKind::File:
             if (pMarks) pMarks->NewFile();
-            ok = r.names ? list.FAddFileEntry(r.dir, r.nDir, r.names, r.works, m_fdReplay, *m_pfNewPath, op.rl)
-                         : list.FAddFileEntry(r.path, m_fdReplay, *m_pfNewPath, op.rl);
+            ok = r.names ? list.FAddFileEntry(r.dir, r.nDir, r.names, r.works, *r.fd, *m_pfNewPath, op.rl)
+                         : list.FAddFileEntry(r.path, *r.fd, *m_pfNewPath, op.rl);
             break;
         case OpKind::Hit: {
             const int nRows = pMarks ? rows() : 0;

@@ -173,7 +173,6 @@ private:
     size_t m_cbRecordMax = 0;      // record bytes of one item at most
     int m_iLineLen = 0;            // hit-line text bytes kept
     const CFileTransForSearch* m_pTrans = nullptr; // archives go to the workers
-    FIND_DATA m_fdReplay;          // the file record a replay lists
 
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<CThreadReserve::Handle> m_threads;
