@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iconv.h>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include "platform/uihooks.h"
 
@@ -13,39 +15,122 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A test that names no program folder has one beside the test program (the
-// stand-in table is written there), never the user's own.
-const bool g_testHome = [] {
-    if (std::getenv("KORVEL_HOME")) return false;
+// A folder beside the test program, made when missing; ends the program
+// when there is none (no test may fall back to the user's folders).
+std::string BesideProgram(const char* name) {
     std::error_code ec;
-    const fs::path home = fs::read_symlink("/proc/self/exe", ec).parent_path() / "test-home";
-    if (ec) return false;
-    fs::create_directories(home, ec);
-    if (ec) return false;
-    setenv("KORVEL_HOME", home.c_str(), 0);
+    const fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path() / name;
+    if (!ec) fs::create_directories(dir, ec);
+    if (ec || dir.empty() || dir.parent_path() == dir.root_path()) {
+        std::fprintf(stderr, "testutil: no folder %s beside the test program\n", name);
+        std::abort();
+    }
+    return fs::canonical(dir).string();
+}
+
+const std::string& HomeDir() {
+    static const std::string dir = BesideProgram("test-home");
+    return dir;
+}
+
+const std::string& CacheDir() {
+    static const std::string dir = BesideProgram("test-cache");
+    return dir;
+}
+
+// The program folder (stand-in table, settings) and the cache folder (the
+// archive work folder) are the test program's own, set before any test runs.
+const bool g_testFolders = [] {
+    setenv("KORVEL_HOME", HomeDir().c_str(), 1);
+    setenv("XDG_CACHE_HOME", CacheDir().c_str(), 1);
     return true;
 }();
+
+// The TempDir folders alive now.
+std::mutex g_liveLock;
+std::set<std::string>& LiveDirs() {
+    static std::set<std::string> dirs;
+    return dirs;
+}
+
+[[noreturn]] void Refuse(const std::string& path, const char* why) {
+    std::fprintf(stderr, "testutil: refusing to remove \"%s\": %s\n", path.c_str(), why);
+    std::abort();
+}
+
+bool Inside(const fs::path& path, const std::string& root) {
+    const std::string p = path.string();
+    return p.size() > root.size() + 1 && p.compare(0, root.size(), root) == 0 && p[root.size()] == '/';
+}
+
+// Gives the owner every right on a tree (links not followed), so that tests
+// of unreadable and unwritable files can still clean up.
+void MakeWritable(const fs::path& top) {
+    std::error_code ec;
+    if (fs::is_symlink(top, ec) || !fs::is_directory(top, ec)) return;
+    fs::permissions(top, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(top, fs::directory_options::skip_permission_denied, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+}
+
+// The path with its folder part resolved; empty when it is no absolute path
+// of plain parts.
+fs::path Resolved(const std::string& hostPath) {
+    const fs::path p(hostPath);
+    if (hostPath.empty() || !p.is_absolute()) return {};
+    for (const fs::path& part : p.relative_path())
+        if (part == "." || part == ".." || part.empty()) return {};
+    std::error_code ec;
+    const fs::path parent = fs::weakly_canonical(p.parent_path(), ec);
+    if (ec || p.filename().empty()) return {};
+    return parent / p.filename();
+}
 
 } // namespace
 
 namespace testutil {
+
+std::string testHome() { return HomeDir(); }
+std::string testCache() { return CacheDir(); }
+
+bool isScratch(const std::string& hostPath) {
+    const fs::path p = Resolved(hostPath);
+    if (p.empty()) return false;
+    if (Inside(p, HomeDir()) || Inside(p, CacheDir())) return true;
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    for (const std::string& root : LiveDirs())
+        if (Inside(p, root)) return true;
+    return false;
+}
+
+void removeTree(const std::string& hostPath) {
+    if (!isScratch(hostPath)) Refuse(hostPath, "not inside a scratch folder of this test program");
+    const fs::path p = Resolved(hostPath);
+    MakeWritable(p);
+    std::error_code ec;
+    fs::remove_all(p, ec);
+}
 
 TempDir::TempDir() {
     const char* t = std::getenv("TMPDIR");
     std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-test-XXXXXX";
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     m_path = fs::canonical(tmpl).string();
+    if (m_path.size() < 2) Refuse(m_path, "a temporary folder at the root");
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    LiveDirs().insert(m_path);
 }
 
 TempDir::~TempDir() {
+    // The folder itself is the one path outside every scratch folder that
+    // may go: it is the one mkdtemp made.
+    MakeWritable(m_path);
     std::error_code ec;
-    // Make everything writable again so that tests of unwritable files clean up.
-    for (auto it = fs::recursive_directory_iterator(m_path, fs::directory_options::skip_permission_denied, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
-        if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::permissions(m_path, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_path, ec);
+    std::lock_guard<std::mutex> hold(g_liveLock);
+    LiveDirs().erase(m_path);
 }
 
 bool iconvText(const char* to, const char* from, const std::string& in, std::string& out) {

@@ -9,6 +9,25 @@
 
 namespace testutil {
 
+// Every test program runs with a program folder (KORVEL_HOME) and a cache
+// folder (XDG_CACHE_HOME) of its own beside the program, test-home and
+// test-cache, whether ctest starts it or a developer does by hand: a test
+// never reads or writes the user's settings or work folder.
+std::string testHome();
+std::string testCache();
+
+// Removes a file or a folder tree; links are removed as links, never
+// followed, and unwritable folders are made writable first. Refuses, and
+// ends the test program with a message, any path that is not absolute,
+// holds a "." or ".." part, or does not lie strictly inside one of this
+// program's scratch folders (a TempDir alive now, testCache(), testHome()):
+// a fixture path that came out empty or wrong must never reach the system.
+// Every removal a test makes goes through here.
+void removeTree(const std::string& hostPath);
+// Whether a path lies strictly inside one of those scratch folders (its
+// folder part resolved, so a link cannot lead out).
+bool isScratch(const std::string& hostPath);
+
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when
 // the object goes away.
 class TempDir {
