@@ -59,7 +59,8 @@ bool CKorvelDoc::OnOpenDocument(const std::string& dosPath) {
         return true;
     }
     case CTagFile::TAG_VERSION:
-        return false; // message 660 was shown by the reader
+    case CTagFile::TAG_STANDIN:
+        return false; // message 660 or 710 was shown by the reader
     case CTagFile::TAG_OPEN:
         ShowFileMessage(wxString::FromUTF8("タグファイルを開けませんでした。"), dosPath);
         return false;

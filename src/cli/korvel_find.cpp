@@ -104,7 +104,8 @@ const char kUsage[] =
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
     "file could not be read: the others are still searched and listed), 130 when\n"
-    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed).\n"
+    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed,\n"
+    "and --save-tag writes nothing, so an existing tag file stays as it was).\n"
     "A closed output (| head) ends the printing, not the search or its tag file.\n";
 
 struct Options {
@@ -726,6 +727,7 @@ int Run(const Options& o) {
         CFindDlg& dlg = *vpFindDlg;
         CFindDlgTagPart findPart(dlg);
         bool ok = true;
+        bool stopped = false;
 
         std::string tag = !loadTag.empty() ? loadTag : narrowTag;
         if (!tag.empty() && CTagFile::LoadFile(tag.c_str(), list, findPart) != CTagFile::TAG_OK) {
@@ -775,6 +777,8 @@ int Run(const Options& o) {
                 FRequestFind(&list);
                 g_progress = {&list, &rows, &log};
                 FIdleFind("", here.c_str(), &fResult);
+                // A search stopped before its end is no result to keep.
+                stopped = g_interrupted != 0;
                 g_progress = {};
                 rows.PrintNew(list, true);
                 const std::string end = GetPaneText(0);
@@ -794,7 +798,10 @@ int Run(const Options& o) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
                 status = 2;
             }
-            if (!saveTag.empty()) {
+            if (!saveTag.empty() && stopped) {
+                std::fprintf(stderr, "korvel-find: interrupted: the tag file %s was not written\n",
+                             Quoted(o.saveTag).c_str());
+            } else if (!saveTag.empty()) {
                 HoldTerminationSignals hold;
                 switch (CTagFile::SaveFile(saveTag.c_str(), list, findPart)) {
                 case CTagFile::TAG_OK:

@@ -177,7 +177,7 @@ bool CStandinTable::Add(const std::u32string& chars) {
     return AddLocked(missing);
 }
 
-bool CStandinTable::AddLocked(const std::vector<char32_t>& missing) {
+bool CStandinTable::AddLocked(const std::vector<char32_t>& missing, const std::vector<uint16_t>* prefer) {
     int fd = -1;
     std::string text;
     if (!m_path.empty()) {
@@ -198,14 +198,27 @@ bool CStandinTable::AddLocked(const std::vector<char32_t>& missing) {
     else if (fd >= 0 && text.back() != '\n') lines = "\n"; // end a line a crash cut off
     std::vector<std::pair<uint16_t, char32_t>> given;
     bool full = false;
-    for (char32_t ch : missing) {
+    // A code is taken when the table holds it or this addition gave it.
+    auto taken = [&](size_t k) {
+        return m_now->m_charOf[k] || std::any_of(given.begin(), given.end(), [&](const auto& g) {
+                   return (size_t)FreeIndex(g.first) == k;
+               });
+    };
+    for (size_t i = 0; i < missing.size(); ++i) {
+        const char32_t ch = missing[i];
         if (m_now->StandinOf(ch)) continue; // added by another process meanwhile
-        while (m_nextFree < kCapacity && m_now->m_charOf[m_nextFree]) ++m_nextFree;
-        if (m_nextFree >= kCapacity) {
-            full = true;
-            break;
+        const int wish = prefer ? FreeIndex((*prefer)[i]) : -1;
+        uint16_t code;
+        if (wish >= 0 && !taken((size_t)wish)) {
+            code = FreeCode((size_t)wish);
+        } else {
+            while (m_nextFree < kCapacity && taken(m_nextFree)) ++m_nextFree;
+            if (m_nextFree >= kCapacity) {
+                full = true;
+                break;
+            }
+            code = FreeCode(m_nextFree++);
         }
-        const uint16_t code = FreeCode(m_nextFree++);
         given.emplace_back(code, ch);
         char head[32];
         std::snprintf(head, sizeof head, "%04X U+%04X ", code, (unsigned)ch);
@@ -223,6 +236,25 @@ bool CStandinTable::AddLocked(const std::vector<char32_t>& missing) {
         for (const auto& [code, ch] : given) Insert(code, ch);
     else m_nextFree = 0; // nothing was given: look for the first free code again next time
     return written && !full;
+}
+
+bool CStandinTable::Take(const std::vector<std::pair<uint16_t, char32_t>>& entries, std::vector<uint16_t>& codes) {
+    std::lock_guard<std::mutex> g(m_lock);
+    std::vector<char32_t> missing;
+    std::vector<uint16_t> prefer;
+    for (const auto& [code, ch] : entries)
+        if (NeedsCode(ch) && !m_now->StandinOf(ch) && std::find(missing.begin(), missing.end(), ch) == missing.end()) {
+            missing.push_back(ch);
+            prefer.push_back(code);
+        }
+    if (!missing.empty()) AddLocked(missing, &prefer);
+    codes.clear();
+    bool all = true;
+    for (const auto& e : entries) {
+        codes.push_back(m_now->StandinOf(e.second));
+        all = all && codes.back();
+    }
+    return all;
 }
 
 uint16_t CStandinTable::CodeOf(char32_t ch) const {

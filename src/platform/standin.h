@@ -22,6 +22,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "platform/jcode.h"
 
@@ -64,6 +65,14 @@ public:
     // False when the table is full or the file cannot be written; the codes
     // that could be given are given all the same.
     bool Add(const std::u32string& chars);
+    // The table's codes for characters another table gave the codes of
+    // entries (code, character) to (a tag file written under another
+    // program folder, or before this table was lost): a character the table
+    // knows keeps its own code; one it lacks is added, with the code it
+    // brings when that code is free here, else with the next free one.
+    // codes[i] is the code of entries[i], 0 when it could get none; false
+    // then (the table full or its file not writable).
+    bool Take(const std::vector<std::pair<uint16_t, char32_t>>& entries, std::vector<uint16_t>& codes);
 
     uint16_t CodeOf(char32_t ch) const;
     char32_t CharOf(uint16_t code) const;
@@ -79,7 +88,8 @@ private:
     // Takes the entries of a file's text; the caller holds m_lock.
     void Parse(const std::string& text);
     void Insert(uint16_t code, char32_t ch);
-    bool AddLocked(const std::vector<char32_t>& missing);
+    // prefer, when given, holds a wished code for each missing character.
+    bool AddLocked(const std::vector<char32_t>& missing, const std::vector<uint16_t>* prefer = nullptr);
 
     std::string m_path;
     mutable std::mutex m_lock;
