@@ -3,10 +3,14 @@
 #include <cstring>
 #include <filesystem>
 #include "document/tagfile.h"
+#include "platform/codepage.h"
 #include "platform/drivemap.h"
+#include "platform/standin.h"
 #include "results/fixture.h"
 
 using namespace restest;
+using testutil::sj;
+using testutil::Str;
 
 namespace {
 
@@ -331,6 +335,236 @@ TEST(TagFileSave, OnlyANamedDocumentOtherThanTheAutomaticFileIsSavedInPlace) {
         {"c:\\other\\_auto_.tax", false},
     };
     for (auto& c : cases) EXPECT_EQ(bool(CTagFile::FSaveNeedsNewName(c.doc, autoTag)), c.newName) << c.doc;
+}
+
+} // namespace
+
+namespace {
+
+// A file row's name is a name in its folder, or an archive chain below it.
+TEST(TagRowName, NamesAndArchiveChainsPassPathsDoNot) {
+    struct Case {
+        std::string name;
+        bool ok;
+    } cases[] = {
+        {"a.txt", true},
+        {"...", true},
+        {"a..b.txt", true},
+        {".hidden", true},
+        {"a;b.txt", true},                          // a host name with ";" splits into names
+        {"b.lzh;sub\\hit.txt", true},
+        {"b.lzh;sub/hit.txt", true},
+        {"b.lzh;in.zip;x\\y\\z.txt", true},
+        {"b.lzh;2\\notes.txt", true},
+        {"two\nrows.txt", true},                    // the host's own name may hold control bytes
+        {"esc\x1b[31m.txt", true},
+        {sj("ソフト.txt"), true},                   // 0x5C as a second byte is no separator
+        {sj("表") + ";" + sj("表\\能.txt"), true},
+        {"", true},
+        {".", false},
+        {"..", false},
+        {"..\\..\\outside\\secret.txt", false},
+        {"sub\\a.txt", false},
+        {"sub/a.txt", false},
+        {"c:secret.txt", false},
+        {"c:\\etc\\passwd", false},
+        {"\\etc\\passwd", false},
+        {"/etc/passwd", false},
+        {"b.lzh;..", false},
+        {"b.lzh;.", false},
+        {"b.lzh;..\\x.txt", false},
+        {"b.lzh;sub\\..\\..\\x.txt", false},
+        {"b.lzh;sub/./x.txt", false},
+        {"b.lzh;\\abs.txt", false},
+        {"b.lzh;/abs.txt", false},
+        {"b.lzh;d:\\x.txt", false},
+        {"b.lzh;Z:x.txt", false},
+        {"b.lzh;in.zip;../y.txt", false},
+        {"b.lzh;a\x01" "b.txt", false},
+        {"b.lzh;a\tb.txt", false},
+        {"b.lzh;a\x7f" "b.txt", false},
+        {"a.txt;..", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.ok, FIsRowName(c.name.c_str())) << c.name;
+}
+
+// A tag file whose file row names a path is refused as a damaged one; the
+// names of today, archive members included, read.
+TEST_F(TagFileTest, FileRowsThatAreNoNamesAreRefused) {
+    struct Case {
+        const char* name;
+        bool ok;
+    } cases[] = {
+        {"..\\..\\outside\\secret.txt", false},
+        {"..", false},
+        {"c:\\etc\\passwd", false},
+        {"b.lzh;..\\..\\x.txt", false},
+        {"b.lzh;sub\\hit.txt", true},
+        {"plain.txt", true},
+    };
+    for (const Case& c : cases) {
+        Fill(Table(), {P("c:\\doc\\"), F("a.txt"), L(1), F(c.name), L(2)});
+        auto b = Bytes(CTagFile::Store(*m_list, m_find));
+        MakeResult();
+        const std::string before = State();
+        EXPECT_EQ(c.ok ? CTagFile::TAG_OK : CTagFile::TAG_FORM, CTagFile::Load(b.data(), b.size(), *m_list, m_find))
+            << c.name;
+        if (c.ok) {
+            EXPECT_EQ(std::string(c.name), Str(Table().Entry(3).m_pFile->m_strPath));
+        } else {
+            EXPECT_EQ(before, State()) << c.name;
+        }
+    }
+}
+
+class TagFileStandinTest : public TagFileTest {
+protected:
+    // The CP932 form of a text under the program folder's table (codes given).
+    static std::string Cp(const std::string& utf8) {
+        std::string cp;
+        EXPECT_TRUE(Utf8ToCp932(utf8, cp)) << utf8;
+        return cp;
+    }
+    static std::string Utf8(const CDString& s) {
+        std::string u;
+        EXPECT_TRUE(Cp932ToUtf8(Str(s), u)) << Str(s);
+        return u;
+    }
+    // A result whose names, hit text, log and keyword hold stand-in codes.
+    void MakeNamedResult() {
+        Fill(Table(), {P(Cp("c:\\naïve\\")), F(Cp("café.txt")), L(1, Cp("crème brûlée")), F(Cp("𠮷野家.txt")),
+                       L(2, "plain")});
+        m_list->m_FindLog.ResetLog();
+        m_list->m_FindLog.AddLogLine(Cp("FindSpec-> KeyWord: é").c_str(), 0);
+        m_find.m_strKeyword = Cp("é").c_str();
+        m_find.m_FindSpec = Cp("*.é").c_str();
+        m_find.m_Path = Cp("c:\\naïve\\").c_str();
+    }
+    // The texts as they read under the program folder's table now.
+    std::string Texts() {
+        CListEntryArray& t = Table();
+        std::string s;
+        for (int i = 0; i < t.GetCount(); ++i) s += Utf8(t.Entry(i).m_pFile->m_strPath) + "/" + Utf8(*t.Entry(i).m_pLine) + "|";
+        std::string log;
+        EXPECT_TRUE(Cp932ToUtf8(m_list->m_FindLog.GetLog().str(), log));
+        return s + log + "|" + Utf8(m_find.m_strKeyword) + "|" + Utf8(m_find.m_FindSpec) + "|" + Utf8(m_find.m_Path);
+    }
+    std::string Reloaded(const std::vector<BYTE>& b) {
+        m_list->ResetContent();
+        m_find = CTagFindDef();
+        EXPECT_EQ(CTagFile::TAG_OK, CTagFile::Load(b.data(), b.size(), *m_list, m_find));
+        return Texts();
+    }
+};
+
+// Saved under one table, a tag file means the same files under a table that
+// was lost, rebuilt in another order, or belongs to another profile.
+TEST_F(TagFileStandinTest, ATagFileReadsWithTheMeaningsOfItsOwnCodes) {
+    MakeNamedResult();
+    const std::string want = Texts();
+    ASSERT_NE(std::string::npos, want.find("café.txt")) << want;
+    const auto b = Bytes(CTagFile::Store(*m_list, m_find));
+    struct Case {
+        const char* what;
+        std::u32string before; // what the other table holds first
+    } cases[] = {
+        {"a fresh table", U""},
+        {"rebuilt in another order", U"üï𠮷éâ"},
+        {"other characters on the codes", U"üñøåÿ"},
+    };
+    for (const Case& c : cases) {
+        testutil::TempDir other;
+        if (!c.before.empty()) ASSERT_TRUE(CStandinTable(other / "STANDIN.TXT").Add(c.before));
+        SetProgramDir(other.path());
+        EXPECT_EQ(want, Reloaded(b)) << c.what;
+        // Saved again there, it reads the same back home.
+        const auto again = Bytes(CTagFile::Store(*m_list, m_find));
+        SetProgramDir(m_dir.path());
+        EXPECT_EQ(want, Reloaded(again)) << c.what;
+    }
+    // Under its own table it reads as written.
+    EXPECT_EQ(want, Reloaded(b));
+}
+
+// No trailer without stand-in codes; with them, the trailer's records are
+// read by kind and length, and a damaged trailer makes the file damaged.
+TEST_F(TagFileStandinTest, TheTrailerIsATaggedRecordList) {
+    MakeResult();
+    const std::string plain = CTagFile::Store(*m_list, m_find);
+    MakeNamedResult();
+    const std::string named = CTagFile::Store(*m_list, m_find);
+    const std::string want = Texts();
+    // The trailer follows the find part: the mark, the list's length, records.
+    const std::string mark(reinterpret_cast<const char*>(CTagFile::kTrailerMark), sizeof CTagFile::kTrailerMark);
+    EXPECT_EQ(std::string::npos, plain.find(mark));
+    const size_t at = named.rfind(mark);
+    ASSERT_NE(std::string::npos, at);
+    const std::string head = named.substr(0, at), trailer = named.substr(at);
+    auto le = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = 0; i < n; ++i) s += char(v >> (8 * i));
+        return s;
+    };
+    const size_t records = trailer.size() - mark.size() - 4;
+    EXPECT_EQ(le(uint32_t(records), 4), trailer.substr(mark.size(), 4));
+    EXPECT_EQ(le(1, 2), trailer.substr(mark.size() + 4, 2));
+    const std::string standin = trailer.substr(mark.size() + 4 + 6);
+    EXPECT_EQ(0u, standin.size() % 6);
+    const std::string unknown = le(77, 2) + le(3, 4) + "xyz";
+    auto with = [&](const std::string& recs, const std::string& after = "") {
+        return Bytes(head + mark + le(uint32_t(recs.size()), 4) + recs + after);
+    };
+    const std::string rec = le(1, 2) + le(uint32_t(standin.size()), 4) + standin;
+    const std::string firstEntry = standin.substr(0, 6);
+    struct Case {
+        const char* what;
+        std::vector<BYTE> bytes;
+        bool ok;
+    } cases[] = {
+        {"as written", Bytes(named), true},
+        {"an unknown kind before", with(unknown + rec), true},
+        {"an unknown kind after, bytes after the list", with(rec + unknown, "junk"), true},
+        {"an empty record of the kind", with(le(1, 2) + le(0, 4) + rec), true},
+        {"the list's length past the end", Bytes(head + mark + le(uint32_t(rec.size() + 1), 4) + rec), false},
+        {"a record's length past the list", with(le(1, 2) + le(uint32_t(standin.size() + 6), 4) + standin), false},
+        {"a record cut in its head", with(rec + le(1, 2)), false},
+        {"an entry cut", with(le(1, 2) + le(5, 4) + firstEntry.substr(0, 5)), false},
+        {"a code twice", with(le(1, 2) + le(12, 4) + firstEntry + firstEntry), false},
+        {"a code that is no free one", with(le(1, 2) + le(6, 4) + le(0x82A0, 2) + le(0xE9, 4)), false},
+        {"a character that needs no code", with(le(1, 2) + le(6, 4) + firstEntry.substr(0, 2) + le('a', 4)), false},
+        {"the mark cut", Bytes(head + mark.substr(0, 5)), true}, // no trailer begins there
+    };
+    for (const Case& c : cases) {
+        MakeResult();
+        const std::string before = State();
+        const CTagFile::Result r = CTagFile::Load(c.bytes.data(), c.bytes.size(), *m_list, m_find);
+        EXPECT_EQ(c.ok ? CTagFile::TAG_OK : CTagFile::TAG_FORM, r) << c.what;
+        if (!c.ok) EXPECT_EQ(before, State()) << c.what;
+    }
+    // A record that means the file's codes is taken under another table.
+    testutil::TempDir other;
+    ASSERT_TRUE(CStandinTable(other / "STANDIN.TXT").Add(U"üñøåÿ"));
+    SetProgramDir(other.path());
+    EXPECT_EQ(want, Reloaded(with(unknown + rec, "junk")));
+    SetProgramDir(m_dir.path());
+}
+
+// A table that cannot take the file's characters refuses the file with its
+// message rather than read other characters for them.
+TEST_F(TagFileStandinTest, ATableThatCannotTakeTheCharactersRefusesTheFile) {
+    MakeNamedResult();
+    const auto b = Bytes(CTagFile::Store(*m_list, m_find));
+    testutil::TempDir other;
+    std::u32string rare;
+    for (size_t i = 0; i < CStandinTable::kCapacity; ++i) rare += char32_t(0x2A000 + i);
+    ASSERT_TRUE(CStandinTable(other / "STANDIN.TXT").Add(rare));
+    SetProgramDir(other.path());
+    MakeResult();
+    const std::string before = State();
+    EXPECT_EQ(CTagFile::TAG_STANDIN, CTagFile::Load(b.data(), b.size(), *m_list, m_find));
+    EXPECT_TRUE(WasShown(710));
+    EXPECT_EQ(before, State());
+    SetProgramDir(m_dir.path());
 }
 
 } // namespace

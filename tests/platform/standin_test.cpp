@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <utility>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "platform/codepage.h"
@@ -144,6 +146,46 @@ TEST(Standin, AFullTableSaysSoAndOverwritesNothing) {
     EXPECT_EQ(after, testutil::readFile(path));
     // The earlier codes stand.
     EXPECT_EQ(CStandinTable::FreeCode(0), t.CodeOf(0x20000));
+}
+
+TEST(Standin, CodesAnotherTableGaveAreTakenWithTheirOwnCodesWhereFree) {
+    TempDir dir;
+    const std::string path = dir / "STANDIN.TXT";
+    const uint16_t c0 = CStandinTable::FreeCode(0), c1 = CStandinTable::FreeCode(1), c7 = CStandinTable::FreeCode(7);
+    const uint16_t c9 = CStandinTable::FreeCode(9);
+    CStandinTable t(path);
+    ASSERT_TRUE(t.Add(U"ü")); // ü holds the first code here
+    struct Case {
+        std::vector<std::pair<uint16_t, char32_t>> entries;
+        std::vector<uint16_t> codes;
+    } cases[] = {
+        {{}, {}},
+        // Known: its own code, whatever the other table said.
+        {{{c7, U'ü'}}, {c0}},
+        // Unknown with a free code: that code.
+        {{{c7, U'é'}}, {c7}},
+        // Unknown, its code given here to another character: the next free
+        // one; a code this very call gave counts as given.
+        {{{c0, U'ñ'}, {c9, U'ø'}, {c9, U'å'}}, {c1, c9, CStandinTable::FreeCode(2)}},
+        // All of them known now, in another order.
+        {{{c1, U'é'}, {c7, U'ñ'}}, {c7, c1}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> codes;
+        EXPECT_TRUE(t.Take(c.entries, codes));
+        EXPECT_EQ(c.codes, codes) << (c.entries.empty() ? 0 : (unsigned)c.entries[0].second);
+    }
+    // In the file for the next process, every code once.
+    CStandinTable again(path);
+    ASSERT_TRUE(again.Reload());
+    EXPECT_EQ(5u, again.Size());
+    EXPECT_EQ(U'é', again.CharOf(c7));
+    EXPECT_EQ(U'ø', again.CharOf(c9));
+    // A full table gives what it can and says the rest found no code.
+    ASSERT_FALSE(t.Add(Rare(CStandinTable::kCapacity)));
+    std::vector<uint16_t> codes;
+    EXPECT_FALSE(t.Take({{c0, U'ü'}, {c1, U'\u00E6'}}, codes));
+    EXPECT_EQ((std::vector<uint16_t>{c0, 0}), codes);
 }
 
 TEST(Standin, DamagedLinesAreIgnoredAndTheFileGoesOn) {
