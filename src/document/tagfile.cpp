@@ -60,10 +60,10 @@ inline uint16_t CodeAt(const std::string& s, size_t i) { return (uint16_t)((BYTE
 
 // Calls f(i) for each double-byte character s[i], s[i + 1] whose code is a
 // free one (where a stand-in code may stand).
-template <class F> void ForEachFreeCode(const char* s, size_t n, F f) {
-    for (size_t i = 0; i + 1 < n; ++i) {
+template <class F> void ForEachFreeCode(const std::string& s, F f) {
+    for (size_t i = 0; i + 1 < s.size(); ++i) {
         if (!IsDBCSLeadByte((BYTE)s[i])) continue;
-        if (CStandinTable::IsFreeCode((uint16_t)((BYTE)s[i] << 8 | (BYTE)s[i + 1]))) f(i);
+        if (CStandinTable::IsFreeCode(CodeAt(s, i))) f(i);
         ++i;
     }
 }
@@ -95,7 +95,7 @@ std::string StandinRecord(CListEntryArray& table, CFindLog& log, CTagFindDef& de
     const std::shared_ptr<const CStandinSnapshot> snap = standins->Snapshot();
     std::map<uint16_t, char32_t> used;
     ForEachText(table, log, def, [&](std::string& s) {
-        ForEachFreeCode(s.data(), s.size(), [&](size_t i) {
+        ForEachFreeCode(s, [&](size_t i) {
             if (const char32_t ch = snap->CharOf(CodeAt(s, i))) used.emplace(CodeAt(s, i), ch);
         });
         return false;
@@ -136,8 +136,12 @@ std::vector<std::pair<uint16_t, char32_t>> ReadTrailer(CArchive& ar) {
         if (len > total - done) throw CArchiveException(CArchiveException::badIndex);
         done += len;
         if (kind != CTagFile::REC_STANDIN) {
-            std::vector<BYTE> skip(len);
-            if (len) ar.Read(skip.data(), len);
+            BYTE skip[512];
+            for (DWORD left = len; left > 0;) {
+                const DWORD n = std::min<DWORD>(left, sizeof skip);
+                ar.Read(skip, n);
+                left -= n;
+            }
             continue;
         }
         if (len % 6) throw CArchiveException(CArchiveException::badIndex);
@@ -175,7 +179,7 @@ void TakeStandins(const std::vector<std::pair<uint16_t, char32_t>>& entries, CLi
     // Each character is rewritten once, so codes that trade places stay apart.
     ForEachText(table, log, def, [&](std::string& bytes) {
         bool changed = false;
-        ForEachFreeCode(bytes.data(), bytes.size(), [&](size_t i) {
+        ForEachFreeCode(bytes, [&](size_t i) {
             auto it = to.find(CodeAt(bytes, i));
             if (it == to.end()) return;
             bytes[i] = (char)(it->second >> 8);
