@@ -727,7 +727,6 @@ int Run(const Options& o) {
         CFindDlg& dlg = *vpFindDlg;
         CFindDlgTagPart findPart(dlg);
         bool ok = true;
-        bool stopped = false;
 
         std::string tag = !loadTag.empty() ? loadTag : narrowTag;
         if (!tag.empty() && CTagFile::LoadFile(tag.c_str(), list, findPart) != CTagFile::TAG_OK) {
@@ -777,8 +776,6 @@ int Run(const Options& o) {
                 FRequestFind(&list);
                 g_progress = {&list, &rows, &log};
                 FIdleFind("", here.c_str(), &fResult);
-                // A search stopped before its end is no result to keep.
-                stopped = g_interrupted != 0;
                 g_progress = {};
                 rows.PrintNew(list, true);
                 const std::string end = GetPaneText(0);
@@ -798,22 +795,23 @@ int Run(const Options& o) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
                 status = 2;
             }
-            if (!saveTag.empty() && stopped) {
-                std::fprintf(stderr, "korvel-find: interrupted: the tag file %s was not written\n",
-                             Quoted(o.saveTag).c_str());
-            } else if (!saveTag.empty()) {
+            if (!saveTag.empty()) {
+                // An interrupted run's rows are no result to keep: the tag
+                // file it was to replace stays as it was. A Ctrl-C from here
+                // on waits for the save.
                 HoldTerminationSignals hold;
-                switch (CTagFile::SaveFile(saveTag.c_str(), list, findPart)) {
-                case CTagFile::TAG_OK:
-                    break;
-                case CTagFile::TAG_DENIED:
+                const bool stopped = g_interrupted != 0;
+                const CTagFile::Result saved =
+                    stopped ? CTagFile::TAG_OK : CTagFile::SaveFile(saveTag.c_str(), list, findPart);
+                if (stopped) {
+                    std::fprintf(stderr, "korvel-find: interrupted: the tag file %s was not written\n",
+                                 Quoted(o.saveTag).c_str());
+                } else if (saved == CTagFile::TAG_DENIED) {
                     std::fprintf(stderr, "korvel-find: may not write the tag file %s\n", Quoted(o.saveTag).c_str());
                     status = 2;
-                    break;
-                default:
+                } else if (saved != CTagFile::TAG_OK) {
                     std::fprintf(stderr, "korvel-find: cannot write the tag file %s\n", Quoted(o.saveTag).c_str());
                     status = 2;
-                    break;
                 }
             }
             if (g_interrupted) status = 130;
