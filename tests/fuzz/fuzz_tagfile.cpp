@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CListEntryArray& t = *list.GetEntryArray();
     CFixedPitchDC dc(7);
     for (int i = 0; i < t.GetCount(); ++i) {
+        // A file row read is a name, never a path.
+        const int kind = t.Entry(i).GetRowKind();
+        if (kind != ENTRY_LINE && kind != ENTRY_PATH && !FIsRowName(t.Entry(i).m_pFile->m_strPath.Data())) std::abort();
         int tab = 0;
         t.GetEntryString(i, &dc, &tab);
         t.GetFName(i, 0, LSTENT_DOC);
