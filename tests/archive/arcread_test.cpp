@@ -128,13 +128,13 @@ TEST_F(ArcReadTest, EveryKindListsAndExtractsItsMembers) {
         EXPECT_EQ("hello archive\n", readFile(Extracted(host, "docs/read.txt")));
         EXPECT_EQ("second member\n", readFile(Extracted(host, "b.txt")));
         EXPECT_TRUE(Leftovers().empty());
-        // One member again by name (any case), into a fresh place.
-        fs::remove_all(fs::path(Extracted(host, "b.txt")).parent_path());
+        // One member again by name (in another case: the only one of that name), into a fresh place.
+        testutil::removeTree(fs::path(Extracted(host, "b.txt")).parent_path().string());
         std::string why;
         const std::string target = Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())) + "B.TXT";
-        EXPECT_EQ(ARC_OK, ExtractArcMember(Dos(host).c_str(), c.kind, "B.txt", target.c_str(), &why)) << why;
+        EXPECT_EQ(ARC_OK, ExtractArcMember(Dos(host).c_str(), c.kind, "B.txt", 1, target.c_str(), &why)) << why;
         EXPECT_EQ("second member\n", readFile(Extracted(host, "B.TXT")));
-        EXPECT_EQ(ARC_END, ExtractArcMember(Dos(host).c_str(), c.kind, "none.txt", target.c_str()));
+        EXPECT_EQ(ARC_END, ExtractArcMember(Dos(host).c_str(), c.kind, "none.txt", 1, target.c_str()));
     }
 }
 
@@ -291,7 +291,7 @@ TEST_F(ArcReadTest, LinksPlantedInTheWorkDirectoryAreNeverFollowed) {
     EXPECT_TRUE(Tree(esc).empty());
     EXPECT_EQ(Leftovers(), std::set<std::string>());
     // The archive folder itself planted as a link.
-    fs::remove_all(dir);
+    testutil::removeTree(dir);
     fs::create_directory_symlink(esc, dir);
     ReadAll(host, EXT_ZIP, &x);
     EXPECT_EQ(ARC_IOERR, x["top.txt"]);
