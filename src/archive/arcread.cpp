@@ -122,6 +122,24 @@ std::string CompMemberName(const char* pszDos) {
     return s;
 }
 
+// The number of entries the end record of a ZIP states; -1 when there is
+// no end record that reaches the end of the file (trailing bytes), or its
+// count is not a plain one (ZIP64, a split archive).
+int64_t ZipStatedEntries(int fd, uint64_t cbFile) {
+    const size_t back = (size_t)std::min<uint64_t>(cbFile, 22 + 65535);
+    if (back < 22) return -1;
+    std::string tail(back, '\0');
+    if (pread(fd, tail.data(), back, (off_t)(cbFile - back)) != (ssize_t)back) return -1;
+    const auto u16 = [&](size_t at) { return (unsigned)(uint8_t)tail[at] | ((unsigned)(uint8_t)tail[at + 1] << 8); };
+    for (size_t i = back - 22 + 1; i-- > 0;) {
+        if (std::memcmp(&tail[i], "PK\5\6", 4) != 0 || i + 22 + u16(i + 20) != back) continue;
+        const unsigned disk = u16(i + 4), onDisk = u16(i + 8), total = u16(i + 10);
+        if (disk != 0 || total == 0xFFFF || onDisk != total) return -1;
+        return total;
+    }
+    return -1;
+}
+
 // Characters no DOS name may hold (they would read as wildcards or
 // separators later on), and control characters.
 bool BadNameChar(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("<>:\"|?*", c) != nullptr; }
@@ -372,6 +390,15 @@ int64_t CArcReader::RawBytes() const {
     return m_gz ? (int64_t)m_gz->cbIn : Arc().archive_filter_bytes(m_a, -1);
 }
 
+ARC_RESULT CArcReader::FinishZip() {
+    // libarchive lists a ZIP whose central directory is damaged as one with
+    // fewer members, or none, without a word: the end record says how many
+    // there are.
+    const int64_t stated = ZipStatedEntries(m_fd, m_cbFile);
+    if (stated >= 0 && m_nHeaders < stated) return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+    return ARC_END;
+}
+
 ARC_RESULT CArcReader::FinishGzip() {
     if (!m_gz || m_gz->fDone) return ARC_END;
     // What libarchive left unread after the last member (the end blocks of
@@ -478,6 +505,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     } while (r == ARCHIVE_RETRY && ++retries < 3);
     if (r == ARCHIVE_EOF) {
         m_fDead = true;
+        if (m_kind == EXT_ZIP) return FinishZip();
         return FinishGzip();
     }
     // A single compressed file has one member; anything more is not read.
@@ -537,6 +565,13 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     m_fCurrentDir = m.fDir;
 
     if (!fNameOk) return Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
+    // A ZIP folder holds no data: one that states a size is a member whose
+    // header is damaged (its name cut or run on into a folder's), which
+    // libarchive does not notice.
+    if (m_kind == EXT_ZIP && m.fDir && m.size > 0) {
+        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        return ARC_SKIPPED;
+    }
     if (Arc().archive_entry_hardlink(e) || Arc().archive_entry_symlink(e) ||
         (type != AE_IFREG && type != AE_IFDIR && type != 0))
         return Refuse(ARC_SKIPPED, IDS_ARC_LINK);

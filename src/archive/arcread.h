@@ -121,8 +121,10 @@ private:
     ARC_RESULT CopyData(int fdTmp, const std::function<bool()>& fStop, uint64_t& cbLen);
     // Archive bytes taken so far (of the file, before any decompression).
     int64_t RawBytes() const;
-    // At the end of the members: the rest of a gzip layer read and checked.
+    // At the end of the members: the rest of a gzip layer read and checked;
+    // a ZIP's members counted against its end record.
     ARC_RESULT FinishGzip();
+    ARC_RESULT FinishZip();
 
     struct archive* m_a = nullptr;
     int m_fd = -1;
