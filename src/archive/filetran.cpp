@@ -577,15 +577,17 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
 
 BOOL CFileTransArray::FExistWorkFile(const char* pszDos) const {
     if (!pszDos) return FALSE;
+    // Below the work directory (as the options name it, or as it was set
+    // up): the rest of the path as it is written.
     CWorkDir& work = CWorkDir::Get();
-    std::string base = work.Ready() ? std::string(work.BaseDos().Data()) : std::string(WorkPath().Data());
-    while (!base.empty() && base.back() == '\\') base.pop_back();
-    const size_t n = base.size();
-    std::string baseHost, host;
-    // Below the work directory: the rest of the path as it is written.
-    if (n && std::strlen(pszDos) > n + 1 && pszDos[n] == '\\' && SameNameNoCase(std::string(pszDos, n), base) &&
-        DosToHost(base, baseHost))
-        return MemberHostPath(baseHost, pszDos + n + 1, host) && FExistsHost(host);
+    for (std::string base : {std::string(WorkPath().Data()), std::string(work.Ready() ? work.BaseDos().Data() : "")}) {
+        while (!base.empty() && base.back() == '\\') base.pop_back();
+        const size_t n = base.size();
+        std::string baseHost, host;
+        if (n && std::strlen(pszDos) > n + 1 && pszDos[n] == '\\' && SameNameNoCase(std::string(pszDos, n), base) &&
+            DosToHost(base, baseHost))
+            return MemberHostPath(baseHost, pszDos + n + 1, host) && FExistsHost(host);
+    }
     return CDFile(pszDos).FExistFile();
 }
 
