@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,24 @@ protected:
         for (const std::string& f : FilesBelow(m_work.path()))
             if (f.rfind("p-", 0) != 0) v.push_back(f.substr(f.find('/') + 1));
         return v;
+    }
+
+    // Loads a tag file in this process, with the search and conversion
+    // objects of the profile, and hands its table to `use`.
+    void WithLoadedTag(const std::string& tag, const std::function<void(CListEntryArray&)>& use) {
+        SetProgramDir(m_home.path());
+        FlushProfileCache();
+        LoadDriveMap();
+        CreateSearchObjects();
+        CreateConversionObjects();
+        {
+            CFindList list;
+            CFindDlgTagPart part(*vpFindDlg);
+            EXPECT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
+            use(*list.GetEntryArray());
+            vpFindList = nullptr;
+        }
+        DeleteSearchObjects();
     }
 
     testutil::TempDir m_home, m_tree, m_stage;
@@ -404,16 +423,7 @@ TEST_F(Archives, AReopenedTagFileExtractsItsMembersAgain) {
     ASSERT_EQ(0, r.status) << r.err;
     ASSERT_TRUE(Kept().empty());
 
-    SetProgramDir(m_home.path());
-    FlushProfileCache();
-    LoadDriveMap();
-    CreateSearchObjects();
-    CreateConversionObjects();
-    {
-        CFindList list;
-        CFindDlgTagPart part(*vpFindDlg);
-        ASSERT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
-        CListEntryArray& table = *list.GetEntryArray();
+    WithLoadedTag(tag, [&](CListEntryArray& table) {
         std::vector<std::string> rows;
         for (int row = 0; row < table.GetCount(); ++row) {
             const int type = table.Entry(row).GetEntryType();
@@ -434,9 +444,7 @@ TEST_F(Archives, AReopenedTagFileExtractsItsMembersAgain) {
         }
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ((std::vector<std::string>{"o.zip;in.tar.gz;sub\\hit.txt", "o.zip;sub\\hit.txt"}), rows);
-        vpFindList = nullptr;
-    }
-    DeleteSearchObjects();
+    });
 }
 
 // Members of one name: a tar updated with tar -r and a ZIP written with a
@@ -480,16 +488,7 @@ TEST_F(Archives, MembersOfOneNameAreEachSearchedAndOpened) {
         for (const std::string& f : FilesBelow(work))
             if (fs::path(f).filename() == "case.txt") testutil::removeTree(work + "/" + f);
 
-        SetProgramDir(m_home.path());
-        FlushProfileCache();
-        LoadDriveMap();
-        CreateSearchObjects();
-        CreateConversionObjects();
-        {
-            CFindList list;
-            CFindDlgTagPart part(*vpFindDlg);
-            ASSERT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
-            CListEntryArray& table = *list.GetEntryArray();
+        WithLoadedTag(tag, [&](CListEntryArray& table) {
             int opened = 0;
             for (int row = 0; row + 1 < table.GetCount(); ++row) {
                 const int type = table.Entry(row).GetEntryType();
@@ -504,9 +503,7 @@ TEST_F(Archives, MembersOfOneNameAreEachSearchedAndOpened) {
                 }
             }
             EXPECT_EQ(12, opened);
-            vpFindList = nullptr;
-        }
-        DeleteSearchObjects();
+        });
     }
 }
 
