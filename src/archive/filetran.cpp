@@ -145,6 +145,14 @@ std::string Joined(const CDString& chain, const char* psz) {
     return s;
 }
 
+// A member as the log names it: the display chain and, for a later member
+// of a name, its ordinal as its row shows it.
+std::string MemberShown(const CDString& chain, const ArcMember& m) {
+    std::string s = Joined(chain, m.name.Data());
+    if (m.ordinal > 1) s += " (" + std::to_string(m.ordinal) + ")";
+    return s;
+}
+
 // The row form of a chain's member for the log: the walk file's directory
 // and the display chain.
 std::string Shown(const TransData& td, const std::string& names) {
@@ -336,7 +344,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         ArcMember m;
         const ARC_RESULT r = step.m_reader.Next(m);
         if (r == ARC_SKIPPED) {
-            m_pEvents->Log(Shown(td, Joined(step.m_strNames, m.name.Data())).c_str(), step.m_reader.Reason(),
+            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(),
                            step.m_reader.FReadFault());
             continue;
         }
@@ -344,7 +352,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
             // The end of this archive, or one that cannot be read further.
             if (r != ARC_END && r != ARC_STOPPED) {
                 std::string where = m.name.IsEmpty() ? std::string(step.m_strNames.Data())
-                                                     : Joined(step.m_strNames, m.name.Data());
+                                                     : MemberShown(step.m_strNames, m);
                 m_pEvents->Log(Shown(td, where).c_str(), step.m_reader.Reason(), step.m_reader.FReadFault());
             }
             PopStep();
@@ -361,7 +369,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         FIND_DATA fd = MemberRecord(m);
         if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
         if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
-            m_pEvents->Log(Shown(td, names).c_str(), Str(696).c_str(), false);
+            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), Str(696).c_str(), false);
             continue;
         }
         // A file-name-only search lists the members as they stand; their
@@ -394,7 +402,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
                 return -1;
             }
             if (x != ARC_OK) {
-                m_pEvents->Log(Shown(td, names).c_str(), step.m_reader.Reason(), step.m_reader.FReadFault());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(), step.m_reader.FReadFault());
                 continue;
             }
             if (fdText < 0) m_pEvents->Written(target.c_str(), step.m_strArcDir.Data());
@@ -410,7 +418,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         if (fNested) {
             auto arc = std::make_unique<CFileTransArc>();
             if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker)) {
-                m_pEvents->Log(Shown(td, names).c_str(), arc->m_reader.Reason(), arc->m_reader.FReadFault());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->m_reader.Reason(), arc->m_reader.FReadFault());
                 if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
                     RemoveDosFile(target.c_str());
                 continue;

@@ -508,7 +508,8 @@ TEST_F(Archives, MembersOfOneNameAreEachSearchedAndOpened) {
 }
 
 // Archives whose check sums fail: a .gz whose trailer CRC is wrong (its data
-// whole), a tar.gz so, a ZIP member whose stored bytes changed. Each is
+// whole), a tar.gz so, a ZIP member whose stored bytes changed (the second
+// of its name, named so). Each is
 // logged as corrupt (the tar.gz as the member being read when its end was
 // checked, or as itself) and the run exits 2, on one thread and on several;
 // the tar.gz's hit member, listed before its end was checked, stays listed.
@@ -520,8 +521,9 @@ TEST_F(Archives, ArchivesFailingTheirCheckSumsAreLoggedAndExitTwo) {
            " && python3 -c \"import random;random.seed(7);"
            "open('filler.txt','w').write(''.join(random.choice('abcdefgh') for _ in range(300000)))\"" +
            " && bsdtar -czf " + Quote(m_tree / "bad.tar.gz") + " bad.txt filler.txt" +
-           " && python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');"
-           "z.write('bad.txt',compress_type=zipfile.ZIP_STORED)\" " + Quote(m_tree / "bad.zip"),
+           // Two members of one name, the second to be changed.
+           " && python3 -W ignore -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');"
+           "z.write('good.txt','bad.txt');z.write('bad.txt')\" " + Quote(m_tree / "bad.zip"),
        dir);
     // The CRC's first byte (eight from the end) of each gzip file.
     for (const char* name : {"bad.txt.gz", "bad.tar.gz"}) {
@@ -530,7 +532,7 @@ TEST_F(Archives, ArchivesFailingTheirCheckSumsAreLoggedAndExitTwo) {
         writeFile(m_tree / name, b);
     }
     std::string zip = testutil::readFile(m_tree / "bad.zip");
-    const size_t at = zip.find("needle");
+    const size_t at = zip.rfind("needle");
     ASSERT_NE(std::string::npos, at);
     zip[at] = 'N';
     writeFile(m_tree / "bad.zip", zip);
@@ -542,12 +544,13 @@ TEST_F(Archives, ArchivesFailingTheirCheckSumsAreLoggedAndExitTwo) {
         std::sort(lines.begin(), lines.end());
         const std::vector<std::string> expected = {
             Top() + "bad.tar.gz;bad.txt [1] 一致する行 needle",
+            Top() + "bad.zip;bad.txt [1] 一致する行 needle",
             Top() + "good.txt.gz;good.txt [1] 一致する行 needle",
         };
         EXPECT_EQ(expected, lines) << r.err;
         // A single compressed file is named as itself (its one member is
         // read as it is opened).
-        for (const char* shown : {"bad.txt.gz ", "bad.zip;bad.txt ", "bad.tar.gz"}) {
+        for (const char* shown : {"bad.txt.gz ", "bad.zip;bad.txt (2) ", "bad.tar.gz"}) {
             bool fLogged = false;
             for (const std::string& line : clitest::Result{0, r.err, ""}.lines())
                 fLogged = fLogged || (line.find(shown) != std::string::npos &&
