@@ -174,6 +174,18 @@ bool SafeRelativePath(const char* psz, std::string& out, bool& fDir) {
     return !out.empty();
 }
 
+// "./" or ".": the folder the archive was made from, which names nothing.
+bool TopFolderName(const char* psz) {
+    bool fDot = false;
+    for (const char* p = psz ? psz : ""; *p; ++p) {
+        if (*p == '.' && (p == psz || p[-1] == '/' || p[-1] == '\\') && (!p[1] || p[1] == '/' || p[1] == '\\'))
+            fDot = true;
+        else if (*p != '/' && *p != '\\')
+            return false;
+    }
+    return fDot;
+}
+
 bool IsUtf8(const std::string& s) {
     for (size_t i = 0; i < s.size();) {
         const unsigned char c = (unsigned char)s[i];
@@ -280,7 +292,7 @@ struct CArcReader::GzipFeed {
     uint64_t cbIn = 0;     // file bytes taken
     std::vector<unsigned char> in, out;
 
-    GzipFeed(const CZLib* lib, int file) : z(lib), fd(file), in(kReadBlock), out(kReadBlock) {}
+    GzipFeed(const CZLib* lib, int file) : z(lib), fd(file), in(kReadBlock), out(4 * kReadBlock) {}
     ~GzipFeed() {
         if (fInit) z->inflateEnd(&zs);
     }
@@ -564,6 +576,12 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     if (m_kind != EXT_COMP && !(Arc().archive_entry_perm(e) & 0200) && Arc().archive_entry_perm(e) != 0) m.attr |= 0x01;
     m_fCurrentDir = m.fDir;
 
+    // The folder of the archive itself (a tar made of "."): a folder without
+    // a name, passed over like any folder.
+    if (!fNameOk && m.fDir && TopFolderName(Arc().archive_entry_pathname(e))) {
+        m.name.Empty();
+        return ARC_OK;
+    }
     if (!fNameOk) return Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
     // A ZIP folder holds no data: one that states a size is a member whose
     // header is damaged (its name cut or run on into a folder's), which

@@ -451,6 +451,21 @@ TEST_F(ArcReadTest, TargetsOutsideTheWorkDirectoryAreRefused) {
     }
 }
 
+// A tar made of a folder's "." holds that folder as "./": a folder with no
+// name, passed over without a word; its members read as usual.
+TEST_F(ArcReadTest, TheFolderATarWasMadeFromIsNoMember) {
+    writeFile(root / "tree/docs/read.txt", "hello archive\n");
+    for (const char* args : {"-cf", "-czf"}) {
+        SCOPED_TRACE(args);
+        const std::string host = root / "src/dot.tar";
+        ASSERT_TRUE(Sh("bsdtar -C '" + (root / "tree") + "' " + args + " '" + host + "' ."));
+        std::map<std::string, ARC_RESULT> x;
+        for (const Listed& m : ReadAll(host, EXT_TAR, &x)) EXPECT_EQ(ARC_OK, m.r) << m.name << " " << m.reason;
+        EXPECT_EQ(ARC_OK, x["docs\\read.txt"]);
+        EXPECT_EQ("hello archive\n", readFile(Extracted(host, "docs/read.txt")));
+    }
+}
+
 // Members of one name (a tar updated with tar -r, a ZIP written with a name
 // twice, names that differ only in case) are told apart by their exact
 // name and their ordinal among that name, and extracted again as such.
