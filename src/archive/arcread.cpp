@@ -461,8 +461,9 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     }
     // A gzip layer is inflated here, so that its check sums are checked.
     unsigned char magic[3] = {};
-    if ((kind == EXT_TAR || kind == EXT_COMP) && ZLib() && pread(m_fd, magic, sizeof magic, 0) == (ssize_t)sizeof magic &&
-        magic[0] == 0x1F && magic[1] == 0x8B && magic[2] == 8) {
+    if ((kind == EXT_TAR || kind == EXT_COMP) && ZLib() &&
+        pread(m_fd, magic, sizeof magic, 0) == (ssize_t)sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B &&
+        magic[2] == 8) {
         m_gz = std::make_unique<GzipFeed>(ZLib(), m_fd);
         if (!m_gz->Start()) m_gz.reset();
     }

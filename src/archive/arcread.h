@@ -84,8 +84,10 @@ public:
     // be extracted. ARC_SKIPPED: it may not (m.name is set when the name was
     // readable; Reason() and SkipResult() say why); go on with Next.
     // ARC_END: no more members. ARC_CORRUPT: the archive cannot be read on
-    // (Reason() set: corrupt, or its headers are encrypted); every later
-    // call answers ARC_END.
+    // (Reason() set: corrupt, or its headers are encrypted), or, after its
+    // last member, a gzip layer fails its check or a ZIP lists fewer members
+    // than its end record states; ARC_RATIO there: what followed the last
+    // member expands past the ratio limit. Every later call answers ARC_END.
     ARC_RESULT Next(ArcMember& m);
     // Writes the current member to pszDosTarget, which must lie below the
     // work directory's base (CWorkDir): the first folder below the base is

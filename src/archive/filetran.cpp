@@ -148,9 +148,7 @@ std::string Joined(const CDString& chain, const char* psz) {
 // A member as the log names it: the display chain and, for a later member
 // of a name, its ordinal as its row shows it.
 std::string MemberShown(const CDString& chain, const ArcMember& m) {
-    std::string s = Joined(chain, m.name.Data());
-    if (m.ordinal > 1) s += " (" + std::to_string(m.ordinal) + ")";
-    return s;
+    return Joined(chain, m.name.Data()) + OrdinalShown(m.ordinal);
 }
 
 // The row form of a chain's member for the log: the walk file's directory
@@ -402,7 +400,8 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
                 return -1;
             }
             if (x != ARC_OK) {
-                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(), step.m_reader.FReadFault());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(),
+                               step.m_reader.FReadFault());
                 continue;
             }
             if (fdText < 0) m_pEvents->Written(target.c_str(), step.m_strArcDir.Data());
@@ -418,7 +417,8 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         if (fNested) {
             auto arc = std::make_unique<CFileTransArc>();
             if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker)) {
-                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->m_reader.Reason(), arc->m_reader.FReadFault());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->m_reader.Reason(),
+                               arc->m_reader.FReadFault());
                 if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
                     RemoveDosFile(target.c_str());
                 continue;
@@ -588,7 +588,8 @@ BOOL CFileTransArray::FExistWorkFile(const char* pszDos) const {
     // Below the work directory (as the options name it, or as it was set
     // up): the rest of the path as it is written.
     CWorkDir& work = CWorkDir::Get();
-    for (std::string base : {std::string(WorkPath().Data()), std::string(work.Ready() ? work.BaseDos().Data() : "")}) {
+    const std::string named = WorkPath().Data(), made = work.Ready() ? work.BaseDos().Data() : "";
+    for (std::string base : {named, made}) {
         while (!base.empty() && base.back() == '\\') base.pop_back();
         const size_t n = base.size();
         std::string baseHost, host;
@@ -633,14 +634,15 @@ int WorkFileOrdinal(const char* pszWork, const char* pszMember) {
     return n >= 2 ? n : 1;
 }
 
+std::string OrdinalShown(int iOrdinal) { return iOrdinal > 1 ? " (" + std::to_string(iOrdinal) + ")" : ""; }
+
 std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks) {
     std::vector<std::string> names = SplitChain(pszNames), works = SplitChain(pszWorks);
     std::string s = names[0];
     for (size_t i = 1; i < names.size(); ++i) {
         s += ';';
         s += names[i];
-        const int n = i < works.size() ? WorkFileOrdinal(works[i].c_str(), names[i].c_str()) : 1;
-        if (n > 1) s += " (" + std::to_string(n) + ")";
+        s += OrdinalShown(i < works.size() ? WorkFileOrdinal(works[i].c_str(), names[i].c_str()) : 1);
     }
     return s;
 }

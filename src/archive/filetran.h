@@ -180,6 +180,9 @@ std::string MemberWorkPath(const char* pszArcDir, const char* pszMember, int iOr
 // The ordinal a stored work file names for its member: n when the path ends
 // in "\<n>\" and the member, else 1 (rows of earlier versions too).
 int WorkFileOrdinal(const char* pszWork, const char* pszMember);
+// What follows a member's name as shown: " (n)" for the n-th of a name
+// (n >= 2), nothing for the first.
+std::string OrdinalShown(int iOrdinal);
 // The display chain of a row with its members' ordinals, from the display
 // chain and the work chain: "a.tar;notes.txt (2)" for the second notes.txt;
 // the first of a name is shown as it is.

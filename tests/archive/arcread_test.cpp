@@ -502,17 +502,17 @@ TEST_F(ArcReadTest, MembersOfOneNameAreToldApartByExactNameAndOrdinal) {
             {"notes.txt", 1, ARC_OK, "older"},  {"notes.txt", 2, ARC_OK, "newer"},
             {"notes.txt", 3, ARC_OK, "newest"}, {"notes.txt", 4, ARC_END, nullptr},
             {"case.txt", 1, ARC_OK, "lower"},   {"Case.txt", 1, ARC_OK, "upper"},
-            // Another case of a name held twice in other cases: no one member.
-            {"CASE.TXT", 1, ARC_END, nullptr},
-            // The one member of that name in another case (rows of old tag files).
-            {"NOTES.TXT", 1, ARC_END, nullptr},
+            // A name in a case the archive does not hold, matching more than
+            // one member ignoring case: none is taken for it.
+            {"CASE.TXT", 1, ARC_END, nullptr},  {"NOTES.TXT", 1, ARC_END, nullptr},
         };
         const std::string target = Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())) + "out.txt";
         for (const auto& a : again) {
             SCOPED_TRACE(std::string(a.member) + " " + std::to_string(a.ordinal));
             testutil::removeTree(fs::path(Extracted(host, "out.txt")).parent_path().string());
             std::string why;
-            EXPECT_EQ(a.r, ExtractArcMember(Dos(host).c_str(), c.ext, a.member, a.ordinal, target.c_str(), &why)) << why;
+            EXPECT_EQ(a.r, ExtractArcMember(Dos(host).c_str(), c.ext, a.member, a.ordinal, target.c_str(), &why))
+                << why;
             if (a.text) EXPECT_EQ(a.text, readFile(Extracted(host, "out.txt")));
             else EXPECT_FALSE(fs::exists(Extracted(host, "out.txt")));
         }
