@@ -451,6 +451,32 @@ TEST_F(ArcReadTest, TargetsOutsideTheWorkDirectoryAreRefused) {
     }
 }
 
+// A compressed tar is read to the end of its gzip layer, past the end of
+// its members (a tar of large records ends in a long run of zeros), and the
+// gzip trailer is checked there: the members read stay, then the archive
+// is corrupt.
+TEST_F(ArcReadTest, ACompressedTarIsCheckedToTheEndOfItsLayer) {
+    writeFile(root / "tree/a.txt", "first member\n");
+    const std::string host = root / "src/padded.tar.gz";
+    ASSERT_TRUE(Sh("bsdtar -C '" + (root / "tree") + "' -b 2048 -cf - a.txt | gzip -c > '" + host + "'"));
+    for (int flip : {0, 1}) {
+        SCOPED_TRACE(flip ? "trailer changed" : "whole");
+        std::string b = readFile(host);
+        if (flip) b[b.size() - 8] = char(b[b.size() - 8] ^ 1);
+        writeFile(root / "src/t.tar.gz", b);
+        CArcReader rd;
+        ASSERT_TRUE(rd.Open(Dos(root / "src/t.tar.gz").c_str(), EXT_TAR)) << rd.Reason();
+        ArcMember m;
+        ASSERT_EQ(ARC_OK, rd.Next(m));
+        EXPECT_EQ("a.txt", Str(m.name));
+        EXPECT_EQ(ARC_OK, Extract(rd, root / "src/t.tar.gz", m.name));
+        EXPECT_EQ(flip ? ARC_CORRUPT : ARC_END, rd.Next(m));
+        EXPECT_EQ(flip ? Reason(695) : "", rd.Reason());
+        EXPECT_EQ(flip != 0, rd.FReadFault());
+        EXPECT_EQ(ARC_END, rd.Next(m));
+    }
+}
+
 // A tar made of a folder's "." holds that folder as "./": a folder with no
 // name, passed over without a word; its members read as usual.
 TEST_F(ArcReadTest, TheFolderATarWasMadeFromIsNoMember) {
