@@ -15,3 +15,17 @@ const CArcLib* ArcLib() {
     }();
     return s_pLib;
 }
+
+const CZLib* ZLib() {
+    static const CZLib* s_pLib = []() -> const CZLib* {
+        void* lib = OpenLibrary("libz.so.1");
+        if (!lib) return nullptr;
+        static CZLib table;
+        const bool ok = ResolveSymbol(lib, "inflateInit2_", table.inflateInit2_) &&
+                        ResolveSymbol(lib, "inflate", table.inflate) &&
+                        ResolveSymbol(lib, "inflateReset", table.inflateReset) &&
+                        ResolveSymbol(lib, "inflateEnd", table.inflateEnd);
+        return ok ? &table : nullptr;
+    }();
+    return s_pLib;
+}

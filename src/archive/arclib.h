@@ -4,9 +4,11 @@
 #pragma once
 #include <archive.h>
 #include <archive_entry.h>
+#include <zlib.h>
 
 #define KORVEL_ARC_FUNCTIONS(X)                                                                         \
-    X(archive_read_new) X(archive_read_free) X(archive_read_open_fd) X(archive_read_next_header)         \
+    X(archive_read_new) X(archive_read_free) X(archive_read_open_fd) X(archive_read_open)                 \
+    X(archive_read_next_header)                                                                         \
     X(archive_read_data_block) X(archive_read_set_format_option) X(archive_error_string)                 \
     X(archive_filter_bytes) X(archive_filter_count) X(archive_read_support_filter_bzip2)                 \
     X(archive_read_support_filter_compress) X(archive_read_support_filter_gzip)                          \
@@ -27,3 +29,15 @@ struct CArcLib {
 // The table, loading the library at the first call (from any thread); null
 // when the library or one of its functions is missing.
 const CArcLib* ArcLib();
+
+// zlib's inflation, for the gzip layer the reader checks itself (libarchive
+// needs zlib, so it is there whenever libarchive is).
+struct CZLib {
+    decltype(&::inflateInit2_) inflateInit2_ = nullptr;
+    decltype(&::inflate) inflate = nullptr;
+    decltype(&::inflateReset) inflateReset = nullptr;
+    decltype(&::inflateEnd) inflateEnd = nullptr;
+};
+
+// As ArcLib; null when zlib cannot be loaded.
+const CZLib* ZLib();

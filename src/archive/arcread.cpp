@@ -122,6 +122,24 @@ std::string CompMemberName(const char* pszDos) {
     return s;
 }
 
+// The number of entries the end record of a ZIP states; -1 when there is
+// no end record that reaches the end of the file (trailing bytes), or its
+// count is not a plain one (ZIP64, a split archive).
+int64_t ZipStatedEntries(int fd, uint64_t cbFile) {
+    const size_t back = (size_t)std::min<uint64_t>(cbFile, 22 + 65535);
+    if (back < 22) return -1;
+    std::string tail(back, '\0');
+    if (pread(fd, tail.data(), back, (off_t)(cbFile - back)) != (ssize_t)back) return -1;
+    const auto u16 = [&](size_t at) { return (unsigned)(uint8_t)tail[at] | ((unsigned)(uint8_t)tail[at + 1] << 8); };
+    for (size_t i = back - 22 + 1; i-- > 0;) {
+        if (std::memcmp(&tail[i], "PK\5\6", 4) != 0 || i + 22 + u16(i + 20) != back) continue;
+        const unsigned disk = u16(i + 4), onDisk = u16(i + 8), total = u16(i + 10);
+        if (disk != 0 || total == 0xFFFF || onDisk != total) return -1;
+        return total;
+    }
+    return -1;
+}
+
 // Characters no DOS name may hold (they would read as wildcards or
 // separators later on), and control characters.
 bool BadNameChar(unsigned char c) { return c < 0x20 || c == 0x7F || std::strchr("<>:\"|?*", c) != nullptr; }
@@ -154,6 +172,18 @@ bool SafeRelativePath(const char* psz, std::string& out, bool& fDir) {
         i = j + 1;
     }
     return !out.empty();
+}
+
+// "./" or ".": the folder the archive was made from, which names nothing.
+bool TopFolderName(const char* psz) {
+    bool fDot = false;
+    for (const char* p = psz ? psz : ""; *p; ++p) {
+        if (*p == '.' && (p == psz || p[-1] == '/' || p[-1] == '\\') && (!p[1] || p[1] == '/' || p[1] == '\\'))
+            fDot = true;
+        else if (*p != '/' && *p != '\\')
+            return false;
+    }
+    return fDot;
 }
 
 bool IsUtf8(const std::string& s) {
@@ -245,6 +275,88 @@ private:
 
 } // namespace
 
+// The gzip layer of a .gz or a compressed tar, inflated with zlib and handed
+// to libarchive as the archive's bytes. zlib checks every gzip member's
+// CRC-32 and length at its end; members that follow one another are read
+// as one stream, and bytes after the last one that begin no member are
+// passed over (as gzip does).
+struct CArcReader::GzipFeed {
+    const CZLib* z = nullptr;
+    int fd = -1;
+    z_stream zs{};
+    bool fInit = false;
+    bool fEof = false;     // the file is read to its end
+    bool fBetween = false; // a member ended; another may begin
+    bool fDone = false;
+    bool fFailed = false;
+    uint64_t cbIn = 0;     // file bytes taken
+    std::vector<unsigned char> in, out;
+
+    GzipFeed(const CZLib* lib, int file) : z(lib), fd(file), in(kReadBlock), out(4 * kReadBlock) {}
+    ~GzipFeed() {
+        if (fInit) z->inflateEnd(&zs);
+    }
+    GzipFeed(const GzipFeed&) = delete;
+    GzipFeed& operator=(const GzipFeed&) = delete;
+
+    bool Start() {
+        fInit = z->inflateInit2_(&zs, 16 + MAX_WBITS, ZLIB_VERSION, (int)sizeof(z_stream)) == Z_OK;
+        return fInit;
+    }
+    // More file bytes after those not taken yet; false on a read error.
+    bool Fill() {
+        if (fEof) return true;
+        if (zs.avail_in && zs.next_in != in.data()) std::memmove(in.data(), zs.next_in, zs.avail_in);
+        zs.next_in = in.data();
+        for (;;) {
+            const ssize_t n = read(fd, in.data() + zs.avail_in, in.size() - zs.avail_in);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) fEof = true;
+            zs.avail_in += (uInt)n;
+            cbIn += (uint64_t)n;
+            return true;
+        }
+    }
+    // The next block of the inflated stream: its length, 0 at the end, -1
+    // when the data is corrupt, truncated or fails its check.
+    ssize_t Read(const void** pp) {
+        while (!fDone && !fFailed) {
+            if (fBetween) {
+                // Another member only where a gzip header begins.
+                if (zs.avail_in < 2 && !fEof && !Fill()) break;
+                if (zs.avail_in < 2 || zs.next_in[0] != 0x1F || zs.next_in[1] != 0x8B) {
+                    fDone = true;
+                    return 0;
+                }
+                if (z->inflateReset(&zs) != Z_OK) break;
+                fBetween = false;
+            }
+            if (zs.avail_in == 0) {
+                if (fEof) break; // cut short inside a member
+                if (!Fill()) break;
+                continue;
+            }
+            zs.next_out = out.data();
+            zs.avail_out = (uInt)out.size();
+            const int r = z->inflate(&zs, Z_NO_FLUSH);
+            if (r == Z_STREAM_END) fBetween = true;
+            else if (r != Z_OK && r != Z_BUF_ERROR) break;
+            const size_t n = out.size() - zs.avail_out;
+            if (n) {
+                *pp = out.data();
+                return (ssize_t)n;
+            }
+        }
+        if (fDone) return 0;
+        fFailed = true;
+        return -1;
+    }
+    static la_ssize_t ReadCallback(struct archive*, void* self, const void** pp) {
+        return static_cast<GzipFeed*>(self)->Read(pp);
+    }
+};
+
 bool ArcKindReadable(EXT_TYPE kind) {
     // Answered without loading the library: an archive of a kind it cannot
     // read after all (no library, a format left out of it) is refused when
@@ -257,6 +369,7 @@ bool ArcKindReadable(EXT_TYPE kind) {
 
 // ---------------------------------------------------------------- CArcReader
 
+CArcReader::CArcReader() = default;
 CArcReader::~CArcReader() { Close(); }
 
 void CArcReader::Close() {
@@ -265,6 +378,8 @@ void CArcReader::Close() {
         Arc().archive_read_free(m_a);
     }
     m_a = nullptr;
+    m_gz.reset();
+    m_seen.clear();
     if (m_fd >= 0) close(m_fd);
     m_fd = -1;
     m_fDead = false;
@@ -279,13 +394,43 @@ ARC_RESULT CArcReader::Refuse(ARC_RESULT r, UINT id, const char*) {
     const char* p = LoadStringRes(id);
     m_strReason = p ? p : "";
     m_skip = r;
+    m_fFault = id == IDS_ARC_CORRUPT || id == IDS_OPEN_ERROR;
     return r;
+}
+
+int64_t CArcReader::RawBytes() const {
+    return m_gz ? (int64_t)m_gz->cbIn : Arc().archive_filter_bytes(m_a, -1);
+}
+
+ARC_RESULT CArcReader::FinishZip() {
+    // libarchive lists a ZIP whose central directory is damaged as one with
+    // fewer members, or none, without a word: the end record says how many
+    // there are.
+    const int64_t stated = ZipStatedEntries(m_fd, m_cbFile);
+    if (stated >= 0 && m_nHeaders < stated) return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+    return ARC_END;
+}
+
+ARC_RESULT CArcReader::FinishGzip() {
+    if (!m_gz || m_gz->fDone) return ARC_END;
+    // What libarchive left unread after the last member (the end blocks of
+    // a tar, the gzip trailer), inflated to its end within the ratio limit
+    // of the whole archive.
+    uint64_t cb = m_cbTotal;
+    const void* p = nullptr;
+    for (ssize_t n; (n = m_gz->Read(&p)) != 0;) {
+        if (n < 0) return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        cb += (uint64_t)n;
+        if (cb > kRatioFloor && (cb - kRatioFloor) / kMaxRatio > m_cbFile) return Refuse(ARC_RATIO, IDS_ARC_RATIO);
+    }
+    return ARC_END;
 }
 
 bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     Close();
     m_strReason.clear();
     m_skip = ARC_OK;
+    m_fFault = false;
     m_kind = kind;
     if (m_cbMax == 0) {
         m_cbMax = vpFindOption && vpFindOption->lFTMaxMember > 0 ? (uint64_t)vpFindOption->lFTMaxMember
@@ -314,12 +459,24 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
             return false;
         }
     }
+    // A gzip layer is inflated here, so that its check sums are checked.
+    unsigned char magic[3] = {};
+    if ((kind == EXT_TAR || kind == EXT_COMP) && ZLib() &&
+        pread(m_fd, magic, sizeof magic, 0) == (ssize_t)sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B &&
+        magic[2] == 8) {
+        m_gz = std::make_unique<GzipFeed>(ZLib(), m_fd);
+        if (!m_gz->Start()) m_gz.reset();
+    }
     CUtf8Locale loc;
     const CArcLib* lib = ArcLib();
     m_a = lib ? lib->archive_read_new() : nullptr;
-    if (!m_a || !SupportKind(m_a, kind) || Arc().archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
+    const bool fOpened =
+        m_a && SupportKind(m_a, kind) &&
+        (m_gz ? Arc().archive_read_open(m_a, m_gz.get(), nullptr, &GzipFeed::ReadCallback, nullptr)
+              : Arc().archive_read_open_fd(m_a, m_fd, kReadBlock)) == ARCHIVE_OK;
+    if (!fOpened ||
         // A "compressed file" that is not compressed is no file of the kind.
-        (kind == EXT_COMP && Arc().archive_filter_count(m_a) < 2)) {
+        (kind == EXT_COMP && !m_gz && Arc().archive_filter_count(m_a) < 2)) {
         Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
         Close();
         return false;
@@ -346,6 +503,7 @@ ARC_RESULT CArcReader::Next(ArcMember& m) {
     m_fExtracted = false;
     m_strReason.clear();
     m_skip = ARC_OK;
+    m_fFault = false;
     if (!m_a || m_fDead) return ARC_END;
     CUtf8Locale loc;
     return ReadHeader(m);
@@ -360,7 +518,8 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     } while (r == ARCHIVE_RETRY && ++retries < 3);
     if (r == ARCHIVE_EOF) {
         m_fDead = true;
-        return ARC_END;
+        if (m_kind == EXT_ZIP) return FinishZip();
+        return FinishGzip();
     }
     // A single compressed file has one member; anything more is not read.
     if (m_kind == EXT_COMP && m_nHeaders > 0) {
@@ -406,6 +565,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     for (char& c : rel)
         if (c == '/') c = '\\';
     m.name = rel.c_str();
+    if (!rel.empty()) m.ordinal = ++m_seen[rel];
     const mode_t type = Arc().archive_entry_filetype(e);
     m.fDir = type == AE_IFDIR || (type == 0 && fDirByName);
     m.size = Arc().archive_entry_size_is_set(e) && Arc().archive_entry_size(e) > 0 ? (uint64_t)Arc().archive_entry_size(e) : 0;
@@ -417,7 +577,20 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
     if (m_kind != EXT_COMP && !(Arc().archive_entry_perm(e) & 0200) && Arc().archive_entry_perm(e) != 0) m.attr |= 0x01;
     m_fCurrentDir = m.fDir;
 
+    // The folder of the archive itself (a tar made of "."): a folder without
+    // a name, passed over like any folder.
+    if (!fNameOk && m.fDir && TopFolderName(Arc().archive_entry_pathname(e))) {
+        m.name.Empty();
+        return ARC_OK;
+    }
     if (!fNameOk) return Refuse(ARC_SKIPPED, IDS_ARC_UNSAFE_NAME);
+    // A ZIP folder holds no data: one that states a size is a member whose
+    // header is damaged (its name cut or run on into a folder's), which
+    // libarchive does not notice.
+    if (m_kind == EXT_ZIP && m.fDir && m.size > 0) {
+        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        return ARC_SKIPPED;
+    }
     if (Arc().archive_entry_hardlink(e) || Arc().archive_entry_symlink(e) ||
         (type != AE_IFREG && type != AE_IFDIR && type != 0))
         return Refuse(ARC_SKIPPED, IDS_ARC_LINK);
@@ -429,7 +602,7 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         Refuse(ARC_TOOBIG, IDS_ARC_TOOBIG);
         return ARC_SKIPPED;
     }
-    m_cbRawAtHeader = Arc().archive_filter_bytes(m_a, -1);
+    m_cbRawAtHeader = RawBytes();
     m_fCurrent = true;
     return ARC_OK;
 }
@@ -470,7 +643,7 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
         if (m_cbTotal + cbLen > kRatioFloor && (m_cbTotal + cbLen - kRatioFloor) / kMaxRatio > m_cbFile)
             return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         if (cbLen > kRatioFloor) {
-            const int64_t raw = Arc().archive_filter_bytes(m_a, -1) - m_cbRawAtHeader;
+            const int64_t raw = RawBytes() - m_cbRawAtHeader;
             const uint64_t used = raw > 0 ? (uint64_t)raw : 0;
             if (cbLen / kMaxRatio > used + kRatioSlack) return Refuse(ARC_RATIO, IDS_ARC_RATIO);
         }
@@ -555,8 +728,12 @@ ARC_RESULT CArcReader::ExtractCurrentToFd(int fd, const std::function<bool()>& f
     return r;
 }
 
-ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName,
-                            const char* pszDosTarget, std::string* pReason) {
+namespace {
+
+// Reads the archive to the member that `take` chooses and extracts it.
+// ARC_END when none is chosen.
+ARC_RESULT ExtractChosen(const char* pszDosArchive, EXT_TYPE kind, const char* pszDosTarget, std::string* pReason,
+                         const std::function<bool(const ArcMember&)>& take) {
     CArcReader rd;
     ARC_RESULT r = ARC_END;
     if (!rd.Open(pszDosArchive, kind)) {
@@ -569,11 +746,31 @@ ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char
                 r = n;
                 break;
             }
-            if (m.name.IsEmpty() || MbsICmp(m.name.Data(), pszMemberName ? pszMemberName : "") != 0) continue;
+            if (m.name.IsEmpty() || !take(m)) continue;
             r = n == ARC_OK ? rd.ExtractCurrent(pszDosTarget) : rd.SkipResult();
             break;
         }
     }
     if (pReason) *pReason = rd.Reason();
     return r;
+}
+
+} // namespace
+
+ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName, int iOrdinal,
+                            const char* pszDosTarget, std::string* pReason) {
+    const char* want = pszMemberName ? pszMemberName : "";
+    bool fNameHeld = false; // a member of exactly this name was seen
+    int nOtherCase = 0;     // members of this name in another case
+    ARC_RESULT r = ExtractChosen(pszDosArchive, kind, pszDosTarget, pReason, [&](const ArcMember& m) {
+        if (std::strcmp(m.name.Data(), want) == 0) {
+            fNameHeld = true;
+            return m.ordinal == iOrdinal;
+        }
+        if (MbsICmp(m.name.Data(), want) == 0) ++nOtherCase;
+        return false;
+    });
+    if (r != ARC_END || fNameHeld || iOrdinal != 1 || nOtherCase != 1) return r;
+    return ExtractChosen(pszDosArchive, kind, pszDosTarget, pReason,
+                         [&](const ArcMember& m) { return MbsICmp(m.name.Data(), want) == 0; });
 }

@@ -9,7 +9,10 @@
 //   CP932 form; link, device and FIFO members; members larger than the
 //   member limit (lFTMaxMember) by their header or while they are written;
 //   members that expand more than 1000 times past a small floor; encrypted
-//   members; corrupt or truncated data.
+//   members; corrupt or truncated data, check sums that fail included (the
+//   gzip layer of a .gz or a compressed tar is inflated here with zlib,
+//   which checks each gzip member's CRC-32 and length: libarchive's own
+//   gzip filter reads the trailer without checking it).
 // A member is written to a temporary file of the process folder and renamed
 // into place when it is complete, so a file at a target is always whole.
 //
@@ -20,7 +23,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include "archive/dfilearc.h"
 #include "platform/types.h"
 #include "text/dstring.h"
@@ -40,8 +45,12 @@ enum ARC_RESULT {
     ARC_IOERR      // the target could not be written, or lies outside the work directory
 };
 
+// A member is identified by its exact name and its ordinal among the members
+// of that name (an archive may hold one name twice: a tar updated with
+// tar -r, a ZIP written so).
 struct ArcMember {
     CDString name; // CP932, "/" turned to "\\", true case, relative
+    int ordinal = 1; // 1 + the earlier members of exactly this name
     uint64_t size = 0; // 0 when the header does not say
     WORD wDate = 0, wTime = 0; // DOS date and time of the modification time
     BYTE attr = 0; // 0x20 file, 0x10 directory, 0x01 read-only
@@ -61,7 +70,7 @@ constexpr uint64_t kRatioFloor = 1u << 20;
 
 class CArcReader {
 public:
-    CArcReader() = default;
+    CArcReader();
     ~CArcReader();
     CArcReader(const CArcReader&) = delete;
     CArcReader& operator=(const CArcReader&) = delete;
@@ -75,8 +84,10 @@ public:
     // be extracted. ARC_SKIPPED: it may not (m.name is set when the name was
     // readable; Reason() and SkipResult() say why); go on with Next.
     // ARC_END: no more members. ARC_CORRUPT: the archive cannot be read on
-    // (Reason() set: corrupt, or its headers are encrypted); every later
-    // call answers ARC_END.
+    // (Reason() set: corrupt, or its headers are encrypted), or, after its
+    // last member, a gzip layer fails its check or a ZIP lists fewer members
+    // than its end record states; ARC_RATIO there: what followed the last
+    // member expands past the ratio limit. Every later call answers ARC_END.
     ARC_RESULT Next(ArcMember& m);
     // Writes the current member to pszDosTarget, which must lie below the
     // work directory's base (CWorkDir): the first folder below the base is
@@ -95,6 +106,10 @@ public:
     // The particular result behind the last ARC_SKIPPED (ARC_SKIPPED for an
     // unsafe name or member type, ARC_TOOBIG, ARC_ENCRYPTED, ARC_CORRUPT).
     ARC_RESULT SkipResult() const { return m_skip; }
+    // Whether the last refusal or failure was a fault of the file (it could
+    // not be opened, or its data is corrupt, truncated or fails its check
+    // sum) rather than a member refused on purpose.
+    bool FReadFault() const { return m_fFault; }
     void Close();
 
     // The member limit in bytes; by default the option lFTMaxMember (1 GiB
@@ -106,12 +121,22 @@ private:
     ARC_RESULT Refuse(ARC_RESULT r, UINT id, const char* pszDetail = nullptr);
     ARC_RESULT ReadHeader(ArcMember& m);
     ARC_RESULT CopyData(int fdTmp, const std::function<bool()>& fStop, uint64_t& cbLen);
+    // Archive bytes taken so far (of the file, before any decompression).
+    int64_t RawBytes() const;
+    // At the end of the members: the rest of a gzip layer read and checked;
+    // a ZIP's members counted against its end record.
+    ARC_RESULT FinishGzip();
+    ARC_RESULT FinishZip();
 
     struct archive* m_a = nullptr;
     int m_fd = -1;
     EXT_TYPE m_kind = EXT_NONE;
     std::string m_strReason;
     ARC_RESULT m_skip = ARC_OK;
+    bool m_fFault = false;
+    struct GzipFeed;
+    std::unique_ptr<GzipFeed> m_gz; // the gzip layer inflated here; none for other kinds
+    std::unordered_map<std::string, int> m_seen; // members by exact name so far
     uint64_t m_cbMax = 0;
     bool m_fDead = false;     // the archive cannot be read on
     bool m_fPending = false;  // Open read the first header; Next hands it over
@@ -131,10 +156,12 @@ private:
     int m_nFailedInARow = 0;
 };
 
-// Re-extracts one member by name (compared without regard to case): opens
-// the archive, reads to the member and extracts it to the target. ARC_END
-// when the archive has no such member; otherwise as ExtractCurrent, or the
-// result that refused the member. pReason, when given, receives the reason
-// text (CP932).
-ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName,
+// Re-extracts one member by its exact name and ordinal: opens the archive,
+// reads to the member and extracts it to the target. A name the archive
+// does not hold in that case at all (rows of earlier versions, in lower
+// case) takes the one member that matches it ignoring case, if there is
+// just one. ARC_END when the archive has no such member; otherwise as
+// ExtractCurrent, or the result that refused the member. pReason, when
+// given, receives the reason text (CP932).
+ARC_RESULT ExtractArcMember(const char* pszDosArchive, EXT_TYPE kind, const char* pszMemberName, int iOrdinal,
                             const char* pszDosTarget, std::string* pReason = nullptr);

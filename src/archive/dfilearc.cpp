@@ -215,7 +215,7 @@ int CDLLArc::DoTrans(const char* pszName, CDString& strTarget, CDString& strArcD
     if (const char* p = LoadStringRes(664)) status += p;
     status += "...";
     SetPaneText(status.c_str(), 0);
-    const ARC_RESULT r = ExtractArcMember(m_fileSrc.m_strPath, (EXT_TYPE)m_iExtType, name, strTarget);
+    const ARC_RESULT r = ExtractArcMember(m_fileSrc.m_strPath, (EXT_TYPE)m_iExtType, name, 1, strTarget);
     if (r == ARC_OK) {
         status += "OK";
         SetPaneText(status.c_str(), 0);

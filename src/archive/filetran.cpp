@@ -8,10 +8,12 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 #include "archive/workdir.h"
 #include "platform/appcore.h"
 #include "platform/codepage.h"
 #include "platform/drivemap.h"
+#include "platform/hostpath.h"
 #include "platform/dostime.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -99,12 +101,6 @@ bool FExistsHost(const std::string& host) {
     return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool FExistsDos(const char* pszDos) {
-    std::string host;
-    struct stat st;
-    return DosToHost(pszDos, host) && lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 void RemoveDosFile(const char* pszDos) {
     std::string host;
     if (DosToHost(pszDos, host)) unlink(host.c_str());
@@ -149,6 +145,12 @@ std::string Joined(const CDString& chain, const char* psz) {
     return s;
 }
 
+// A member as the log names it: the display chain and, for a later member
+// of a name, its ordinal as its row shows it.
+std::string MemberShown(const CDString& chain, const ArcMember& m) {
+    return Joined(chain, m.name.Data()) + OrdinalShown(m.ordinal);
+}
+
 // The row form of a chain's member for the log: the walk file's directory
 // and the display chain.
 std::string Shown(const TransData& td, const std::string& names) {
@@ -167,7 +169,11 @@ bool RemoveWorkAllowed(const char* pszDos) {
 
 void ArcRunEvents::Pane(std::string text) { ShowLowerPane(std::move(text)); }
 
-void ArcRunEvents::Log(const char* pszShown, const char* pszReason) { LogArcLine(pszShown, pszReason); }
+void ArcRunEvents::Log(const char* pszShown, const char* pszReason, bool fFault) {
+    LogArcLine(pszShown, pszReason);
+    // Counted as a file that could not be read (korvel-find exits 2).
+    if (fFault && vpcFind) ++vpcFind->m_readBuf.m_nFileErrors;
+}
 
 bool ArcRunEvents::FStop(bool fNow) {
     using Clock = std::chrono::steady_clock;
@@ -287,7 +293,7 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
     if (!arc->FInitialize(kind, pszPath, !m_fOnWorker)) {
         // An archive that cannot be read at all: named in the log, the
         // walk goes on with the next file.
-        m_pEvents->Log(pszPath, arc->m_reader.Reason());
+        m_pEvents->Log(pszPath, arc->m_reader.Reason(), arc->m_reader.FReadFault());
         return -1;
     }
     arc->m_strNames = BaseName(pszPath);
@@ -336,37 +342,39 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         ArcMember m;
         const ARC_RESULT r = step.m_reader.Next(m);
         if (r == ARC_SKIPPED) {
-            m_pEvents->Log(Shown(td, Joined(step.m_strNames, m.name.Data())).c_str(), step.m_reader.Reason());
+            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(),
+                           step.m_reader.FReadFault());
             continue;
         }
         if (r != ARC_OK) {
             // The end of this archive, or one that cannot be read further.
             if (r != ARC_END && r != ARC_STOPPED) {
                 std::string where = m.name.IsEmpty() ? std::string(step.m_strNames.Data())
-                                                     : Joined(step.m_strNames, m.name.Data());
-                m_pEvents->Log(Shown(td, where).c_str(), step.m_reader.Reason());
+                                                     : MemberShown(step.m_strNames, m);
+                m_pEvents->Log(Shown(td, where).c_str(), step.m_reader.Reason(), step.m_reader.FReadFault());
             }
             PopStep();
             continue;
         }
         if (m.fDir || m.name.IsEmpty()) continue;
         const std::string names = Joined(step.m_strNames, m.name.Data());
-        std::string target(step.m_strArcDir.Data(), (size_t)step.m_strArcDir.GetLength());
-        target += m.name.Data();
+        // The member's place in the archive's folder, by its name and ordinal.
+        const std::string rel = MemberWorkPath("", m.name.Data(), m.ordinal);
+        const std::string target = step.m_strArcDir.Data() + rel;
 
         const EXT_TYPE inner = vpFileTransArray->AdmittedKind(m.name.Data(), TRUE);
         const bool fNested = inner != EXT_NONE && !m_fNoKeyword;
         FIND_DATA fd = MemberRecord(m);
         if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
         if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
-            m_pEvents->Log(Shown(td, names).c_str(), Str(696).c_str());
+            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), Str(696).c_str(), false);
             continue;
         }
         // A file-name-only search lists the members as they stand; their
         // work files are extracted when a row is opened.
         std::string host;
         int fdText = -1;
-        if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, m.name.Data(), host) && FExistsHost(host))) {
+        if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, rel.c_str(), host) && FExistsHost(host))) {
             m_pEvents->Pane(names + " " + Str(664) + "...");
             // Polled as each member begins (as the walk polls per file),
             // then a few times a second while its data comes.
@@ -392,7 +400,8 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
                 return -1;
             }
             if (x != ARC_OK) {
-                m_pEvents->Log(Shown(td, names).c_str(), step.m_reader.Reason());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(),
+                               step.m_reader.FReadFault());
                 continue;
             }
             if (fdText < 0) m_pEvents->Written(target.c_str(), step.m_strArcDir.Data());
@@ -408,7 +417,8 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         if (fNested) {
             auto arc = std::make_unique<CFileTransArc>();
             if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker)) {
-                m_pEvents->Log(Shown(td, names).c_str(), arc->m_reader.Reason());
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->m_reader.Reason(),
+                               arc->m_reader.FReadFault());
                 if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
                     RemoveDosFile(target.c_str());
                 continue;
@@ -543,30 +553,96 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
     src += first;
     td.m_file = dir;
     // Each later element is a work file that came out of the one before it;
-    // the display chain names the member in that archive. Targets are
-    // where the archive's members go now, so that a stored chain never
-    // writes anywhere else, and a moved work folder is followed.
+    // the display chain names the member in that archive, the work file its
+    // ordinal among the members of that name. Targets are where the
+    // archive's members go now, so that a stored chain never writes
+    // anywhere else, and a moved work folder is followed.
     std::string works = first.Data();
     int n = 0;
     for (int i = 1; !chain.GetString(i).IsEmpty(); ++i) {
         CDString member = names.GetString(i);
         const EXT_TYPE kind = ArcKindOfName(src);
         if (member.IsEmpty() || kind == EXT_NONE || kind == EXT_DOC) return FALSE;
-        CDString target = CWorkDir::Get().ArchiveDir(src);
-        if (target.IsEmpty()) return FALSE;
-        target += member;
-        if (!FExistsDos(target)) {
+        const CDString arcDir = CWorkDir::Get().ArchiveDir(src);
+        if (arcDir.IsEmpty()) return FALSE;
+        const int ordinal = WorkFileOrdinal(chain.GetString(i).Data(), member.Data());
+        const std::string target = MemberWorkPath(arcDir.Data(), member.Data(), ordinal);
+        if (!FExistWorkFile(target.c_str())) {
             std::string pane = std::string(BaseName(src)) + ";" + member.Data() + " " + Str(664) + "...";
             ShowLowerPane(pane);
-            if (!MakeParentDirs(target)) return FALSE;
-            if (ExtractArcMember(src, kind, member, target) != ARC_OK) return FALSE;
+            if (!MakeParentDirs(target.c_str())) return FALSE;
+            if (ExtractArcMember(src, kind, member, ordinal, target.c_str()) != ARC_OK) return FALSE;
         }
         works += ';';
-        works += target.Data();
-        src = target;
+        works += target;
+        src = target.c_str();
         ++n;
     }
     if (n == 0) return FALSE;
     td.m_strWorks = works.c_str();
-    return FExistsDos(src);
+    return FExistWorkFile(src);
+}
+
+BOOL CFileTransArray::FExistWorkFile(const char* pszDos) const {
+    if (!pszDos) return FALSE;
+    // Below the work directory (as the options name it, or as it was set
+    // up): the rest of the path as it is written.
+    CWorkDir& work = CWorkDir::Get();
+    const std::string named = WorkPath().Data(), made = work.Ready() ? work.BaseDos().Data() : "";
+    for (std::string base : {named, made}) {
+        while (!base.empty() && base.back() == '\\') base.pop_back();
+        const size_t n = base.size();
+        std::string baseHost, host;
+        if (n && std::strlen(pszDos) > n + 1 && pszDos[n] == '\\' && SameNameNoCase(std::string(pszDos, n), base) &&
+            DosToHost(base, baseHost))
+            return MemberHostPath(baseHost, pszDos + n + 1, host) && FExistsHost(host);
+    }
+    return CDFile(pszDos).FExistFile();
+}
+
+std::vector<std::string> SplitChain(const char* pszChain) {
+    std::vector<std::string> parts(1);
+    for (const char* p = pszChain ? pszChain : ""; *p;) {
+        const int w = MbsCharWidth(p);
+        if (w == 1 && *p == ';') parts.emplace_back();
+        else parts.back().append(p, (size_t)w);
+        p += w;
+    }
+    return parts;
+}
+
+std::string MemberWorkPath(const char* pszArcDir, const char* pszMember, int iOrdinal) {
+    std::string s = pszArcDir ? pszArcDir : "";
+    if (iOrdinal > 1) s += "<" + std::to_string(iOrdinal) + ">\\";
+    s += pszMember ? pszMember : "";
+    return s;
+}
+
+int WorkFileOrdinal(const char* pszWork, const char* pszMember) {
+    const std::string work = pszWork ? pszWork : "", member = pszMember ? pszMember : "";
+    if (member.empty() || work.size() <= member.size()) return 1;
+    const size_t end = work.size() - member.size();
+    if (work.compare(end, std::string::npos, member) != 0) return 1;
+    // "\<n>\" before the member: ASCII bytes, none of which can be the trail
+    // byte of a double-byte character.
+    size_t p = end;
+    if (p < 1 || work[--p] != '\\' || p < 1 || work[--p] != '>') return 1;
+    const size_t digitsEnd = p;
+    while (p > 0 && work[p - 1] >= '0' && work[p - 1] <= '9' && digitsEnd - p < 9) --p;
+    if (p == digitsEnd || p < 2 || work[p - 1] != '<' || work[p - 2] != '\\') return 1;
+    const int n = std::stoi(work.substr(p, digitsEnd - p));
+    return n >= 2 ? n : 1;
+}
+
+std::string OrdinalShown(int iOrdinal) { return iOrdinal > 1 ? " (" + std::to_string(iOrdinal) + ")" : ""; }
+
+std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks) {
+    std::vector<std::string> names = SplitChain(pszNames), works = SplitChain(pszWorks);
+    std::string s = names[0];
+    for (size_t i = 1; i < names.size(); ++i) {
+        s += ';';
+        s += names[i];
+        s += OrdinalShown(i < works.size() ? WorkFileOrdinal(works[i].c_str(), names[i].c_str()) : 1);
+    }
+    return s;
 }

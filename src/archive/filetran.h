@@ -88,8 +88,10 @@ public:
     virtual ~CArcEvents() = default;
     // Status pane 0 shows the text (CP932) in lower case.
     virtual void Pane(std::string text) = 0;
-    // "<shown> ：<reason>" in the search log (LogArcLine).
-    virtual void Log(const char* pszShown, const char* pszReason) = 0;
+    // "<shown> ：<reason>" in the search log (LogArcLine). fFault: the
+    // archive or member could not be read (corrupt, truncated, a check sum
+    // that fails, not to be opened), which the run counts as a file error.
+    virtual void Log(const char* pszShown, const char* pszReason, bool fFault) = 0;
     // Should the archive's reading stop? Asked as each member begins (fNow)
     // and while its data comes.
     virtual bool FStop(bool fNow) = 0;
@@ -110,7 +112,7 @@ public:
 class ArcRunEvents : public CArcEvents {
 public:
     void Pane(std::string text) override;
-    void Log(const char* pszShown, const char* pszReason) override;
+    void Log(const char* pszShown, const char* pszReason, bool fFault) override;
     bool FStop(bool fNow) override;
     int32_t Lines() override;
 
@@ -166,6 +168,26 @@ protected:
     bool m_fOnWorker = false;
 };
 
+// The parts of a chain joined by ";" (outside double-byte characters).
+std::vector<std::string> SplitChain(const char* pszChain);
+
+// A member's work file: its path in its archive's folder (pszArcDir, with
+// its trailing backslash, may be empty for the part below it). The first
+// member of a name has the member's own path there; the n-th (n >= 2) lies
+// below a folder "<n>", a name no member can have (names holding "<" or ">"
+// are refused), so that members of one name never share a work file.
+std::string MemberWorkPath(const char* pszArcDir, const char* pszMember, int iOrdinal);
+// The ordinal a stored work file names for its member: n when the path ends
+// in "\<n>\" and the member, else 1 (rows of earlier versions too).
+int WorkFileOrdinal(const char* pszWork, const char* pszMember);
+// What follows a member's name as shown: " (n)" for the n-th of a name
+// (n >= 2), nothing for the first.
+std::string OrdinalShown(int iOrdinal);
+// The display chain of a row with its members' ordinals, from the display
+// chain and the work chain: "a.tar;notes.txt (2)" for the second notes.txt;
+// the first of a name is shown as it is.
+std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks);
+
 // The pane text shown as an archive (DOS path) begins to be read.
 std::string ArcScanPane(const char* pszDosPath);
 
@@ -220,6 +242,10 @@ public:
     // directory td.m_file: every work file of the chain that is gone is
     // extracted again, level by level; nonzero when the last one exists.
     BOOL FDoTrans(TransData& td, int fText);
+    // Whether a work file (DOS path) exists under its exact name, so that
+    // members whose names differ only in case are never taken one for the
+    // other; a path outside the work directory is looked up as any file.
+    BOOL FExistWorkFile(const char* pszDos) const;
 
     CDLLArray& DllArray() { return m_DllArray; }
 

@@ -362,19 +362,7 @@ int CListEntryArray::MyGetTextExtentX(CListDC* pDC, const CDString& str) {
 }
 
 std::string WorkChainFile(const char* chain, LSTENT_TYPE kind) {
-    std::vector<std::string> parts;
-    std::string cur;
-    for (const char* p = chain; *p;) {
-        int w = MbsCharWidth(p);
-        if (w == 1 && *p == ';') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur.append(p, size_t(w));
-        }
-        p += w;
-    }
-    parts.push_back(cur);
+    const std::vector<std::string> parts = SplitChain(chain);
     if (kind == LSTENT_DOC && parts.size() >= 2) {
         // The document is the text read unless it came out of an archive.
         const EXT_TYPE k = ArcKindOfName(parts[parts.size() - 2].c_str());
@@ -408,7 +396,11 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     // that is an archive). A chain whose file is gone is converted again.
     for (int attempt = 0; attempt < 3; ++attempt) {
         std::string chosen = WorkChainFile(e.m_pLine->Data(), kind);
-        if (!chosen.empty() && CDFile(chosen.c_str()).FExistFile()) return ToDString(chosen);
+        // A work file under its exact name: another member's file that
+        // differs only in case is not this one.
+        if (!chosen.empty() && (vpFileTransArray ? vpFileTransArray->FExistWorkFile(chosen.c_str())
+                                                 : CDFile(chosen.c_str()).FExistFile()))
+            return ToDString(chosen);
         if (attempt == 2 || !vpFileTransArray) break;
         std::string shown = name.Data();
         MbsLower(shown.data());
@@ -428,6 +420,20 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
     return CDString();
 }
 
+CDString CListEntryArray::GetShownName(int row, int fNameOnly) {
+    CDString name = GetFName(row, fNameOnly, LSTENT_DISP);
+    int f = row;
+    if (f >= 0 && f < m_nCount && IsLine(m_pEntries[f])) f = ScanBeforeFileOrPath(f, 0);
+    if (f < 0 || f >= m_nCount || IsPath(m_pEntries[f]) || m_pEntries[f].m_pLine->IsEmpty()) return name;
+    const CListEntry& e = m_pEntries[f];
+    const size_t nChain = (size_t)e.m_pFile->m_strPath.GetLength();
+    const std::string shown = ShownWithOrdinals(e.m_pFile->m_strPath.Data(), e.m_pLine->Data());
+    if (shown.size() == nChain || (size_t)name.GetLength() < nChain) return name;
+    // The directory in front of the chain stays as it is.
+    std::string s(name.Data(), (size_t)name.GetLength() - nChain);
+    return ToDString(s + shown);
+}
+
 namespace {
 CDString LowerName(const CDString& name) {
     CDString low = name;
@@ -444,7 +450,7 @@ CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab, LineP
     if (t == ENTRY_PATH) return LowerName(e.m_pFile->m_strPath);
     std::string s;
     if (t != ENTRY_LINE) {
-        CDString name = GetFName(row, o.fDir, LSTENT_DISP);
+        CDString name = GetShownName(row, o.fDir);
         CDString size = e.m_pFile->GetStrSize();
         s = LowerName(name).Data();
         s += '\t';
@@ -465,7 +471,7 @@ CDString CListEntryArray::GetEntryString(int row, CListDC* pDC, int* pTab, LineP
     }
     LineParts parts;
     if (!o.fFile) {
-        s = LowerName(GetFName(row, o.fDir, LSTENT_DISP)).Data();
+        s = LowerName(GetShownName(row, o.fDir)).Data();
         parts.iNameEnd = (int)s.size();
         s += ' ';
     }

@@ -176,6 +176,10 @@ public:
     // text whose work file is gone the conversion is redone, and the new
     // chain replaces the row's line string.
     CDString GetFName(int row, int fNameOnly, LSTENT_TYPE kind);
+    // The name a row shows: the display name, with the ordinal of each
+    // archive member that is not the first of its name ("a.tar;notes.txt
+    // (2)", taken from the work chain).
+    CDString GetShownName(int row, int fNameOnly);
 
     // Reading refuses (CArchiveException badIndex) a table whose rows break
     // the order invariants; a row count it cannot hold throws CMemoryException.

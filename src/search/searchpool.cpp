@@ -64,6 +64,7 @@ struct ArcEvent {
     int result = 0;
     bool fInvalid = false;
     bool fFileOpen = false;
+    bool fFault = false; // the log line's: a file that could not be read
 
     size_t Bytes() const { return sizeof(ArcEvent) + text.size() + reason.size() + names.size() + works.size(); }
 };
@@ -228,9 +229,10 @@ public:
         e.text = std::move(text);
         Add(std::move(e));
     }
-    void Log(const char* pszShown, const char* pszReason) override {
+    void Log(const char* pszShown, const char* pszReason, bool fFault) override {
         ArcEvent e;
         e.kind = ArcEvent::Kind::Log;
+        e.fFault = fFault;
         e.text = pszShown ? pszShown : "";
         e.reason = pszReason ? pszReason : "";
         Add(std::move(e));
@@ -601,7 +603,7 @@ BOOL CSearchPool::FCommitArchive(Item& item) {
             run.Pane(e.text);
             break;
         case ArcEvent::Kind::Log:
-            run.Log(e.text.c_str(), e.reason.c_str());
+            run.Log(e.text.c_str(), e.reason.c_str(), e.fFault);
             break;
         case ArcEvent::Kind::Member: {
             if (m_hooks.fnBeforeMember && !m_hooks.fnBeforeMember(!m_fNoPoll)) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
@@ -128,13 +129,13 @@ TEST_F(ArcReadTest, EveryKindListsAndExtractsItsMembers) {
         EXPECT_EQ("hello archive\n", readFile(Extracted(host, "docs/read.txt")));
         EXPECT_EQ("second member\n", readFile(Extracted(host, "b.txt")));
         EXPECT_TRUE(Leftovers().empty());
-        // One member again by name (any case), into a fresh place.
-        fs::remove_all(fs::path(Extracted(host, "b.txt")).parent_path());
+        // One member again by name (in another case: the only one of that name), into a fresh place.
+        testutil::removeTree(fs::path(Extracted(host, "b.txt")).parent_path().string());
         std::string why;
         const std::string target = Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())) + "B.TXT";
-        EXPECT_EQ(ARC_OK, ExtractArcMember(Dos(host).c_str(), c.kind, "B.txt", target.c_str(), &why)) << why;
+        EXPECT_EQ(ARC_OK, ExtractArcMember(Dos(host).c_str(), c.kind, "B.txt", 1, target.c_str(), &why)) << why;
         EXPECT_EQ("second member\n", readFile(Extracted(host, "B.TXT")));
-        EXPECT_EQ(ARC_END, ExtractArcMember(Dos(host).c_str(), c.kind, "none.txt", target.c_str()));
+        EXPECT_EQ(ARC_END, ExtractArcMember(Dos(host).c_str(), c.kind, "none.txt", 1, target.c_str()));
     }
 }
 
@@ -291,7 +292,7 @@ TEST_F(ArcReadTest, LinksPlantedInTheWorkDirectoryAreNeverFollowed) {
     EXPECT_TRUE(Tree(esc).empty());
     EXPECT_EQ(Leftovers(), std::set<std::string>());
     // The archive folder itself planted as a link.
-    fs::remove_all(dir);
+    testutil::removeTree(dir);
     fs::create_directory_symlink(esc, dir);
     ReadAll(host, EXT_ZIP, &x);
     EXPECT_EQ(ARC_IOERR, x["top.txt"]);
@@ -448,6 +449,176 @@ TEST_F(ArcReadTest, TargetsOutsideTheWorkDirectoryAreRefused) {
         EXPECT_EQ(ARC_IOERR, rd.ExtractCurrent(target.c_str()));
         EXPECT_FALSE(fs::exists(root / "elsewhere.txt"));
     }
+}
+
+// A compressed tar is read to the end of its gzip layer, past the end of
+// its members (a tar of large records ends in a long run of zeros), and the
+// gzip trailer is checked there: the members read stay, then the archive
+// is corrupt.
+TEST_F(ArcReadTest, ACompressedTarIsCheckedToTheEndOfItsLayer) {
+    writeFile(root / "tree/a.txt", "first member\n");
+    const std::string host = root / "src/padded.tar.gz";
+    ASSERT_TRUE(Sh("bsdtar -C '" + (root / "tree") + "' -b 2048 -cf - a.txt | gzip -c > '" + host + "'"));
+    for (int flip : {0, 1}) {
+        SCOPED_TRACE(flip ? "trailer changed" : "whole");
+        std::string b = readFile(host);
+        if (flip) b[b.size() - 8] = char(b[b.size() - 8] ^ 1);
+        writeFile(root / "src/t.tar.gz", b);
+        CArcReader rd;
+        ASSERT_TRUE(rd.Open(Dos(root / "src/t.tar.gz").c_str(), EXT_TAR)) << rd.Reason();
+        ArcMember m;
+        ASSERT_EQ(ARC_OK, rd.Next(m));
+        EXPECT_EQ("a.txt", Str(m.name));
+        EXPECT_EQ(ARC_OK, Extract(rd, root / "src/t.tar.gz", m.name));
+        EXPECT_EQ(flip ? ARC_CORRUPT : ARC_END, rd.Next(m));
+        EXPECT_EQ(flip ? Reason(695) : "", rd.Reason());
+        EXPECT_EQ(flip != 0, rd.FReadFault());
+        EXPECT_EQ(ARC_END, rd.Next(m));
+    }
+}
+
+// A tar made of a folder's "." holds that folder as "./": a folder with no
+// name, passed over without a word; its members read as usual.
+TEST_F(ArcReadTest, TheFolderATarWasMadeFromIsNoMember) {
+    writeFile(root / "tree/docs/read.txt", "hello archive\n");
+    for (const char* args : {"-cf", "-czf"}) {
+        SCOPED_TRACE(args);
+        const std::string host = root / "src/dot.tar";
+        ASSERT_TRUE(Sh("bsdtar -C '" + (root / "tree") + "' " + args + " '" + host + "' ."));
+        std::map<std::string, ARC_RESULT> x;
+        for (const Listed& m : ReadAll(host, EXT_TAR, &x)) EXPECT_EQ(ARC_OK, m.r) << m.name << " " << m.reason;
+        EXPECT_EQ(ARC_OK, x["docs\\read.txt"]);
+        EXPECT_EQ("hello archive\n", readFile(Extracted(host, "docs/read.txt")));
+    }
+}
+
+// Members of one name (a tar updated with tar -r, a ZIP written with a name
+// twice, names that differ only in case) are told apart by their exact
+// name and their ordinal among that name, and extracted again as such.
+TEST_F(ArcReadTest, MembersOfOneNameAreToldApartByExactNameAndOrdinal) {
+    const std::string members = "{\"name\": \"notes.txt\", \"data\": \"older\"},"
+                                "{\"name\": \"Case.txt\", \"data\": \"upper\"},"
+                                "{\"name\": \"case.txt\", \"data\": \"lower\"},"
+                                "{\"name\": \"notes.txt\", \"data\": \"newer\"},"
+                                "{\"name\": \"notes.txt\", \"data\": \"newest\"}";
+    const struct {
+        const char* name;
+        const char* kind;
+        EXT_TYPE ext;
+    } cases[] = {{"d.tar", "tar", EXT_TAR}, {"d.zip", "zip", EXT_ZIP}, {"d.lzh", "lzh", EXT_LZH}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string host = Make(c.name, c.kind, members);
+        CArcReader rd;
+        ASSERT_TRUE(rd.Open(Dos(host).c_str(), c.ext)) << rd.Reason();
+        std::vector<std::pair<std::string, int>> listed;
+        ArcMember m;
+        while (rd.Next(m) == ARC_OK) listed.emplace_back(Str(m.name), m.ordinal);
+        rd.Close();
+        const std::vector<std::pair<std::string, int>> want = {
+            {"notes.txt", 1}, {"Case.txt", 1}, {"case.txt", 1}, {"notes.txt", 2}, {"notes.txt", 3}};
+        EXPECT_EQ(want, listed);
+
+        const struct {
+            const char* member;
+            int ordinal;
+            ARC_RESULT r;
+            const char* text;
+        } again[] = {
+            {"notes.txt", 1, ARC_OK, "older"},  {"notes.txt", 2, ARC_OK, "newer"},
+            {"notes.txt", 3, ARC_OK, "newest"}, {"notes.txt", 4, ARC_END, nullptr},
+            {"case.txt", 1, ARC_OK, "lower"},   {"Case.txt", 1, ARC_OK, "upper"},
+            // A name in a case the archive does not hold, matching more than
+            // one member ignoring case: none is taken for it.
+            {"CASE.TXT", 1, ARC_END, nullptr},  {"NOTES.TXT", 1, ARC_END, nullptr},
+        };
+        const std::string target = Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())) + "out.txt";
+        for (const auto& a : again) {
+            SCOPED_TRACE(std::string(a.member) + " " + std::to_string(a.ordinal));
+            testutil::removeTree(fs::path(Extracted(host, "out.txt")).parent_path().string());
+            std::string why;
+            EXPECT_EQ(a.r, ExtractArcMember(Dos(host).c_str(), c.ext, a.member, a.ordinal, target.c_str(), &why))
+                << why;
+            if (a.text) EXPECT_EQ(a.text, readFile(Extracted(host, "out.txt")));
+            else EXPECT_FALSE(fs::exists(Extracted(host, "out.txt")));
+        }
+    }
+}
+
+// Every single-bit flip of a small archive of each kind with a check sum
+// either fails the reading (corrupt, or a name refused) or changes nothing
+// that is read; none gives other data, or fewer members, silently (a ZIP
+// whose central directory is damaged lists fewer members than its end
+// record states). For gzip the flips of the
+// trailer (CRC-32 and length) must fail even though the data is whole.
+TEST_F(ArcReadTest, EveryKindReportsAFlippedBitOrReadsTheSameData) {
+    const std::string two = "{\"name\": \"a.txt\", \"data\": \"the needle is here\\n\"},"
+                            "{\"name\": \"b.txt\", \"data\": \"and another line of text\\n\"}";
+    writeFile(root / "plain/t.txt", "the needle is here, once and then once more: needle\n");
+    const struct {
+        const char* name;
+        EXT_TYPE kind;
+        std::string how; // mkarc kind[:compress], or a compressor of t.txt
+        bool fGzipTrailer;
+    } cases[] = {
+        {"t.txt.gz", EXT_COMP, "gzip", true},      {"t.txt.bz2", EXT_COMP, "bzip2", false},
+        {"t.txt.xz", EXT_COMP, "xz", false},       {"t.txt.zst", EXT_COMP, "zstd -q", false},
+        {"f.tar.gz", EXT_TAR, "tar:gz", true},     {"f.tar.bz2", EXT_TAR, "tar:bz2", false},
+        {"f.tar.xz", EXT_TAR, "tar:xz", false},    {"f.tar.zst", EXT_TAR, "tar:zst", false},
+        {"f.zip", EXT_ZIP, "zip", false},          {"s.zip", EXT_ZIP, "zip:store", false},
+        {"f.lzh", EXT_LZH, "lzh", false},
+    };
+    const int fd = memfd_create("flip", 0);
+    ASSERT_GE(fd, 0);
+    // The members' data in stream order, and whether the reading failed.
+    auto read = [&](const std::string& host, EXT_TYPE kind, std::vector<std::string>& data) {
+        data.clear();
+        CArcReader rd;
+        if (!rd.Open(Dos(host).c_str(), kind)) return false;
+        ArcMember m;
+        for (;;) {
+            const ARC_RESULT r = rd.Next(m);
+            if (r == ARC_END) return true;
+            if (r != ARC_OK) return false;
+            if (m.fDir) continue;
+            if (ftruncate(fd, 0) != 0 || rd.ExtractCurrentToFd(fd) != ARC_OK) return false;
+            std::string text(4096, '\0');
+            const ssize_t n = pread(fd, text.data(), text.size(), 0);
+            text.resize(n > 0 ? (size_t)n : 0);
+            data.push_back(text);
+        }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string host = root / ("src/" + std::string(c.name));
+        if (c.how.find(':') != std::string::npos || c.how == "zip" || c.how == "lzh") {
+            const std::string kind = c.how.substr(0, c.how.find(':'));
+            const std::string opt = c.how.find(':') == std::string::npos ? "" : c.how.substr(c.how.find(':') + 1);
+            std::string members = two;
+            if (opt == "store")
+                members = "{\"name\": \"a.txt\", \"data\": \"the needle is here\\n\", \"store\": true}";
+            host = Make(c.name, kind, members, kind == "tar" ? "\"compress\": \"" + opt + "\"" : "");
+        } else {
+            ASSERT_TRUE(Sh(c.how + " -c '" + (root / "plain/t.txt") + "' > '" + host + "'"));
+        }
+        std::vector<std::string> good, got;
+        ASSERT_TRUE(read(host, c.kind, good));
+        ASSERT_FALSE(good.empty());
+        const std::string bytes = readFile(host);
+        const std::string flipped = root / ("src/x-" + std::string(c.name));
+        int silent = 0, trailer = 0;
+        for (size_t bit = 0; bit < bytes.size() * 8; ++bit) {
+            std::string b = bytes;
+            b[bit / 8] = char(b[bit / 8] ^ (1 << (bit % 8)));
+            writeFile(flipped, b);
+            if (!read(flipped, c.kind, got)) continue;
+            if (got != good) ++silent;
+            else if (c.fGzipTrailer && bit / 8 + 8 >= bytes.size()) ++trailer;
+        }
+        EXPECT_EQ(0, silent) << "flips that gave other data without a word, of " << bytes.size() * 8;
+        EXPECT_EQ(0, trailer) << "flips of the gzip trailer read as whole";
+    }
+    close(fd);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,24 @@ protected:
         for (const std::string& f : FilesBelow(m_work.path()))
             if (f.rfind("p-", 0) != 0) v.push_back(f.substr(f.find('/') + 1));
         return v;
+    }
+
+    // Loads a tag file in this process, with the search and conversion
+    // objects of the profile, and hands its table to `use`.
+    void WithLoadedTag(const std::string& tag, const std::function<void(CListEntryArray&)>& use) {
+        SetProgramDir(m_home.path());
+        FlushProfileCache();
+        LoadDriveMap();
+        CreateSearchObjects();
+        CreateConversionObjects();
+        {
+            CFindList list;
+            CFindDlgTagPart part(*vpFindDlg);
+            EXPECT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
+            use(*list.GetEntryArray());
+            vpFindList = nullptr;
+        }
+        DeleteSearchObjects();
     }
 
     testutil::TempDir m_home, m_tree, m_stage;
@@ -404,16 +423,7 @@ TEST_F(Archives, AReopenedTagFileExtractsItsMembersAgain) {
     ASSERT_EQ(0, r.status) << r.err;
     ASSERT_TRUE(Kept().empty());
 
-    SetProgramDir(m_home.path());
-    FlushProfileCache();
-    LoadDriveMap();
-    CreateSearchObjects();
-    CreateConversionObjects();
-    {
-        CFindList list;
-        CFindDlgTagPart part(*vpFindDlg);
-        ASSERT_EQ(CTagFile::TAG_OK, CTagFile::LoadFile(DosExact(tag).c_str(), list, part));
-        CListEntryArray& table = *list.GetEntryArray();
+    WithLoadedTag(tag, [&](CListEntryArray& table) {
         std::vector<std::string> rows;
         for (int row = 0; row < table.GetCount(); ++row) {
             const int type = table.Entry(row).GetEntryType();
@@ -434,9 +444,120 @@ TEST_F(Archives, AReopenedTagFileExtractsItsMembersAgain) {
         }
         std::sort(rows.begin(), rows.end());
         EXPECT_EQ((std::vector<std::string>{"o.zip;in.tar.gz;sub\\hit.txt", "o.zip;sub\\hit.txt"}), rows);
-        vpFindList = nullptr;
+    });
+}
+
+// Members of one name: a tar updated with tar -r and a ZIP written with a
+// name twice, beside two names that differ only in case. Each member is
+// searched in its own text and listed (a later one of a name as "name
+// (2)"), whatever the work folder keeps; and each row opens its own member,
+// extracted again where its work file is gone.
+TEST_F(Archives, MembersOfOneNameAreEachSearchedAndOpened) {
+    const std::string dir = Stage("same", {{"notes.txt", sj("一致する行 needle older\r\n")},
+                                           {"Case.txt", sj("一致する行 needle upper\r\n")},
+                                           {"case.txt", sj("一致する行 needle lower\r\n")}});
+    Sh("bsdtar -cf " + Quote(m_tree / "d.tar") + " notes.txt Case.txt case.txt && cp -p notes.txt older.txt", dir);
+    writeFile(dir + "/notes.txt", sj("一致する行 needle newer\r\n"));
+    Touch(dir + "/notes.txt");
+    Sh("bsdtar -rf " + Quote(m_tree / "d.tar") + " notes.txt && python3 -W ignore -c \"import zipfile,sys;"
+       "z=zipfile.ZipFile(sys.argv[1],'w');z.write('older.txt','notes.txt');z.write('notes.txt')\" " +
+           Quote(m_tree / "e.zip"),
+       dir);
+    const std::vector<std::string> expected = {
+        Top() + "d.tar;case.txt [1] 一致する行 needle lower",
+        Top() + "d.tar;case.txt [1] 一致する行 needle upper",
+        Top() + "d.tar;notes.txt (2) [1] 一致する行 needle newer",
+        Top() + "d.tar;notes.txt [1] 一致する行 needle older",
+        Top() + "e.zip;notes.txt (2) [1] 一致する行 needle newer",
+        Top() + "e.zip;notes.txt [1] 一致する行 needle older",
+    };
+    for (int remain : {0, 1, 2}) {
+        SCOPED_TRACE("optFTRemain " + std::to_string(remain));
+        // A work folder of its own for each, inside the test's scratch folder.
+        const std::string work = m_stage / ("work" + std::to_string(remain));
+        fs::create_directories(work);
+        writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + DosExact(work) +
+                                             "\noptFTRemain=" + std::to_string(remain) + "\n");
+        const std::string tag = m_stage / ("r" + std::to_string(remain) + ".tax");
+        Result r = Find({"-a", "-d", "list", "--save-tag", tag, "needle"});
+        EXPECT_EQ(0, r.status) << r.err;
+        std::vector<std::string> lines = r.lines();
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(expected, lines) << r.err;
+        // A kept work file of case.txt gone: Case.txt's is not taken for it.
+        for (const std::string& f : FilesBelow(work))
+            if (fs::path(f).filename() == "case.txt") testutil::removeTree(work + "/" + f);
+
+        WithLoadedTag(tag, [&](CListEntryArray& table) {
+            int opened = 0;
+            for (int row = 0; row + 1 < table.GetCount(); ++row) {
+                const int type = table.Entry(row).GetEntryType();
+                if (type == ENTRY_PATH || type == ENTRY_LINE) continue;
+                const std::string hit = testutil::Str(*table.Entry(row + 1).m_pLine);
+                for (LSTENT_TYPE kind : {LSTENT_TEXT, LSTENT_DOC}) {
+                    const std::string name = testutil::Str(table.GetFName(row, 0, kind));
+                    std::string host;
+                    ASSERT_TRUE(DosToHost(name, host)) << name;
+                    EXPECT_EQ(hit + "\r\n", testutil::readFile(host)) << name;
+                    ++opened;
+                }
+            }
+            EXPECT_EQ(12, opened);
+        });
     }
-    DeleteSearchObjects();
+}
+
+// Archives whose check sums fail: a .gz whose trailer CRC is wrong (its data
+// whole), a tar.gz so, a ZIP member whose stored bytes changed (the second
+// of its name, named so). Each is
+// logged as corrupt (the tar.gz as the member being read when its end was
+// checked, or as itself) and the run exits 2, on one thread and on several;
+// the tar.gz's hit member, listed before its end was checked, stays listed.
+TEST_F(Archives, ArchivesFailingTheirCheckSumsAreLoggedAndExitTwo) {
+    const std::string dir = Stage("crc", {{"bad.txt", sj(kHit)}, {"good.txt", sj(kHit)}});
+    Sh("gzip -c bad.txt > " + Quote(m_tree / "bad.txt.gz") + " && gzip -c good.txt > " + Quote(m_tree / "good.txt.gz") +
+           // A member after the hit too big for the trailer to be read
+           // with the hit's header.
+           " && python3 -c \"import random;random.seed(7);"
+           "open('filler.txt','w').write(''.join(random.choice('abcdefgh') for _ in range(300000)))\"" +
+           " && bsdtar -czf " + Quote(m_tree / "bad.tar.gz") + " bad.txt filler.txt" +
+           // Two members of one name, the second to be changed.
+           " && python3 -W ignore -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');"
+           "z.write('good.txt','bad.txt');z.write('bad.txt')\" " + Quote(m_tree / "bad.zip"),
+       dir);
+    // The CRC's first byte (eight from the end) of each gzip file.
+    for (const char* name : {"bad.txt.gz", "bad.tar.gz"}) {
+        std::string b = testutil::readFile(m_tree / name);
+        b[b.size() - 8] = char(b[b.size() - 8] ^ 0x10);
+        writeFile(m_tree / name, b);
+    }
+    std::string zip = testutil::readFile(m_tree / "bad.zip");
+    const size_t at = zip.rfind("needle");
+    ASSERT_NE(std::string::npos, at);
+    zip[at] = 'N';
+    writeFile(m_tree / "bad.zip", zip);
+    for (const char* threads : {"1", "4"}) {
+        SCOPED_TRACE(std::string("-j ") + threads);
+        Result r = Find({"-a", "-j", threads, "-d", "list", "needle"});
+        EXPECT_EQ(2, r.status) << r.err;
+        std::vector<std::string> lines = r.lines();
+        std::sort(lines.begin(), lines.end());
+        const std::vector<std::string> expected = {
+            Top() + "bad.tar.gz;bad.txt [1] 一致する行 needle",
+            Top() + "bad.zip;bad.txt [1] 一致する行 needle",
+            Top() + "good.txt.gz;good.txt [1] 一致する行 needle",
+        };
+        EXPECT_EQ(expected, lines) << r.err;
+        // A single compressed file is named as itself (its one member is
+        // read as it is opened).
+        for (const char* shown : {"bad.txt.gz ", "bad.zip;bad.txt (2) ", "bad.tar.gz"}) {
+            bool fLogged = false;
+            for (const std::string& line : clitest::Result{0, r.err, ""}.lines())
+                fLogged = fLogged || (line.find(shown) != std::string::npos &&
+                                      line.find("：壊れているか途中で切れています") != std::string::npos);
+            EXPECT_TRUE(fLogged) << shown << "\n" << r.err;
+        }
+    }
 }
 
 } // namespace

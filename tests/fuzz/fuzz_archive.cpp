@@ -153,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (name.rfind("a-", 0) == 0) dirHost = name;
         });
         if (!dirHost.empty()) RemoveTreeAt(CWorkDir::Get().BaseFd(), dirHost.c_str());
-        ExtractArcMember(s.archiveDos[k].c_str(), kKinds[k], first, firstTarget);
+        ExtractArcMember(s.archiveDos[k].c_str(), kKinds[k], first, 1, firstTarget);
         CheckTree(s);
     }
     // Clean up as a run ends: the kept files go, the process folder stays.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "archive/filetran.h"
 #include "results/fixture.h"
 
 using namespace restest;
@@ -31,6 +32,39 @@ TEST(WorkChainFileTest, NamesTheTextReadOrTheDocumentBeforeIt) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(WorkChainFile(c.chain, c.kind), c.want) << c.chain << " kind " << c.kind;
+}
+
+// The ordinal of a member rides in its work file's path; the name a row
+// shows adds it to each later member of a name, and a work path made for an
+// ordinal gives that ordinal back.
+TEST(MemberOrdinalTest, TheWorkChainGivesEachMembersOrdinal) {
+    struct Case {
+        const char* names;
+        const char* works;
+        const char* shown;
+    } cases[] = {
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\notes.txt", "a.tar;notes.txt"},
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\<2>\\notes.txt", "a.tar;notes.txt (2)"},
+        {"a.tar;sub\\notes.txt", "a.tar;c:\\w\\a-1\\<12>\\sub\\notes.txt", "a.tar;sub\\notes.txt (12)"},
+        // A member's own folder named like an ordinal is no ordinal.
+        {"a.tar;2\\notes.txt", "a.tar;c:\\w\\a-1\\2\\notes.txt", "a.tar;2\\notes.txt"},
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\<x>\\notes.txt", "a.tar;notes.txt"},
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\<>\\notes.txt", "a.tar;notes.txt"},
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\<1>\\notes.txt", "a.tar;notes.txt"},
+        // A work file of another member (another case) names no ordinal of this one.
+        {"a.tar;notes.txt", "a.tar;c:\\w\\a-1\\<2>\\Notes.txt", "a.tar;notes.txt"},
+        // Each level of a nested chain has its own.
+        {"o.zip;in.tar;t.txt", "o.zip;c:\\w\\a-1\\<3>\\in.tar;c:\\w\\a-2\\<2>\\t.txt", "o.zip;in.tar (3);t.txt (2)"},
+        // A double-byte name whose trail byte is a backslash.
+        {"a.tar;\x95\\.txt", "a.tar;c:\\w\\a-1\\<2>\\\x95\\.txt", "a.tar;\x95\\.txt (2)"},
+        // Rows of earlier versions and chains shorter than the names.
+        {"a.tar;notes.txt", "a.tar", "a.tar;notes.txt"},
+        {"a.txt", "", "a.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.shown, ShownWithOrdinals(c.names, c.works)) << c.works;
+    for (int n : {1, 2, 9, 10, 123})
+        for (const char* member : {"notes.txt", "sub\\n.txt", "\x95\\.txt"})
+            EXPECT_EQ(n, WorkFileOrdinal(MemberWorkPath("c:\\w\\a-1\\", member, n).c_str(), member)) << member << n;
 }
 
 TEST_F(ListEntryTest, FirstGrowthBuildsEverySlotAndTheCapacityHolds) {
