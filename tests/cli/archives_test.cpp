@@ -340,6 +340,42 @@ TEST_F(Archives, ProcessesSharingTheWorkFolderLoseNothing) {
     }
 }
 
+// The run's work files stay within the budget lFTWorkBudget (bytes), even
+// when every file is kept: past it, a member up to 64 MB is searched from
+// memory (its row is the same, nothing of it stays), a larger one is passed
+// over with a line of its own in the log.
+TEST_F(Archives, WorkFilesStayWithinTheRunsBudget) {
+    const std::string body = sj(kHit) + std::string(3000, 'x') + "\r\n";
+    const std::string dir = Stage("budget", {{"a.txt", body}, {"b.txt", body}});
+    writeFile(dir + "/big.txt", sj(kHit) + std::string((65u << 20), 'y'));
+    Sh("python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED);"
+       "[z.write(f) for f in sys.argv[2:]]\" " + Quote(m_tree / "b.zip") + " a.txt b.txt big.txt",
+       dir);
+    testutil::removeTree(dir + "/big.txt");
+    const struct {
+        const char* budget;
+        std::vector<std::string> kept;
+        bool fBigListed;
+    } cases[] = {
+        {"", {"a.txt", "b.txt", "big.txt"}, true}, // the default: 1 GiB
+        {"4000", {"a.txt"}, false},
+        {"1", {}, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_work.path());
+        fs::create_directory(m_work.path());
+        Profile(2, *c.budget ? std::string("lFTWorkBudget=") + c.budget + "\n" : std::string());
+        Result r = Find({"-a", "needle"});
+        EXPECT_EQ(c.kept, Kept()) << "budget " << c.budget;
+        for (const char* member : {"b.zip;a.txt", "b.zip;b.txt"})
+            EXPECT_NE(std::string::npos, r.out.find(member)) << member << "\n" << r.out;
+        EXPECT_EQ(c.fBigListed, r.out.find("b.zip;big.txt") != std::string::npos) << r.out;
+        EXPECT_EQ(!c.fBigListed, r.err.find("b.zip;big.txt \xEF\xBC\x9A作業ﾌｧｲﾙの上限を超えるため展開しません") !=
+                                     std::string::npos)
+            << r.err;
+    }
+}
+
 // A saved result keeps the chains: loaded in a new process it lists the
 // same rows, and searched again it finds the members again.
 TEST_F(Archives, TagFileKeepsTheChains) {
