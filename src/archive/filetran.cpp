@@ -1,5 +1,6 @@
 #include "archive/filetran.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -101,26 +102,12 @@ bool FExistsHost(const std::string& host) {
     return lstat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Removes a work file of the run; its bytes are the budget's again.
 void RemoveDosFile(const char* pszDos) {
     std::string host;
-    if (DosToHost(pszDos, host)) unlink(host.c_str());
-}
-
-// Removes the empty folders below a host folder, then the folder itself
-// when it is left empty; true when it is gone.
-bool RemoveEmptyTree(const std::string& host) {
-    DIR* d = opendir(host.c_str());
-    if (!d) return false;
-    bool fEmpty = true;
-    while (struct dirent* e = readdir(d)) {
-        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
-        const std::string child = host + "/" + e->d_name;
-        struct stat st;
-        if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && RemoveEmptyTree(child)) continue;
-        fEmpty = false;
-    }
-    closedir(d);
-    return fEmpty && rmdir(host.c_str()) == 0;
+    struct stat st;
+    if (DosToHost(pszDos, host) && lstat(host.c_str(), &st) == 0 && unlink(host.c_str()) == 0)
+        CWorkDir::Get().Spent(-(int64_t)st.st_size);
 }
 
 // The find record of a member, as the walk's filter and the result rows
@@ -188,13 +175,6 @@ int32_t ArcRunEvents::Lines() { return vpFindList ? vpFindList->m_nLines : 0; }
 
 std::string ArcScanPane(const char* pszDosPath) { return std::string(BaseName(pszDosPath)) + " Scan...."; }
 
-void RemoveEmptyDirs(const char* pszDosDir) {
-    std::string host;
-    if (!DosToHost(pszDosDir, host)) return;
-    while (host.size() > 1 && host.back() == '/') host.pop_back();
-    RemoveEmptyTree(host);
-}
-
 void LogArcLine(const char* pszShown, const char* pszReason) {
     if (!vpFindList) return;
     vpFindList->m_FindLog.AddLogString(pszShown, 1);
@@ -207,14 +187,29 @@ void LogArcLine(const char* pszShown, const char* pszReason) {
 
 // ------------------------------------------------------ CFileTransArc
 
-BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork) {
+CFileTransArc::~CFileTransArc() {
+    m_reader.Close();
+    CWorkDir::Get().ReleaseArchive(m_strArcDir.Data(), m_fdLock);
+}
+
+BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork,
+                                const std::function<bool()>& fStop) {
     m_kind = kind;
-    if (!vpFileTransArray || !(fSetUpWork ? vpFileTransArray->FWorkDirReady() : CWorkDir::Get().Ready())) return FALSE;
+    if (!vpFileTransArray || !(fSetUpWork ? vpFileTransArray->FWorkDirReady() : CWorkDir::Get().Ready())) {
+        m_strReason = Str(716);
+        return FALSE;
+    }
     m_strSrc = pszDosPath;
     m_strArcDir = CWorkDir::Get().ArchiveDir(pszDosPath);
     if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
     while (m_strArcDirHost.size() > 1 && m_strArcDirHost.back() == '/') m_strArcDirHost.pop_back();
-    return m_reader.Open(pszDosPath, kind) ? TRUE : FALSE;
+    if (!m_reader.Open(pszDosPath, kind)) return FALSE;
+    m_fdLock = CWorkDir::Get().LockArchive(m_strArcDir.Data(), fStop);
+    if (m_fdLock < 0) {
+        m_strReason = Str(716);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // ------------------------------------------------------ CFileTransForSearch
@@ -239,6 +234,7 @@ void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, 
     }
     m_fNoKeyword = fNoKeyword;
     m_fArc = fArc;
+    CWorkDir::Get().BeginRun(vpFindOption ? (uint64_t)std::max<int64_t>(vpFindOption->lFTWorkBudget, 0) : uint64_t(1) << 30);
 }
 
 void CFileTransForSearch::InitForWorker(const CFileTransForSearch& run, CArcEvents& events) {
@@ -290,10 +286,10 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
     if (kind == EXT_NONE) return 0;
     m_pEvents->Pane(ArcScanPane(pszPath));
     auto arc = std::make_unique<CFileTransArc>();
-    if (!arc->FInitialize(kind, pszPath, !m_fOnWorker)) {
+    if (!arc->FInitialize(kind, pszPath, !m_fOnWorker, [this] { return m_pEvents->FStop(false); })) {
         // An archive that cannot be read at all: named in the log, the
         // walk goes on with the next file.
-        m_pEvents->Log(pszPath, arc->m_reader.Reason(), arc->m_reader.FReadFault());
+        if (!m_pEvents->FStop(false)) m_pEvents->Log(pszPath, arc->Reason(), arc->FFault());
         return -1;
     }
     arc->m_strNames = BaseName(pszPath);
@@ -318,17 +314,64 @@ void CFileTransForSearch::PopStep() {
     m_aSteps.pop_back();
     step->m_reader.Close();
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
-    // An archive that came out of another goes as a member would; the
-    // folder of its members goes once nothing is left in it.
+    // An archive that came out of another goes as a member would (under
+    // the lock of the folder it lies in, still held by the step below);
+    // the folder of its members goes, under its own lock, once nothing is
+    // left in it.
     if (step->m_fExtracted && (opt == 0 || (opt == 1 && m_pEvents->Lines() == step->m_nLinesBefore)) &&
         RemoveWorkAllowed(step->m_strSrc))
         RemoveDosFile(step->m_strSrc);
-    RemoveEmptyDirs(step->m_strArcDir);
 }
 
 void CFileTransForSearch::Abandon(TransData& td) {
     while (!m_aSteps.empty()) PopStep();
     td.m_pTrans = nullptr;
+}
+
+ARC_RESULT CFileTransForSearch::ExtractForSearch(CFileTransArc& step, const ArcMember& m, bool fNested,
+                                                 const std::string& target, const std::string& host, int& fdText,
+                                                 std::string& reason) {
+    // Polled as each member begins (as the walk polls per file), then a few
+    // times a second while its data comes.
+    auto stop = [this, first = true]() mutable {
+        const bool fNow = first;
+        first = false;
+        return m_pEvents->FStop(fNow);
+    };
+    CWorkDir& wd = CWorkDir::Get();
+    // A member that would be deleted right after its search (the smallest
+    // work area) is read from memory; its row and chain are the same, and
+    // opening it extracts it then.
+    bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size && m.size <= kInMemoryMax;
+    const uint64_t cbMax = step.m_reader.MaxMember();
+    uint64_t cbCap = cbMax;
+    if (!fInMemory) {
+        // The run's work files stay within its budget: a member past the
+        // room left is read from memory when it is small enough (a header
+        // without a size: up to that much), else passed over.
+        const uint64_t room = wd.Room();
+        if (m.size ? m.size <= room : room > 0) {
+            cbCap = std::min(cbMax, room);
+        } else if (!fNested && m.size <= kInMemoryMax) {
+            fInMemory = true;
+            cbCap = std::min<uint64_t>(cbMax, kInMemoryMax);
+        } else {
+            reason = Str(715);
+            return ARC_TOOBIG;
+        }
+    }
+    step.m_reader.SetMaxMember(cbCap);
+    ARC_RESULT x = ARC_IOERR;
+    if (fInMemory) {
+        if (MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0) x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
+        if (x == ARC_OK) fdText = m_fdMem;
+    } else if (!host.empty() && MakeHostParents(host, step.m_madeDirs)) {
+        x = step.m_reader.ExtractCurrent(target.c_str(), stop);
+        struct stat st;
+        if (x == ARC_OK && lstat(host.c_str(), &st) == 0) wd.Spent(st.st_size);
+    }
+    step.m_reader.SetMaxMember(cbMax);
+    return x;
 }
 
 int CFileTransForSearch::FNextLoop(TransData& td) {
@@ -376,32 +419,17 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         int fdText = -1;
         if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, rel.c_str(), host) && FExistsHost(host))) {
             m_pEvents->Pane(names + " " + Str(664) + "...");
-            // Polled as each member begins (as the walk polls per file),
-            // then a few times a second while its data comes.
-            auto stop = [this, first = true]() mutable {
-                const bool fNow = first;
-                first = false;
-                return m_pEvents->FStop(fNow);
-            };
-            // A member that would be deleted right after its search (the
-            // smallest work area) is read from memory; its row and chain
-            // are the same, and opening it extracts it then.
-            const bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size &&
-                                   m.size <= kInMemoryMax && MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0;
-            ARC_RESULT x = ARC_IOERR;
-            if (fInMemory) {
-                x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
-                if (x == ARC_OK) fdText = m_fdMem;
-            } else if (!host.empty() && MakeHostParents(host, step.m_madeDirs)) {
-                x = step.m_reader.ExtractCurrent(target.c_str(), stop);
-            }
+            std::string reason;
+            const ARC_RESULT x = ExtractForSearch(step, m, fNested, target, host, fdText, reason);
             if (x == ARC_STOPPED) {
                 Abandon(td);
                 return -1;
             }
             if (x != ARC_OK) {
-                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), step.m_reader.Reason(),
-                               step.m_reader.FReadFault());
+                // A member past the work budget is passed over, not a fault.
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(),
+                               reason.empty() ? step.m_reader.Reason() : reason.c_str(),
+                               reason.empty() && step.m_reader.FReadFault());
                 continue;
             }
             if (fdText < 0) m_pEvents->Written(target.c_str(), step.m_strArcDir.Data());
@@ -416,9 +444,8 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         const std::string works = Joined(step.m_strWorks, target.c_str());
         if (fNested) {
             auto arc = std::make_unique<CFileTransArc>();
-            if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker)) {
-                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->m_reader.Reason(),
-                               arc->m_reader.FReadFault());
+            if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker, [this] { return m_pEvents->FStop(false); })) {
+                m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->Reason(), arc->FFault());
                 if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
                     RemoveDosFile(target.c_str());
                 continue;
@@ -559,12 +586,23 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
     // anywhere else, and a moved work folder is followed.
     std::string works = first.Data();
     int n = 0;
+    // Each level's folder is locked until the whole chain is there, so that
+    // no other process removes an archive that is still to be read.
+    struct Locks {
+        std::vector<std::pair<CDString, int>> held;
+        ~Locks() {
+            for (auto it = held.rbegin(); it != held.rend(); ++it) CWorkDir::Get().ReleaseArchive(it->first, it->second);
+        }
+    } locks;
     for (int i = 1; !chain.GetString(i).IsEmpty(); ++i) {
         CDString member = names.GetString(i);
         const EXT_TYPE kind = ArcKindOfName(src);
         if (member.IsEmpty() || kind == EXT_NONE || kind == EXT_DOC) return FALSE;
         const CDString arcDir = CWorkDir::Get().ArchiveDir(src);
         if (arcDir.IsEmpty()) return FALSE;
+        const int fdLock = CWorkDir::Get().LockArchive(arcDir);
+        if (fdLock < 0) return FALSE;
+        locks.held.emplace_back(arcDir, fdLock);
         const int ordinal = WorkFileOrdinal(chain.GetString(i).Data(), member.Data());
         const std::string target = MemberWorkPath(arcDir.Data(), member.Data(), ordinal);
         if (!FExistWorkFile(target.c_str())) {

@@ -39,14 +39,26 @@ public:
 enum { ARC_MAX_DEPTH = 8 };
 
 // An archive read once, in stream order: its reader, the folder its
-// members are extracted to, and the two chains up to and including it.
+// members are extracted to (whose lock it holds while it lives, CWorkDir),
+// and the two chains up to and including it.
 class CFileTransArc : public CFileTrans {
 public:
-    // Opens the archive (a DOS path) of the kind; false when it cannot be
-    // read (Reason() then says why). fSetUpWork: the work directory may be
-    // set up now (on the run's thread only).
-    BOOL FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork = true);
+    CFileTransArc() = default;
+    ~CFileTransArc() override;
+    CFileTransArc(const CFileTransArc&) = delete;
+    CFileTransArc& operator=(const CFileTransArc&) = delete;
+    // Opens the archive (a DOS path) of the kind and takes its folder's
+    // lock, waiting while another process reads it (fStop gives up); false
+    // when it cannot be read (Reason() then says why). fSetUpWork: the
+    // work directory may be set up now (on the run's thread only).
+    BOOL FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork = true,
+                     const std::function<bool()>& fStop = {});
     BOOL FInitScanData() override { return TRUE; }
+    // Why FInitialize failed (CP932).
+    const char* Reason() const { return m_strReason.empty() ? m_reader.Reason() : m_strReason.c_str(); }
+    // Whether the failure that Reason() names keeps the archive from being
+    // searched (a damaged archive, an unusable work folder): a file error.
+    bool FFault() const { return !m_strReason.empty() || m_reader.FReadFault(); }
 
     CArcReader m_reader;
     EXT_TYPE m_kind = EXT_NONE;
@@ -58,6 +70,8 @@ public:
     CDString m_strWorks;   // work chain ending with this archive's file
     BOOL m_fExtracted = FALSE;   // the archive itself came out of another one
     int32_t m_nLinesBefore = 0;  // hit lines of the run when it was opened
+    int m_fdLock = -1;           // the lock of m_strArcDir while it is read
+    std::string m_strReason;     // a failure of the work folder, "" when none
 };
 
 // Conversion state of the file in hand: the file found by the walk, the
@@ -154,6 +168,13 @@ protected:
     int FNextLoop(TransData& td);
     // Leaves the innermost archive: its extracted file and empty folders go.
     void PopStep();
+    // Extracts the current member of the innermost archive for its search:
+    // into memory (fdText set) when its work file would go at once or the
+    // run's work-file budget has no room for it and it is small enough,
+    // else to its target (host: the same as a host path). ARC_TOOBIG with
+    // reason set when it fits neither; otherwise the reader's result.
+    ARC_RESULT ExtractForSearch(CFileTransArc& step, const ArcMember& m, bool fNested, const std::string& target,
+                                const std::string& host, int& fdText, std::string& reason);
     // The file in memory for members (made on first use); -1 when none.
     int MemFile();
 
@@ -190,10 +211,6 @@ std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks);
 
 // The pane text shown as an archive (DOS path) begins to be read.
 std::string ArcScanPane(const char* pszDosPath);
-
-// Removes the empty folders of a tree (DOS path of its top, the top too
-// when it is left empty); files and links are left alone.
-void RemoveEmptyDirs(const char* pszDosDir);
 
 // Notes in the search log "<path> ：<reason>" for an archive member passed
 // over (pszShown names it in the row's form, archive;member).

@@ -5,7 +5,12 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <sys/statvfs.h>
 #include <atomic>
+#include <map>
+#include <thread>
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +23,124 @@
 namespace {
 
 constexpr const char* kLockName = "lock";
+// The root below a base, and its marker with the text it holds.
+constexpr const char* kRootName = "korvel-work";
+constexpr const char* kMarkName = ".korvel-work";
+constexpr const char kMarkText[] = "Korvel work folder. Korvel removes only what it made here.\n";
+
+// "<c>-" followed by 16 lower-case hex digits: an archive folder (a-) or
+// its lock (l-).
+bool HashName(const char* n, char c) {
+    if (n[0] != c || n[1] != '-' || std::strlen(n) != 18) return false;
+    for (int i = 2; i < 18; ++i)
+        if (!std::isxdigit((unsigned char)n[i]) || std::isupper((unsigned char)n[i])) return false;
+    return true;
+}
+
+// "<c>-<digits>-<digits>": a process folder (p-) or one being made (t-).
+bool ProcName(const char* n, char c) {
+    if (n[0] != c || n[1] != '-') return false;
+    int fields = 1;
+    bool fDigit = false;
+    for (const char* p = n + 2; *p; ++p) {
+        if (*p == '-' && fDigit && fields == 1) {
+            ++fields;
+            fDigit = false;
+        } else if (*p >= '0' && *p <= '9') {
+            fDigit = true;
+        } else {
+            return false;
+        }
+    }
+    return fields == 2 && fDigit;
+}
+
+// Whether a folder holds the marker Korvel wrote in it: a regular file of
+// this user with the marker's text.
+bool HasMark(int dirFd) {
+    const int fd = openat(dirFd, kMarkName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    char buf[sizeof kMarkText + 1];
+    const bool fOk = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                     read(fd, buf, sizeof buf) == (ssize_t)(sizeof kMarkText - 1) &&
+                     std::memcmp(buf, kMarkText, sizeof kMarkText - 1) == 0;
+    close(fd);
+    return fOk;
+}
+
+std::atomic<unsigned> g_nRoot{0};
+
+// The root below a base: taken when it holds Korvel's marker, made (with
+// the marker, under a passing name, then renamed without replacing
+// anything) when the name is free. -1 when the name is taken by anything
+// else, which is then left as it is.
+int OpenRoot(int baseFd) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        struct stat st;
+        if (fstatat(baseFd, kRootName, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            const int fd = OpenOwnDirAt(baseFd, kRootName, false);
+            if (fd >= 0 && HasMark(fd)) {
+                if ((st.st_mode & 07777) != 0700) fchmod(fd, 0700);
+                return fd;
+            }
+            if (fd >= 0) close(fd);
+            return -1;
+        }
+        if (errno != ENOENT) return -1;
+        const std::string tmp = std::string(kRootName) + ".new-" + std::to_string(getpid()) + "-" +
+                                std::to_string(g_nRoot++);
+        if (mkdirat(baseFd, tmp.c_str(), 0700) != 0) return -1;
+        const int fd = OpenOwnDirAt(baseFd, tmp.c_str(), false);
+        const int mark = fd < 0 ? -1 : openat(fd, kMarkName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const bool fWritten = mark >= 0 && write(mark, kMarkText, sizeof kMarkText - 1) == (ssize_t)(sizeof kMarkText - 1);
+        const bool fClosed = mark >= 0 && close(mark) == 0;
+        if (fWritten && fClosed &&
+            renameat2(baseFd, tmp.c_str(), baseFd, kRootName, RENAME_NOREPLACE) == 0)
+            return fd;
+        if (fd >= 0) close(fd);
+        RemoveTreeAt(baseFd, tmp.c_str());
+        // Made by another process meanwhile: taken up on the next round.
+    }
+    return -1;
+}
+
+// Whether the lock file of a folder (a process folder's "lock") is held by
+// a running process.
+bool LockBusyAt(int dirFd) {
+    const int lock = openat(dirFd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (lock < 0) return false;
+    const bool fBusy = flock(lock, LOCK_EX | LOCK_NB) != 0;
+    close(lock);
+    return fBusy;
+}
+
+// The folders earlier versions kept directly in the default base (archive,
+// process and passing process folders of this user): removed once none of
+// their processes runs.
+void RemoveEarlierFolders(int baseFd) {
+    int fd = openat(baseFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return;
+    }
+    std::vector<std::string> old;
+    bool fBusy = false;
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        const bool fProc = ProcName(n, 'p') || ProcName(n, 't');
+        if (!fProc && !HashName(n, 'a')) continue;
+        const int dirFd = OpenOwnDirAt(baseFd, n, false);
+        if (dirFd < 0) continue;
+        if (fProc && LockBusyAt(dirFd)) fBusy = true;
+        close(dirFd);
+        old.emplace_back(n);
+    }
+    closedir(d);
+    if (fBusy) return; // an earlier version runs and may read its files
+    for (const std::string& n : old) RemoveTreeAt(baseFd, n.c_str());
+}
 
 std::string HostOfDos(const char* pszDos) {
     std::string host;
@@ -114,6 +237,7 @@ void CWorkDir::CloseAll() {
     }
     m_strProcName.clear();
     m_strBaseDos.Empty();
+    m_strUserBaseDos.Empty();
 }
 
 bool CWorkDir::Init(const char* pszDosBase) {
@@ -122,10 +246,10 @@ bool CWorkDir::Init(const char* pszDosBase) {
     while (dos.GetLength() > 3 && dos.Data()[dos.GetLength() - 1] == '\\')
         dos.SetByteLengthString(dos.Data(), dos.GetLength() - 1);
     const std::string host = HostOfDos(dos.Data());
-    if (Ready() && std::strcmp(dos.Data(), m_strBaseDos.Data()) == 0) {
-        // Still the folder of that name (not removed and made again since)?
+    if (Ready() && std::strcmp(dos.Data(), m_strUserBaseDos.Data()) == 0) {
+        // Still the root of that name (not removed and made again since)?
         struct stat now, held;
-        if (stat(host.c_str(), &now) == 0 && fstat(m_fdBase, &held) == 0 && now.st_dev == held.st_dev &&
+        if (stat((host + "/" + kRootName).c_str(), &now) == 0 && fstat(m_fdBase, &held) == 0 && now.st_dev == held.st_dev &&
             now.st_ino == held.st_ino)
             return true;
     }
@@ -149,8 +273,13 @@ bool CWorkDir::Init(const char* pszDosBase) {
         fd = open(host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
     if (fd < 0) return false;
-    m_fdBase = fd;
-    m_strBaseDos = dos;
+    if (host == defHost) RemoveEarlierFolders(fd);
+    const int root = OpenRoot(fd);
+    close(fd);
+    if (root < 0) return false;
+    m_fdBase = root;
+    m_strBaseDos = WorkRootOf(dos.Data());
+    m_strUserBaseDos = dos;
     return true;
 }
 
@@ -226,8 +355,8 @@ void CWorkDir::CleanStale() {
         const char* n = e->d_name;
         // Process folders, and those that were being made ("t-") when
         // their process ended.
-        const bool fMaking = std::strncmp(n, "t-", 2) == 0;
-        if ((std::strncmp(n, "p-", 2) != 0 && !fMaking) || m_strProcName == n) continue;
+        const bool fMaking = ProcName(n, 't');
+        if ((!ProcName(n, 'p') && !fMaking) || m_strProcName == n) continue;
         int dirFd = OpenOwnDirAt(m_fdBase, n, false);
         if (dirFd < 0) continue;
         int lock = openat(dirFd, kLockName, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
@@ -265,9 +394,153 @@ void CWorkDir::EndProcess(bool fRemoveKept) {
         if (fd >= 0) close(fd);
         return;
     }
+    // Archive folders and their locks; a folder another process is reading
+    // (its lock held) stays for that process to clean.
     std::vector<std::string> kept;
     while (dirent* e = readdir(d))
-        if (std::strncmp(e->d_name, "a-", 2) == 0) kept.emplace_back(e->d_name);
+        if (HashName(e->d_name, 'a') || HashName(e->d_name, 'l')) kept.emplace_back(e->d_name + 2);
     closedir(d);
-    for (const std::string& n : kept) RemoveTreeAt(m_fdBase, n.c_str());
+    std::sort(kept.begin(), kept.end());
+    kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+    for (const std::string& hex : kept) {
+        const int lock = TryLock("l-" + hex, false);
+        if (lock < 0) continue;
+        RemoveTreeAt(m_fdBase, ("a-" + hex).c_str());
+        unlinkat(m_fdBase, ("l-" + hex).c_str(), 0);
+        close(lock);
+    }
+}
+
+void CWorkDir::BeginRun(uint64_t cbBudget) {
+    m_cbBudget = cbBudget;
+    m_cbSpent = 0;
+}
+
+uint64_t CWorkDir::Room() {
+    const int64_t spent = std::max<int64_t>(m_cbSpent.load(), 0);
+    const uint64_t budget = m_cbBudget.load();
+    uint64_t room = budget > (uint64_t)spent ? budget - (uint64_t)spent : 0;
+    struct statvfs vs;
+    if (Ready() && fstatvfs(m_fdBase, &vs) == 0) {
+        const uint64_t disk = (uint64_t)vs.f_blocks * vs.f_frsize, avail = (uint64_t)vs.f_bavail * vs.f_frsize;
+        const uint64_t reserve = std::min<uint64_t>(std::max<uint64_t>(uint64_t(64) << 20, disk / 50), uint64_t(1) << 30);
+        room = std::min(room, avail > reserve ? avail - reserve : 0);
+    }
+    return room;
+}
+
+void CWorkDir::Spent(int64_t cb) { m_cbSpent += cb; }
+
+CDString WorkRootOf(const char* pszDosBase) {
+    CDString root = pszDosBase ? pszDosBase : "";
+    while (root.GetLength() > 3 && root.Data()[root.GetLength() - 1] == '\\')
+        root.SetByteLengthString(root.Data(), root.GetLength() - 1);
+    if (root.IsEmpty()) return root;
+    if (root.Data()[root.GetLength() - 1] != '\\') root += "\\";
+    root += kRootName;
+    return root;
+}
+
+std::string CWorkDir::LockName(const char* pszDosArcDir) const {
+    // root\a-<hex>\ : the lock is root\l-<hex>.
+    const size_t nBase = (size_t)m_strBaseDos.GetLength();
+    if (!pszDosArcDir || std::strlen(pszDosArcDir) < nBase + 20 ||
+        std::strncmp(pszDosArcDir, m_strBaseDos.Data(), nBase) != 0 || pszDosArcDir[nBase] != '\\')
+        return {};
+    std::string name(pszDosArcDir + nBase + 1, 18);
+    const char* rest = pszDosArcDir + nBase + 19;
+    if (!HashName(name.c_str(), 'a') || (*rest && !(*rest == '\\' && rest[1] == 0))) return {};
+    name[0] = 'l';
+    return name;
+}
+
+int CWorkDir::TryLock(const std::string& name, bool fWait, const std::function<bool()>& fStop) {
+    for (;;) {
+        const int fd = openat(m_fdBase, name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        bool fHeld = false;
+        for (;;) {
+            if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                fHeld = true;
+                break;
+            }
+            if (errno != EWOULDBLOCK || !fWait || (fStop && fStop())) break;
+            usleep(2000);
+        }
+        // The holder before us may have removed the file with its folder:
+        // then the lock is taken again on the file of that name now.
+        struct stat held, now;
+        if (fHeld && fstat(fd, &held) == 0 && fstatat(m_fdBase, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+            return fd;
+        close(fd);
+        if (!fHeld) return -1;
+    }
+}
+
+int CWorkDir::LockArchive(const char* pszDosArcDir, const std::function<bool()>& fStop) {
+    std::string name;
+    {
+        std::lock_guard<std::recursive_mutex> hold(m_lock);
+        if (!Ready()) return -1;
+        name = LockName(pszDosArcDir);
+        if (name.empty()) return -1;
+        // Taken again by the thread that holds it (a row opened while that
+        // thread reads the archive): the same lock, counted.
+        auto it = m_held.find(name);
+        if (it != m_held.end() && it->second.owner == std::this_thread::get_id()) {
+            ++it->second.count;
+            return dup(it->second.fd);
+        }
+    }
+    // Waited for without the object's lock: others go on meanwhile.
+    const int fd = TryLock(name, true, fStop);
+    if (fd < 0) return -1;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    m_held[name] = Held{std::this_thread::get_id(), fd, 1};
+    return fd;
+}
+
+void CWorkDir::ReleaseArchive(const char* pszDosArcDir, int fdLock) {
+    if (fdLock < 0) return;
+    std::lock_guard<std::recursive_mutex> hold(m_lock);
+    const std::string name = Ready() ? LockName(pszDosArcDir) : std::string();
+    auto it = name.empty() ? m_held.end() : m_held.find(name);
+    if (it != m_held.end() && it->second.count > 1) {
+        --it->second.count;
+        close(fdLock); // a copy: the lock stays with the first holder
+        return;
+    }
+    if (it != m_held.end()) {
+        std::string dir = name;
+        dir[0] = 'a';
+        RemoveEmptyTreeAt(m_fdBase, dir.c_str());
+        struct stat st;
+        if (fstatat(m_fdBase, dir.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            unlinkat(m_fdBase, name.c_str(), 0);
+        m_held.erase(it);
+    }
+    close(fdLock);
+}
+
+bool RemoveEmptyTreeAt(int dirFd, const char* name) {
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR* d = fd < 0 ? nullptr : fdopendir(fd);
+    if (!d) {
+        if (fd >= 0) close(fd);
+        return false;
+    }
+    std::vector<std::string> dirs;
+    bool fEmpty = true;
+    while (dirent* e = readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+        struct stat st;
+        if (fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            dirs.emplace_back(e->d_name);
+        else
+            fEmpty = false;
+    }
+    for (const std::string& n : dirs) fEmpty = RemoveEmptyTreeAt(dirfd(d), n.c_str()) && fEmpty;
+    closedir(d);
+    return fEmpty && unlinkat(dirFd, name, AT_REMOVEDIR) == 0;
 }

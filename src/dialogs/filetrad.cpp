@@ -11,14 +11,20 @@
 #include "archive/filetran.h"
 #include "archive/workdir.h"
 #include "dialogs/finddlg.h"
+#include "dialogs/optdlg.h"
 #include "files/dfile.h"
 #include "search/findopti.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "text/message.h"
 
 namespace {
 
 wxString U(const char* s) { return wxString::FromUTF8(s); }
+
+constexpr int64_t kMiB = int64_t(1) << 20;
+// The largest budget the page takes: 1 TiB.
+constexpr long kMaxBudgetMB = 1L << 20;
 
 const ARCKIND_ROW kKinds[] = {
     {EXT_LZH, 432, "LHA書庫(&Lｴ)", &CFindOption::fFTLha},
@@ -68,9 +74,28 @@ void CFileTransDlg::BuildControls() {
     top->Add(lbl, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->Add(m_pWorkPath, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     LinkMnemonic(lbl, m_pWorkPath);
+    m_pWorkRoot = new wxStaticText(this, IDC_WORKROOT, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                   wxST_ELLIPSIZE_MIDDLE);
+    top->Add(m_pWorkRoot, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    m_pWorkPath->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { ShowWorkRoot(); });
+    auto* budgetRow = new wxBoxSizer(wxHORIZONTAL);
+    auto* budgetLbl = new wxStaticText(this, wxID_ANY, U("作業ﾌｧｲﾙの上限 MB(&Bｼﾞ)"));
+    m_pBudget = new wxTextCtrl(this, IDC_BUDGET, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
+    budgetRow->Add(budgetLbl, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+    budgetRow->Add(m_pBudget, 0);
+    LinkMnemonic(budgetLbl, m_pBudget);
+    top->Add(budgetRow, 0, wxLEFT | wxRIGHT | wxTOP, 8);
     top->AddStretchSpacer();
     top->Add(MakeOkCancelRow(), 0, wxEXPAND | wxALL, 8);
     SetSizer(top);
+}
+
+void CFileTransDlg::ShowWorkRoot() {
+    std::string cp;
+    wxString path = m_pWorkPath->GetValue();
+    path.Trim(true).Trim(false);
+    const CDString root = ToCp(path, cp) ? WorkRootOf(cp.c_str()) : CDString();
+    m_pWorkRoot->SetLabel(root.IsEmpty() ? wxString() : FromCp(LoadStringRes(717)) + FromCp(root.Data()));
 }
 
 BOOL CFileTransDlg::UpdateData(CFindOption& o) {
@@ -83,7 +108,11 @@ BOOL CFileTransDlg::UpdateData(CFindOption& o) {
     // No folder set: the private folder the program uses then.
     const CString& work = o.strFTWorkPath;
     m_pWorkPath->ChangeValue(FromCp(work.IsEmpty() ? DefaultWorkPath().Data() : work.c_str()));
+    ShowWorkRoot();
     (o.optFTRemain == 2 ? m_pKeepAll : o.optFTRemain == 1 ? m_pSpeed : m_pMinimum)->SetValue(true);
+    m_cbBudgetLoaded = o.lFTWorkBudget;
+    m_strBudgetShown = wxString::Format("%lld", (long long)((o.lFTWorkBudget + kMiB - 1) / kMiB));
+    m_pBudget->ChangeValue(m_strBudgetShown);
     return 1;
 }
 
@@ -100,7 +129,11 @@ BOOL CFileTransDlg::RetrieveData(CFindOption& o) {
         m_pWorkPath->SetFocus();
         return 0;
     }
+    long mb = 0;
+    const bool fBudgetSame = m_pBudget->GetValue() == m_strBudgetShown;
+    if (!fBudgetSame && !ReadIntField(m_pBudget, 1, kMaxBudgetMB, mb)) return 0;
     for (size_t i = 0; i < std::size(kKinds); ++i) o.*kKinds[i].option = int16_t(m_pKind[i]->GetValue() ? 1 : 0);
+    o.lFTWorkBudget = fBudgetSame ? m_cbBudgetLoaded : int64_t(mb) * kMiB;
     o.optFTRemain = int16_t(m_pKeepAll->GetValue() ? 2 : m_pSpeed->GetValue() ? 1 : 0);
     o.strFTWorkPath = CString(cp);
     if (vpFileTransArray) vpFileTransArray->FInitialize(o.strFTWorkPath.c_str());

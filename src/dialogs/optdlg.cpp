@@ -66,6 +66,7 @@ void CopyOptions(const CFindOption& from, CFindOption& to) {
     to.fFT7z = from.fFT7z;
     to.fFTComp = from.fFTComp;
     to.lFTMaxMember = from.lFTMaxMember;
+    to.lFTWorkBudget = from.lFTWorkBudget;
     to.optFTRemain = from.optFTRemain;
     to.strFTWorkPath = from.strFTWorkPath;
     static_cast<STRSPEC_METACHARS&>(to.MetaChars) = static_cast<const STRSPEC_METACHARS&>(from.MetaChars);

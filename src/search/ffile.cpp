@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
@@ -664,8 +665,13 @@ void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
 
 void RemoveWorkText(const CDFile& file) {
     if (!FRemovableWorkFile(file)) return;
+    std::string host;
+    struct stat st;
+    const bool fSized = DosToHost(file.m_strPath.Data(), host) && lstat(host.c_str(), &st) == 0;
     try {
         CFile::Remove(file.m_strPath);
+        // Its bytes are the run's work-file budget's again.
+        if (fSized) CWorkDir::Get().Spent(-(int64_t)st.st_size);
     } catch (const CFileException&) {
         // A work file that cannot be deleted stays; the search goes on.
     }

@@ -89,11 +89,11 @@ int16_t ReadShort(const char* section, const char* key, int def) {
     return (int16_t)GetProfileInt(kProfile, section, key, def);
 }
 
-// The member limit: bytes as a 64-bit number; a value that is no positive
-// number gives the default.
-int64_t ReadMaxMember() {
+// A byte count (the member limit, the work-file budget): a 64-bit number; a
+// value that is no positive number gives the default (1 GiB).
+int64_t ReadBytes(const char* key) {
     const int64_t def = int64_t(1) << 30;
-    const std::string text = GetProfileString(kProfile, kOption, "lFTMaxMember", "");
+    const std::string text = GetProfileString(kProfile, kOption, key, "");
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 10);
@@ -208,7 +208,8 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
         fFTTar = ReadShort(kOption, "fFTTar", 1);
         fFT7z = ReadShort(kOption, "fFT7z", 1);
         fFTComp = ReadShort(kOption, "fFTComp", 1);
-        lFTMaxMember = ReadMaxMember();
+        lFTMaxMember = ReadBytes("lFTMaxMember");
+        lFTWorkBudget = ReadBytes("lFTWorkBudget");
         optFTRemain = ReadShort(kOption, "optFTRemain", 0);
         iEncoding = ReadShort(kOption, "iEncoding", 0);
         iThreads = ReadShort(kOption, "iThreads", 0);
@@ -257,6 +258,7 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
     writeInt(kOption, "fFT7z", fFT7z);
     writeInt(kOption, "fFTComp", fFTComp);
     ok = WriteProfileString(kProfile, kOption, "lFTMaxMember", std::to_string(lFTMaxMember).c_str()) && ok;
+    ok = WriteProfileString(kProfile, kOption, "lFTWorkBudget", std::to_string(lFTWorkBudget).c_str()) && ok;
     writeInt(kOption, "optFTRemain", optFTRemain);
     writeInt(kOption, "iEncoding", iEncoding);
     writeInt(kOption, "iThreads", iThreads);

@@ -61,6 +61,7 @@ public:
     int16_t fFT7z = 1;       // search inside 7z archives
     int16_t fFTComp = 1;     // search inside single compressed files (.gz .bz2 .xz .zst)
     int64_t lFTMaxMember = int64_t(1) << 30; // largest member extracted, in bytes
+    int64_t lFTWorkBudget = int64_t(1) << 30; // work files of one run together, in bytes
     int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
     CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
     // How file content is read ("iEncoding"): 0 each file's encoding is

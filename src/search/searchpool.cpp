@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include "archive/filetran.h"
+#include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/hostpath.h"
 #include "results/findlist.h"
@@ -574,15 +575,23 @@ BOOL CSearchPool::FCommitItem(Item& item) {
 
 void CSearchPool::DropWorkFiles(Item& item) {
     // The work files a worker wrote for texts whose rows were never listed
-    // (the run stopped first) go, with the folders they leave empty.
+    // (the run stopped first) go, with the folders they leave empty: those
+    // of each archive folder under its lock, as its reading removes them.
     std::vector<std::string> dirs;
     for (size_t i = item.iEventsDone; i < item.events.size(); ++i) {
         const ArcEvent& e = item.events[i];
-        if (e.kind != ArcEvent::Kind::Written) continue;
-        RemoveWorkText(CDFile(e.text.c_str()));
-        if (std::find(dirs.begin(), dirs.end(), e.reason) == dirs.end()) dirs.push_back(e.reason);
+        if (e.kind == ArcEvent::Kind::Written && std::find(dirs.begin(), dirs.end(), e.reason) == dirs.end())
+            dirs.push_back(e.reason);
     }
-    for (const std::string& d : dirs) RemoveEmptyDirs(d.c_str());
+    for (const std::string& d : dirs) {
+        const int fdLock = CWorkDir::Get().LockArchive(d.c_str());
+        if (fdLock < 0) continue;
+        for (size_t i = item.iEventsDone; i < item.events.size(); ++i) {
+            const ArcEvent& e = item.events[i];
+            if (e.kind == ArcEvent::Kind::Written && e.reason == d) RemoveWorkText(CDFile(e.text.c_str()));
+        }
+        CWorkDir::Get().ReleaseArchive(d.c_str(), fdLock);
+    }
     item.iEventsDone = item.events.size();
 }
 

@@ -31,10 +31,10 @@ std::vector<std::string> FilesBelow(const std::string& dir) {
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
          it.increment(ec)) {
-        // The running program's own folder (its lock) is no work file.
+        // Work files lie in archive folders (not the running program's own
+        // folder with its lock, nor the marker of Korvel's folder).
         const std::string rel = fs::relative(it->path(), dir).string();
-        if (it->is_regular_file() && rel.find("/p-") == std::string::npos && rel.rfind("p-", 0) != 0)
-            v.push_back(rel);
+        if (it->is_regular_file() && rel.find("/a-") != std::string::npos) v.push_back(rel);
     }
     return v;
 }

@@ -1024,6 +1024,48 @@ TEST_F(SettingsTest, TheWorkFolderShowsTheDefaultAndAnEmptyOrMissingOneIsRefused
     EXPECT_STREQ(vpFindOption->strFTWorkPath.c_str(), existing.c_str());
 }
 
+// Where the files go is said under the work folder, as it is typed: Korvel's
+// own folder inside it. The budget is shown in MB and kept in bytes; left
+// as shown it keeps its exact value, and a value that is no whole number of
+// MB in range is refused.
+TEST_F(SettingsTest, TheConversionPageSaysWhereTheFilesGoAndTakesTheBudgetInMB) {
+    const std::string existing = Dos("tree");
+    vpFindOption->strFTWorkPath = existing.c_str();
+    vpFindOption->lFTWorkBudget = (int64_t(3) << 20) + 5;
+    auto rootLine = [](const std::string& base) {
+        return Cp932ToUtf8Lossy(LoadStringRes(717)) + Cp932ToUtf8Lossy(base.c_str()) + "\\korvel-work";
+    };
+    Options([&](COptionDlg& d) {
+        ASSERT_EQ(d.SelchangeTab(4), 1);
+        wxWindow* p = d.CurrentPage();
+        auto* root = Ctl<wxStaticText>(p, CFileTransDlg::IDC_WORKROOT);
+        auto* budget = Ctl<wxTextCtrl>(p, CFileTransDlg::IDC_BUDGET);
+        ASSERT_NE(root, nullptr);
+        ASSERT_NE(budget, nullptr);
+        EXPECT_EQ(rootLine(existing), std::string(root->GetLabel().utf8_str()));
+        Ctl<wxTextCtrl>(p, CFileTransDlg::IDC_WORKPATH)->SetValue(FromCp(existing + "\\sub"));
+        EXPECT_EQ(rootLine(existing + "\\sub"), std::string(root->GetLabel().utf8_str()));
+        Ctl<wxTextCtrl>(p, CFileTransDlg::IDC_WORKPATH)->SetValue(FromCp(existing));
+        EXPECT_EQ("4", std::string(budget->GetValue().utf8_str()));
+        d.OnOK();
+        EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_EQ((int64_t(3) << 20) + 5, vpFindOption->lFTWorkBudget) << "left as shown";
+    Options([&](COptionDlg& d) {
+        ASSERT_EQ(d.SelchangeTab(4), 1);
+        auto* budget = Ctl<wxTextCtrl>(d.CurrentPage(), CFileTransDlg::IDC_BUDGET);
+        for (const char* bad : {"0", "x", "1.5"}) {
+            budget->SetValue(bad);
+            d.OnOK();
+            EXPECT_FALSE(d.IsEnded()) << bad;
+        }
+        budget->SetValue("512");
+        d.OnOK();
+        EXPECT_TRUE(d.IsEnded());
+    });
+    EXPECT_EQ(int64_t(512) << 20, vpFindOption->lFTWorkBudget);
+}
+
 TEST_F(SettingsTest, EnterConfirmsFromEveryPageEscCancelsAndCtrlPageDownSwitches) {
     auto key = [](wxWindow* w, int code, int mods) {
         wxKeyEvent ev(wxEVT_CHAR_HOOK);

@@ -62,7 +62,7 @@ protected:
     // folders, their lock files aside, must hold no temporaries).
     std::set<std::string> Leftovers() {
         std::set<std::string> out;
-        for (const std::string& p : Tree(root / "work"))
+        for (const std::string& p : Tree(root / "work/korvel-work"))
             if (p.rfind("a-", 0) != 0 && p.find('/') != std::string::npos && p.find("/lock") == std::string::npos)
                 out.insert(p);
         return out;

@@ -9,7 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdlib>
+#include <functional>
+#include <set>
 #include <string>
+#include <vector>
 #include "archive/workdir.h"
 #include "arcfixture.h"
 
@@ -48,7 +51,8 @@ TEST_F(WorkDirTest, TheDefaultIsAPrivateFolderOfTheCacheDirectory) {
     EXPECT_EQ(Dos(root / "cache/korvel/work"), Str(DefaultWorkPath()));
     CWorkDir& wd = CWorkDir::Get();
     ASSERT_TRUE(wd.Init(""));
-    EXPECT_EQ(Dos(root / "cache/korvel/work"), Str(wd.BaseDos()));
+    EXPECT_EQ(Dos(root / "cache/korvel/work/korvel-work"), Str(wd.BaseDos()));
+    EXPECT_EQ(0700u, ModeOf(root / "cache/korvel/work/korvel-work"));
     EXPECT_EQ(0700u, ModeOf(root / "cache/korvel/work"));
     // Made too open by someone: put back to 0700.
     chmod((root / "cache/korvel/work").c_str(), 0777);
@@ -58,7 +62,7 @@ TEST_F(WorkDirTest, TheDefaultIsAPrivateFolderOfTheCacheDirectory) {
 
     // A link in the default's place is refused.
     ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
-    fs::remove_all(root / "cache/korvel/work");
+    testutil::removeTree(root / "cache/korvel/work");
     fs::create_directory_symlink(root / "src", root / "cache/korvel/work");
     EXPECT_FALSE(wd.Init(""));
     EXPECT_FALSE(wd.Ready());
@@ -97,24 +101,24 @@ TEST_F(WorkDirTest, StaleProcessFoldersGoRunningOnesAndKeptFilesStay) {
     writeFile(ownHost + "/x-1", "temporary");
 
     // A folder whose process is gone: its lock is free.
-    writeFile(root / "work/p-999999-0/lock", "");
-    writeFile(root / "work/p-999999-0/x-3", "left behind");
-    fs::create_directories(root / "work/p-999999-0/deep/er");
+    writeFile(root / "work/korvel-work/p-999999-0/lock", "");
+    writeFile(root / "work/korvel-work/p-999999-0/x-3", "left behind");
+    fs::create_directories(root / "work/korvel-work/p-999999-0/deep/er");
     // A kept archive folder, and a link among the process folders.
-    writeFile(root / "work/a-0123456789abcdef/member.txt", "kept");
+    writeFile(root / "work/korvel-work/a-0123456789abcdef/member.txt", "kept");
     fs::create_directories(root / "outside");
     writeFile(root / "outside/lock", "");
-    fs::create_directory_symlink(root / "outside", root / "work/p-1-link");
+    fs::create_directory_symlink(root / "outside", root / "work/korvel-work/p-1-link");
 
     // A folder held by another running process.
-    writeFile(root / "work/p-888888-0/lock", "");
+    writeFile(root / "work/korvel-work/p-888888-0/lock", "");
     int ready[2], hold[2];
     ASSERT_EQ(0, pipe(ready));
     ASSERT_EQ(0, pipe(hold));
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        const int fd = open((root / "work/p-888888-0/lock").c_str(), O_RDWR);
+        const int fd = open((root / "work/korvel-work/p-888888-0/lock").c_str(), O_RDWR);
         const bool locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
         char c = locked ? 'y' : 'n';
         (void)!write(ready[1], &c, 1);
@@ -126,10 +130,10 @@ TEST_F(WorkDirTest, StaleProcessFoldersGoRunningOnesAndKeptFilesStay) {
     ASSERT_EQ('y', c);
 
     wd.CleanStale();
-    EXPECT_FALSE(fs::exists(root / "work/p-999999-0"));
-    EXPECT_TRUE(fs::exists(root / "work/p-888888-0/lock")) << "a running program's folder";
+    EXPECT_FALSE(fs::exists(root / "work/korvel-work/p-999999-0"));
+    EXPECT_TRUE(fs::exists(root / "work/korvel-work/p-888888-0/lock")) << "a running program's folder";
     EXPECT_TRUE(fs::exists(ownHost + "/x-1")) << "this process's own folder";
-    EXPECT_TRUE(fs::exists(root / "work/a-0123456789abcdef/member.txt"));
+    EXPECT_TRUE(fs::exists(root / "work/korvel-work/a-0123456789abcdef/member.txt"));
     EXPECT_TRUE(fs::exists(root / "outside/lock")) << "never through a link";
 
     (void)!write(hold[1], "x", 1);
@@ -137,26 +141,113 @@ TEST_F(WorkDirTest, StaleProcessFoldersGoRunningOnesAndKeptFilesStay) {
     waitpid(child, &status, 0);
     for (int fd : {ready[0], ready[1], hold[0], hold[1]}) close(fd);
     wd.CleanStale();
-    EXPECT_FALSE(fs::exists(root / "work/p-888888-0")) << "its process has ended";
+    EXPECT_FALSE(fs::exists(root / "work/korvel-work/p-888888-0")) << "its process has ended";
 
     // At exit the own folder goes; kept files only when asked.
     wd.EndProcess(false);
     EXPECT_FALSE(fs::exists(ownHost));
-    EXPECT_TRUE(fs::exists(root / "work/a-0123456789abcdef/member.txt"));
+    EXPECT_TRUE(fs::exists(root / "work/korvel-work/a-0123456789abcdef/member.txt"));
     wd.EndProcess(true);
-    EXPECT_FALSE(fs::exists(root / "work/a-0123456789abcdef"));
+    EXPECT_FALSE(fs::exists(root / "work/korvel-work/a-0123456789abcdef"));
     EXPECT_TRUE(fs::exists(root / "outside/lock"));
     // A new process folder when one is asked for again.
     EXPECT_FALSE(Str(wd.ProcessDir()).empty());
     EXPECT_NE(own, Str(wd.ProcessDir()));
 
     // The base removed and made again: the same setting takes the new one.
-    fs::remove_all(root / "work");
+    testutil::removeTree(root / "work");
     fs::create_directories(root / "work");
     ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
     std::string again;
     ASSERT_TRUE(DosToHost(Str(wd.ProcessDir()), again));
     EXPECT_TRUE(fs::exists(again + "/lock"));
+}
+
+// A folder the user names may hold anything: nothing in it is Korvel's but
+// its own marked folder, so names like Korvel's own stay, at the start and
+// at exit, whatever the option keeps.
+TEST_F(WorkDirTest, AFolderTheUserNamesKeepsEverythingNotKorvels) {
+    CWorkDir& wd = CWorkDir::Get();
+    const std::vector<std::string> theirs = {"a-0123456789abcdef/notes.txt", "a-photos/2020.jpg",
+                                             "p-999999-0/report.txt",       "p-1-1/lock",
+                                             "t-999999-0/draft.txt",        "l-0123456789abcdef",
+                                             "lock",                        "korvel-work.txt"};
+    for (const std::string& f : theirs) writeFile(root / ("work/" + f), "the user's");
+    for (bool fRemoveKept : {false, true}) {
+        ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
+        wd.CleanStale();
+        EXPECT_FALSE(Str(wd.ProcessDir()).empty());
+        EXPECT_EQ(0u, Str(wd.ArchiveDir(Dos(root / "work/korvel-work.txt").c_str()))
+                          .rfind(Dos(root / "work/korvel-work/a-"), 0));
+        wd.EndProcess(fRemoveKept);
+        for (const std::string& f : theirs)
+            EXPECT_EQ("the user's", testutil::readFile(root / ("work/" + f))) << f << " " << fRemoveKept;
+    }
+    EXPECT_TRUE(fs::exists(root / "work/korvel-work/.korvel-work"));
+}
+
+// The name of Korvel's folder taken by something that is not Korvel's (no
+// marker, a marker of other text, a link, a file): the work folder cannot
+// be used, and that entry is left as it was.
+TEST_F(WorkDirTest, AFolderOfKorvelsNameWithoutItsMarkerIsRefusedAndLeftAlone) {
+    CWorkDir& wd = CWorkDir::Get();
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+    } cases[] = {
+        {"no marker", [](const std::string& d) { writeFile(d + "/korvel-work/a-0123456789abcdef/x.txt", "mine"); }},
+        {"another text", [](const std::string& d) { writeFile(d + "/korvel-work/.korvel-work", "mine"); }},
+        {"a link", [](const std::string& d) {
+             writeFile(d + "/elsewhere/.korvel-work", "Korvel work folder. Korvel removes only what it made here.\n");
+             fs::create_directory_symlink(d + "/elsewhere", d + "/korvel-work");
+         }},
+        {"a file", [](const std::string& d) { writeFile(d + "/korvel-work", "mine"); }},
+    };
+    for (const auto& c : cases) {
+        const std::string base = root / (std::string("bases/") + c.what);
+        fs::create_directories(base);
+        c.make(base);
+        const std::set<std::string> before = Tree(base);
+        EXPECT_FALSE(wd.Init(Dos(base).c_str())) << c.what;
+        EXPECT_FALSE(wd.Ready());
+        EXPECT_TRUE(wd.ArchiveDir(Dos(root / "src/x.zip").c_str()).IsEmpty());
+        wd.CleanStale();
+        wd.EndProcess(true);
+        EXPECT_EQ(before, Tree(base)) << c.what;
+    }
+}
+
+// Earlier versions kept their folders directly in the default folder: they
+// go once no process of theirs runs (its process folder's lock held keeps
+// them all), and the default's own root is made beside them.
+TEST_F(WorkDirTest, FoldersEarlierVersionsLeftInTheDefaultFolderGo) {
+    EnvVar xdg("XDG_CACHE_HOME", root / "cache");
+    const std::string def = root / "cache/korvel/work";
+    writeFile(def + "/a-0123456789abcdef/sub/kept.txt", "old kept");
+    writeFile(def + "/p-999999-0/lock", "");
+    writeFile(def + "/t-999999-1/lock", "");
+    writeFile(def + "/notes.txt", "not an old folder");
+    CWorkDir& wd = CWorkDir::Get();
+
+    // An earlier version still runs: its folders stay.
+    const int lock = open((def + "/p-999999-0/lock").c_str(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(0, flock(lock, LOCK_EX));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(CWorkDir::Get().Init("") ? 0 : 1); // another description: the lock is busy
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(0, status);
+    EXPECT_TRUE(fs::exists(def + "/a-0123456789abcdef/sub/kept.txt"));
+    EXPECT_TRUE(fs::exists(def + "/t-999999-1/lock"));
+    close(lock);
+
+    ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
+    ASSERT_TRUE(wd.Init(""));
+    std::set<std::string> top;
+    for (const auto& e : fs::directory_iterator(def)) top.insert(e.path().filename());
+    EXPECT_EQ((std::set<std::string>{"korvel-work", "notes.txt"}), top);
 }
 
 } // namespace

@@ -108,14 +108,16 @@ protected:
     }
     Result Find(std::vector<std::string> args) { return clitest::Run(args, m_home.path(), m_tree.path()); }
     std::string Top() const { return Dos(m_tree.path()) + "\\"; }
-    // The files the runs left in the work folder, outside the folders of
-    // the runs themselves.
+    // The files the runs left in the archive folders of the work folder's
+    // own folder (not its marker, the archives' locks or the folders of the
+    // runs themselves).
     std::vector<std::string> Kept() const {
         std::vector<std::string> v;
-        for (const std::string& f : FilesBelow(m_work.path()))
-            if (f.rfind("p-", 0) != 0) v.push_back(f.substr(f.find('/') + 1));
+        for (const std::string& f : FilesBelow(Root()))
+            if (f.rfind("a-", 0) == 0) v.push_back(f.substr(f.find('/') + 1));
         return v;
     }
+    std::string Root() const { return m_work.path() + "/korvel-work"; }
 
     // Loads a tag file in this process, with the search and conversion
     // objects of the profile, and hands its table to `use`.
@@ -303,12 +305,93 @@ TEST_F(Archives, WhatTheWorkFolderKeeps) {
         EXPECT_EQ(0, r.status) << r.err;
         EXPECT_EQ(c.kept, Kept()) << "optFTRemain " << c.remain;
         if (c.kept.empty()) {
-            // Not even an empty folder of the archive is left.
-            std::vector<std::string> dirs;
-            for (const auto& e : fs::directory_iterator(m_work.path()))
-                if (e.path().filename().string().rfind("p-", 0) != 0) dirs.push_back(e.path().filename());
-            EXPECT_TRUE(dirs.empty()) << dirs.front();
+            // Not even an empty folder of the archive, or its lock, is left.
+            std::vector<std::string> left;
+            for (const auto& e : fs::directory_iterator(Root()))
+                if (e.path().filename().string().rfind("p-", 0) != 0) left.push_back(e.path().filename());
+            EXPECT_EQ(std::vector<std::string>{".korvel-work"}, left);
         }
+    }
+}
+
+// Processes sharing the work folder: six korvel-find runs at once over the
+// same archives (members in folders, one nested archive) each list what a
+// lone run lists, round after round, from an empty work folder and from
+// one that holds what the rounds before kept, keeping the texts with hits
+// or all of them.
+TEST_F(Archives, ProcessesSharingTheWorkFolderLoseNothing) {
+    const std::string dir = Stage("share", {{"sub/deep/hit.txt", sj(kHit)},
+                                            {"sub/miss.txt", "nothing\r\n"},
+                                            {"miss.txt", "nothing\r\n"},
+                                            {"other/x/y/hit2.txt", sj(kHit)},
+                                            {"other/x/miss3.txt", "nothing\r\n"}});
+    Sh("bsdtar -czf in.tar.gz sub/deep/hit.txt sub/miss.txt && "
+       "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');"
+       "[z.write(f) for f in sys.argv[2:]]\" " + Quote(m_tree / "s.zip") +
+       " in.tar.gz sub/deep/hit.txt sub/miss.txt miss.txt other/x/y/hit2.txt other/x/miss3.txt && "
+       "bsdtar -czf " + Quote(m_tree / "t.tar.gz") + " sub other miss.txt",
+       dir);
+    testutil::TempDir work, io;
+    const std::vector<std::string> args = {"-a", "needle", m_tree.path()};
+    constexpr int kProcesses = 6, kRounds = 20;
+    for (int remain : {1, 2}) {
+        writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + DosExact(work.path()) +
+                                             "\noptFTRemain=" + std::to_string(remain) + "\n");
+        const Result lone = Find(args);
+        ASSERT_EQ(0, lone.status) << lone.err;
+        ASSERT_NE(std::string::npos, lone.out.find("hit2.txt")) << lone.out;
+        for (int round = 0; round < kRounds; ++round) {
+            // Every other round from an empty work folder: all extract at once.
+            if (round % 2 == 0 && fs::exists(work / "korvel-work")) testutil::removeTree(work / "korvel-work");
+            std::vector<pid_t> pids;
+            for (int i = 0; i < kProcesses; ++i) {
+                const std::string n = std::to_string(i);
+                pids.push_back(clitest::Start(args, m_home.path(), io / ("out" + n), io / ("err" + n)));
+            }
+            for (int i = 0; i < kProcesses; ++i) {
+                const std::string n = std::to_string(i);
+                EXPECT_EQ(0, clitest::Wait(pids[i])) << testutil::readFile(io / ("err" + n));
+                EXPECT_EQ(lone.out, testutil::readFile(io / ("out" + n)))
+                    << "optFTRemain " << remain << ", round " << round << ", process " << i;
+            }
+            if (HasFailure()) return;
+        }
+    }
+}
+
+// The run's work files stay within the budget lFTWorkBudget (bytes), even
+// when every file is kept: past it, a member up to 64 MB is searched from
+// memory (its row is the same, nothing of it stays), a larger one is passed
+// over with a line of its own in the log.
+TEST_F(Archives, WorkFilesStayWithinTheRunsBudget) {
+    const std::string body = sj(kHit) + std::string(3000, 'x') + "\r\n";
+    const std::string dir = Stage("budget", {{"a.txt", body}, {"b.txt", body}});
+    writeFile(dir + "/big.txt", sj(kHit) + std::string((65u << 20), 'y'));
+    Sh("python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_STORED);"
+       "[z.write(f) for f in sys.argv[2:]]\" " + Quote(m_tree / "b.zip") + " a.txt b.txt big.txt",
+       dir);
+    testutil::removeTree(dir + "/big.txt");
+    const struct {
+        const char* budget;
+        std::vector<std::string> kept;
+        bool fBigListed;
+    } cases[] = {
+        {"", {"a.txt", "b.txt", "big.txt"}, true}, // the default: 1 GiB
+        {"4000", {"a.txt"}, false},
+        {"1", {}, false},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(m_work.path());
+        fs::create_directory(m_work.path());
+        Profile(2, *c.budget ? std::string("lFTWorkBudget=") + c.budget + "\n" : std::string());
+        Result r = Find({"-a", "needle"});
+        EXPECT_EQ(c.kept, Kept()) << "budget " << c.budget;
+        for (const char* member : {"b.zip;a.txt", "b.zip;b.txt"})
+            EXPECT_NE(std::string::npos, r.out.find(member)) << member << "\n" << r.out;
+        EXPECT_EQ(c.fBigListed, r.out.find("b.zip;big.txt") != std::string::npos) << r.out;
+        EXPECT_EQ(!c.fBigListed, r.err.find("b.zip;big.txt \xEF\xBC\x9A作業ﾌｧｲﾙの上限を超えるため展開しません") !=
+                                     std::string::npos)
+            << r.err;
     }
 }
 

@@ -803,11 +803,24 @@ TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
                             "' big.bin after.txt";
     ASSERT_EQ(0, std::system(cmd.c_str()));
     const std::string extracting = LoadStringRes(664);
+    // The files left (not the process folder's lock, the archives' locks
+    // or the marker of Korvel's folder).
+    auto isWorkFile = [](const fs::directory_entry& e) {
+        const std::string name = e.path().filename().string();
+        const bool fArcLock = name.size() == 18 && name.rfind("l-", 0) == 0;
+        return e.is_regular_file() && name != "lock" && name != ".korvel-work" && !fArcLock;
+    };
     auto workFiles = [&] {
         std::vector<std::string> left;
         for (const auto& e : fs::recursive_directory_iterator(root / "work"))
-            if (e.is_regular_file() && e.path().filename() != "lock") left.push_back(e.path().filename().string());
+            if (isWorkFile(e)) left.push_back(e.path().filename().string());
         return left;
+    };
+    auto removeWorkFiles = [&] {
+        std::vector<std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(root / "work"))
+            if (isWorkFile(e)) files.push_back(e.path().string());
+        for (const std::string& f : files) testutil::removeTree(f);
     };
     // On workers, the archive is read ahead of the commit: a stop at any
     // moment (the k-th poll) leaves no half file, and no work file of a
@@ -822,8 +835,7 @@ TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
     for (int remain : {0, 2})
         for (int k = 1; k <= 8; ++k) {
             SCOPED_TRACE(k);
-            for (const auto& e : fs::recursive_directory_iterator(root / "work"))
-                if (e.is_regular_file() && e.path().filename() != "lock") fs::remove(e.path());
+            removeWorkFiles();
             vpFindOption->optFTRemain = (int16_t)remain;
             int polls = 0;
             SetPollHook([&] {
@@ -839,8 +851,7 @@ TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
         }
     // On one thread the stop comes while the member is being extracted.
     vpFindOption->iThreads = 1;
-    for (const auto& e : fs::recursive_directory_iterator(root / "work"))
-        if (e.is_regular_file() && e.path().filename() != "lock") fs::remove(e.path());
+    removeWorkFiles();
     for (int remain : {0, 2}) {
         vpFindOption->optFTRemain = (int16_t)remain;
         bool seen = false;
@@ -853,9 +864,7 @@ TEST_F(RunTest, AStopDuringAnExtractionEndsTheRunAndLeavesNothing) {
         SetPollHook({});
         EXPECT_TRUE(seen);
         for (const std::string& row : Rows()) EXPECT_EQ(std::string::npos, row.find("a.tar.gz;")) << row;
-        std::vector<std::string> left;
-        for (const auto& e : fs::recursive_directory_iterator(root / "work"))
-            if (e.is_regular_file() && e.path().filename() != "lock") left.push_back(e.path().string());
+        const std::vector<std::string> left = workFiles();
         EXPECT_TRUE(left.empty()) << "optFTRemain " << remain << ": " << left.front();
     }
 }

@@ -65,6 +65,7 @@ TEST_F(FindOptionTest, AnEmptyProfileGivesTheDefaults) {
     EXPECT_EQ(opt.strFTWorkPath.str(), DefaultWork());
     EXPECT_EQ(opt.MetaChars.strings[MC_AND], "&&");
     EXPECT_EQ(opt.lFTMaxMember, int64_t(1) << 30);
+    EXPECT_EQ(opt.lFTWorkBudget, int64_t(1) << 30);
 }
 
 TEST_F(FindOptionTest, ReadSizeIsCorrectedOutsideOneToThirtyKilobytes) {
@@ -164,6 +165,7 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
         opt.iThreads = 3;
         opt.fFTTar = 0; opt.fFT7z = 0; opt.fFTComp = 0;
         opt.lFTMaxMember = int64_t(5) << 32; // past 32 bits
+        opt.lFTWorkBudget = int64_t(3) << 32;
         opt.strFTWorkPath = CString(workDos);
         MetaCharsDataIni2(opt.MetaChars);
     }
@@ -198,6 +200,8 @@ TEST_F(FindOptionTest, EverySettingSurvivesARoundTrip) {
     EXPECT_EQ(opt.strFTWorkPath.str(), workDos);
     EXPECT_EQ(opt.lFTMaxMember, int64_t(5) << 32);
     EXPECT_EQ(Get("FindOption", "lFTMaxMember"), "21474836480");
+    EXPECT_EQ(opt.lFTWorkBudget, int64_t(3) << 32);
+    EXPECT_EQ(Get("FindOption", "lFTWorkBudget"), "12884901888");
     EXPECT_EQ(opt.MetaChars.strings[MC_AND], "AND");
 }
 
@@ -227,18 +231,25 @@ TEST_F(FindOptionTest, ListsEndAtTheFirstGapAndAnEmptyListTakesItsDefaults) {
     EXPECT_EQ(opt.FindFileEnt[0], "*.txt;*.ini");
 }
 
-TEST_F(FindOptionTest, MemberLimitThatIsNoPositiveNumberTakesTheDefault) {
-    for (const char* text : {"0", "-5", "12abc", "", "99999999999999999999999"}) {
-        SCOPED_TRACE(text);
-        Put("FindOption", "lFTMaxMember", text);
+// The byte counts: the member limit and the work-file budget.
+TEST_F(FindOptionTest, ByteLimitsThatAreNoPositiveNumberTakeTheDefault) {
+    const struct {
+        const char* key;
+        int64_t CFindOption::*field;
+    } keys[] = {{"lFTMaxMember", &CFindOption::lFTMaxMember}, {"lFTWorkBudget", &CFindOption::lFTWorkBudget}};
+    for (const auto& k : keys) {
+        for (const char* text : {"0", "-5", "12abc", "", "99999999999999999999999"}) {
+            SCOPED_TRACE(std::string(k.key) + "=" + text);
+            Put("FindOption", k.key, text);
+            CFindOption opt;
+            opt.m_fSaveAtEnd = FALSE;
+            EXPECT_EQ(opt.*k.field, int64_t(1) << 30);
+        }
+        Put("FindOption", k.key, "1048576");
         CFindOption opt;
         opt.m_fSaveAtEnd = FALSE;
-        EXPECT_EQ(opt.lFTMaxMember, int64_t(1) << 30);
+        EXPECT_EQ(opt.*k.field, 1048576) << k.key;
     }
-    Put("FindOption", "lFTMaxMember", "1048576");
-    CFindOption opt;
-    opt.m_fSaveAtEnd = FALSE;
-    EXPECT_EQ(opt.lFTMaxMember, 1048576);
 }
 
 TEST_F(FindOptionTest, WorkDirectoryFallsBackToOurPrivateFolder) {
