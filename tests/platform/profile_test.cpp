@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -304,4 +307,104 @@ TEST_F(Profile, LargeFilesFollowTheRulesThroughManyWrites) {
     ASSERT_TRUE(WriteProfileString("KORVEL.INI", "big", nullptr, nullptr));
     EXPECT_EQ("[Other]\n", readFile(ini()).substr(0, 8));
     EXPECT_EQ("<none>", get("big", "k1"));
+}
+
+namespace {
+
+// Runs `work(i)` in n child processes that start together (each waits for
+// the parent to close a pipe); true when every one exited with 0.
+template <class Work>
+bool InProcesses(int n, Work work) {
+    int go[2];
+    if (pipe(go) != 0) return false;
+    std::vector<pid_t> kids;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0) {
+            }
+            _exit(work(i) ? 0 : 1);
+        }
+        if (pid > 0) kids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    bool ok = kids.size() == (size_t)n;
+    for (pid_t pid : kids) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
+}
+
+} // namespace
+
+// Four processes write 200 keys each into one section at once, and each
+// writes one key they all share: every key is there afterwards, the shared
+// one holds one of the values written, the lines already there stay, the
+// file keeps its mode and no temporary file is left.
+TEST_F(Profile, WritersAtOnceLoseNoKey) {
+    writeFile(ini(), "; hand-written\n[s]\nkept=1\n");
+    ASSERT_EQ(0, chmod(ini().c_str(), 0640));
+    const int kWriters = 4, kKeys = 200;
+    ASSERT_TRUE(InProcesses(kWriters, [](int w) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+            ok = WriteProfileString("KORVEL.INI", "s", key.c_str(), std::to_string(i).c_str()) && ok;
+            if (i == kKeys / 2) ok = WriteProfileString("KORVEL.INI", "S", "shared", std::to_string(w).c_str()) && ok;
+        }
+        return ok;
+    }));
+    FlushProfileCache();
+    int kept = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kKeys; ++i)
+            kept += get("s", ("w" + std::to_string(w) + "k" + std::to_string(i)).c_str()) == std::to_string(i);
+    EXPECT_EQ(kWriters * kKeys, kept);
+    EXPECT_EQ(1u, std::set<std::string>({"0", "1", "2", "3"}).count(get("s", "shared")));
+    EXPECT_EQ("1", get("s", "kept"));
+    EXPECT_EQ(0u, readFile(ini()).find("; hand-written\n[s]\nkept=1\n"));
+    EXPECT_EQ((size_t)kWriters * kKeys + 2, GetProfileKeys("KORVEL.INI", "s").size());
+    struct stat st;
+    ASSERT_EQ(0, stat(ini().c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    const std::vector<std::string> names = testutil::namesIn(m_dir / "home");
+    EXPECT_EQ((std::set<std::string>{"KORVEL.INI", ".KORVEL.INI.lock"}), std::set<std::string>(names.begin(), names.end()));
+}
+
+// A settings object writes back only the keys it changed since it read
+// them: another process's change to a key it did not change stays, and of
+// two changes to one key the later one wins.
+TEST_F(Profile, ABaselineWritesOnlyWhatItsObjectChanged) {
+    writeFile(ini(), "[s]\na=1\nb=1\nn=5\n");
+    CProfileBaseline first, second;
+    std::string a1 = first.GetString("KORVEL.INI", "s", "a", ""), b1 = first.GetString("KORVEL.INI", "s", "b", "");
+    int n1 = first.GetInt("KORVEL.INI", "s", "n", 0);
+    std::string a2 = second.GetString("KORVEL.INI", "s", "a", ""), b2 = second.GetString("KORVEL.INI", "s", "b", "");
+    int n2 = second.GetInt("KORVEL.INI", "s", "n", 0);
+    EXPECT_EQ(5, n1);
+    // The second changes a and n, the first changes b and n; each writes all back.
+    a2 = "2";
+    n2 = 7;
+    ASSERT_TRUE(second.WriteString("KORVEL.INI", "s", "a", a2.c_str()));
+    ASSERT_TRUE(second.WriteString("KORVEL.INI", "s", "b", b2.c_str()));
+    ASSERT_TRUE(second.WriteInt("KORVEL.INI", "s", "n", n2));
+    b1 = "3";
+    n1 = 9;
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "a", a1.c_str()));
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "b", b1.c_str()));
+    ASSERT_TRUE(first.WriteInt("KORVEL.INI", "s", "n", n1));
+    EXPECT_EQ("[s]\na=2\nb=3\nn=9\n", readFile(ini()));
+    // A key read as missing is written; one written is the new baseline.
+    EXPECT_EQ("d", first.GetString("KORVEL.INI", "s", "m", "d"));
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "m", "d"));
+    ASSERT_TRUE(second.WriteInt("KORVEL.INI", "s", "n", 11));
+    ASSERT_TRUE(first.WriteInt("KORVEL.INI", "s", "n", 9));
+    EXPECT_EQ("[s]\na=2\nb=3\nn=11\nm=d\n", readFile(ini()));
+    // A deletion is a change too.
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "b", nullptr));
+    EXPECT_EQ("<none>", get("s", "b"));
 }

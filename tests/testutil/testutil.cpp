@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
@@ -168,6 +169,16 @@ void writeFile(const std::string& hostPath, const std::string& bytes) {
 std::string readFile(const std::string& hostPath) {
     std::ifstream f(hostPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> namesIn(const std::string& hostDir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(hostDir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }

@@ -49,6 +49,9 @@ std::string sj(const std::string& utf8);
 // Writes bytes to a host file, creating parent directories.
 void writeFile(const std::string& hostPath, const std::string& bytes);
 std::string readFile(const std::string& hostPath);
+// The names in a host directory, without "." and "..", in the order listed;
+// none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& hostDir);
 
 // The C library's conversion of in from one code set to another (the oracle
 // of the converters' tests). False when iconv refuses any of it.
