@@ -669,12 +669,15 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
     return findValue(file, section, key, v) ? intOf(v, def) : def;
 }
 
-bool WriteProfileString(const char* file, const char* section, const char* key, const char* value) {
-    std::string path = hostPathOf(file), sec, k, v;
-    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
-    if (key && (!toFile(key, k) || !safeName(k, false))) return false;
-    if (key && value && (!toFile(value, v) || v.find_first_of("\r\n") != std::string::npos)) return false;
+namespace {
 
+// Makes one change (a function of the document that answers whether it
+// changed it) to a profile file. With writes off it is made in memory.
+// Otherwise it is made under the file's lock to the file as it stands, read
+// again, so that what other processes wrote since this one read it stays,
+// and the new file is put in place whole.
+template <class Change>
+bool changeFile(const char* file, const std::string& path, Change change) {
     ProfileDoc* doc = nullptr;
     // The document is changed where it is kept, not copied for every write
     // (a file may be large); when the file cannot be written, the kept copy
@@ -687,14 +690,9 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
             mem = memoryWrites().emplace(path, std::move(*doc)).first;
             cache().erase(path);
         }
-        doc = &mem->second;
-        if (!key) doc->RemoveSection(sec);
-        else if (!value) doc->RemoveKey(sec, k);
-        else doc->Set(sec, k, trim(v));
+        change(mem->second);
         return true;
     }
-    // The change is made to the file as it stands under the lock, read
-    // again, so that what other processes wrote since this one read it stays.
     const bool bare = file && std::string(file).find('/') == std::string::npos;
     if (bare && !makeDirs(GetProgramDir())) return false;
     const WriteLock lock(path);
@@ -702,15 +700,13 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
         cache().erase(path);
         return false;
     }
-    bool changed = !key ? doc->RemoveSection(sec) : !value ? doc->RemoveKey(sec, k) : doc->Set(sec, k, trim(v));
-    if (!changed) return true;
+    if (!change(*doc)) return true;
     // Without the lock (a folder that takes no file) the file cannot be
     // replaced either; a write that changes nothing still succeeds.
     if (!lock.Held()) {
         cache().erase(path);
         return false;
     }
-
     struct stat st;
     if (ReplaceHostFile(path, doc->Render()) != REPLACE_OK || stat(path.c_str(), &st) != 0) {
         cache().erase(path);
@@ -721,6 +717,42 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     c.stamp = stampOf(st);
     c.exists = true;
     return true;
+}
+
+// A value for the file: UTF-8, on one line.
+bool toFileValue(const char* value, std::string& v) {
+    return toFile(value, v) && v.find_first_of("\r\n") == std::string::npos;
+}
+
+} // namespace
+
+bool WriteProfileString(const char* file, const char* section, const char* key, const char* value) {
+    std::string path = hostPathOf(file), sec, k, v;
+    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
+    if (key && (!toFile(key, k) || !safeName(k, false))) return false;
+    if (key && value && !toFileValue(value, v)) return false;
+    v = trim(v);
+    return changeFile(file, path, [&](ProfileDoc& doc) {
+        return !key ? doc.RemoveSection(sec) : !value ? doc.RemoveKey(sec, k) : doc.Set(sec, k, v);
+    });
+}
+
+bool WriteProfileSection(const char* file, const char* section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string path = hostPathOf(file), sec;
+    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
+    std::vector<std::pair<std::string, std::string>> utf8(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto& [k, v] = utf8[i];
+        if (!toFile(entries[i].first.c_str(), k) || !safeName(k, false) || !toFileValue(entries[i].second.c_str(), v))
+            return false;
+        v = trim(v);
+    }
+    return changeFile(file, path, [&](ProfileDoc& doc) {
+        bool changed = doc.RemoveSection(sec);
+        for (const auto& [k, v] : utf8) changed = doc.Set(sec, k, v) || changed;
+        return changed;
+    });
 }
 
 std::vector<std::string> GetProfileKeys(const char* file, const char* section) {

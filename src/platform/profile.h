@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "platform/types.h"
 
@@ -32,6 +33,14 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
 // change and puts the new file in place by a rename, so no write is lost and
 // a crash leaves the old file or the new one.
 bool WriteProfileString(const char* file, const char* section, const char* key, const char* value);
+// Replaces a whole section by the keys and values given, in their order, in
+// one write (the section moves to the end of the file, as when it is
+// deleted and written again key by key): another process sees the old
+// section or the new one, never a part. An empty list deletes the section.
+// False, the file unchanged, when a name or value cannot be written (as
+// WriteProfileString refuses them) or the file cannot be written.
+bool WriteProfileSection(const char* file, const char* section,
+                         const std::vector<std::pair<std::string, std::string>>& entries);
 // The keys of a section in file order (duplicates listed once, first place).
 std::vector<std::string> GetProfileKeys(const char* file, const char* section);
 // Forget cached file contents (tests that edit files behind its back).

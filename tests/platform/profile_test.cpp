@@ -309,38 +309,6 @@ TEST_F(Profile, LargeFilesFollowTheRulesThroughManyWrites) {
     EXPECT_EQ("<none>", get("big", "k1"));
 }
 
-namespace {
-
-// Runs `work(i)` in n child processes that start together (each waits for
-// the parent to close a pipe); true when every one exited with 0.
-template <class Work>
-bool InProcesses(int n, Work work) {
-    int go[2];
-    if (pipe(go) != 0) return false;
-    std::vector<pid_t> kids;
-    for (int i = 0; i < n; ++i) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            close(go[1]);
-            char c;
-            while (read(go[0], &c, 1) < 0) {
-            }
-            _exit(work(i) ? 0 : 1);
-        }
-        if (pid > 0) kids.push_back(pid);
-    }
-    close(go[0]);
-    close(go[1]);
-    bool ok = kids.size() == (size_t)n;
-    for (pid_t pid : kids) {
-        int status = 0;
-        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
-    }
-    return ok;
-}
-
-} // namespace
-
 // Four processes write 200 keys each into one section at once, and each
 // writes one key they all share: every key is there afterwards, the shared
 // one holds one of the values written, the lines already there stay, the
@@ -349,7 +317,7 @@ TEST_F(Profile, WritersAtOnceLoseNoKey) {
     writeFile(ini(), "; hand-written\n[s]\nkept=1\n");
     ASSERT_EQ(0, chmod(ini().c_str(), 0640));
     const int kWriters = 4, kKeys = 200;
-    ASSERT_TRUE(InProcesses(kWriters, [](int w) {
+    ASSERT_TRUE(testutil::InProcesses(kWriters, [](int w) {
         bool ok = true;
         for (int i = 0; i < kKeys; ++i) {
             const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
@@ -407,4 +375,21 @@ TEST_F(Profile, ABaselineWritesOnlyWhatItsObjectChanged) {
     // A deletion is a change too.
     ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "b", nullptr));
     EXPECT_EQ("<none>", get("s", "b"));
+}
+
+// A section replaced whole: its old keys go, the new ones follow in their
+// order at the end of the file (as after deleting it and writing it again),
+// other sections stay as they were; a name or value that cannot be written
+// leaves the file as it was; an empty list deletes the section.
+TEST_F(Profile, ASectionIsReplacedWhole) {
+    writeFile(ini(), "[a]\nx=1\n[List]\nold=1\nFile1=gone\n[b]\ny=2\n");
+    ASSERT_TRUE(WriteProfileSection("KORVEL.INI", "list", {{"File1", "c:\\a.tax"}, {"File2", " b "}}));
+    EXPECT_EQ("[a]\nx=1\n[b]\ny=2\n\n[list]\nFile1=c:\\a.tax\nFile2=b\n", readFile(ini()));
+    EXPECT_EQ("<none>", get("List", "old"));
+    const std::string before = readFile(ini());
+    EXPECT_FALSE(WriteProfileSection("KORVEL.INI", "list", {{"File1", "x"}, {"File2", "two\nlines"}}));
+    EXPECT_FALSE(WriteProfileSection("KORVEL.INI", "list", {{"a=b", "x"}}));
+    EXPECT_EQ(before, readFile(ini()));
+    ASSERT_TRUE(WriteProfileSection("KORVEL.INI", "LIST", {}));
+    EXPECT_EQ("[a]\nx=1\n[b]\ny=2\n\n", readFile(ini())); // the blank line belongs to [b]
 }
