@@ -562,7 +562,9 @@ public:
     explicit WriteLock(const std::string& path) {
         const size_t at = path.find_last_of('/') + 1; // 0 without a slash
         const std::string name = path.substr(0, at) + "." + path.substr(at) + ".lock";
-        m_fd = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        // Read-only is enough for the lock, and works on a lock file another
+        // user made (root, writing in this user's folder once).
+        m_fd = open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (m_fd < 0) return;
         int r;
         while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {

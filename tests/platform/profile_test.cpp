@@ -393,3 +393,13 @@ TEST_F(Profile, ASectionIsReplacedWhole) {
     ASSERT_TRUE(WriteProfileSection("KORVEL.INI", "LIST", {}));
     EXPECT_EQ("[a]\nx=1\n[b]\ny=2\n\n", readFile(ini())); // the blank line belongs to [b]
 }
+
+// A lock file the user may not write (left by another user, say root
+// writing once in this folder) still serves as the lock.
+TEST_F(Profile, ALockFileThatCannotBeWrittenStillLocks) {
+    writeFile(ini(), "[s]\nk=1\n");
+    writeFile(m_dir / "home/.KORVEL.INI.lock", "");
+    ASSERT_EQ(0, chmod((m_dir / "home/.KORVEL.INI.lock").c_str(), 0444));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "s", "k", "2"));
+    EXPECT_EQ("[s]\nk=2\n", readFile(ini()));
+}
