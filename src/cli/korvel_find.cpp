@@ -103,8 +103,9 @@ const char kUsage[] =
     "passed over, are named on stderr as the search goes (lines of the search log).\n"
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
-    "file could not be read: the others are still searched and listed), 130 when\n"
-    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed).\n"
+    "file could not be read, or a name passed over: the others are still searched\n"
+    "and listed), 130 when interrupted (Ctrl-C stops at the next file; the rows\n"
+    "found so far are printed).\n"
     "A closed output (| head) ends the printing, not the search or its tag file.\n";
 
 struct Options {
