@@ -78,8 +78,9 @@ struct NoStandinAdditions {
 };
 // Why HostNameCodec found no CP932 form for a host name: a backslash in it,
 // no stand-in code left for a character it needs, or a table that could not
-// be written (or no program folder to keep one in). Asked on the thread that
-// was refused, right after, so that the table's state is that of the refusal.
+// be written (or no program folder to keep one in). Asked after the refusal
+// (when the walk logs it): codes are never taken back, so a table full then
+// is full still, and one with room left could not take the name's codes.
 enum class Unnameable { Backslash, TableFull, TableUnwritable };
 Unnameable WhyUnnameable(const std::string& name);
 // A host name shown in CP932 whatever it holds, so that two names are never
