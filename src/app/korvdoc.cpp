@@ -138,11 +138,11 @@ void CKorvelDoc::LoadHistory() {
 }
 
 void CKorvelDoc::SaveHistory() {
-    WriteProfileString("KORVEL.INI", kMruSection, nullptr, nullptr);
+    // The list replaces the section in one write.
+    std::vector<std::pair<std::string, std::string>> entries;
     for (size_t i = 0; i < m_history.GetCount(); ++i) {
         std::string cp;
-        if (!ToCp(m_history.GetHistoryFile(i), cp)) continue;
-        std::string key = "File" + std::to_string(i + 1);
-        WriteProfileString("KORVEL.INI", kMruSection, key.c_str(), cp.c_str());
+        if (ToCp(m_history.GetHistoryFile(i), cp)) entries.emplace_back("File" + std::to_string(i + 1), cp);
     }
+    WriteProfileSection("KORVEL.INI", kMruSection, entries);
 }

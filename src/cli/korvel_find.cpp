@@ -103,9 +103,10 @@ const char kUsage[] =
     "passed over, are named on stderr as the search goes (lines of the search log).\n"
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
-    "file could not be read: the others are still searched and listed), 130 when\n"
-    "interrupted (Ctrl-C stops at the next file; the rows found so far are printed,\n"
-    "and --save-tag writes nothing, so an existing tag file stays as it was).\n"
+    "file could not be read, or a name passed over: the others are still searched\n"
+    "and listed), 130 when interrupted (Ctrl-C stops at the next file; the rows\n"
+    "found so far are printed, and --save-tag writes nothing, so an existing tag\n"
+    "file stays as it was).\n"
     "A closed output (| head) ends the printing, not the search or its tag file.\n";
 
 struct Options {
@@ -789,7 +790,7 @@ int Run(const Options& o) {
         if (ok) {
             rows.Flush();
             status = list.m_nFiles > 0 ? 0 : 1;
-            if (loadTag.empty() && vpcFind->m_readBuf.m_nFileErrors > 0) status = 2;
+            if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_nUnnamed > 0)) status = 2;
             if (rows.Unnamed() > 0) status = 2;
             if (rows.Error() && rows.Error() != EPIPE) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));

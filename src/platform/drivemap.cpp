@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 
 #include "platform/codepage.h"
 #include "platform/hostpath.h"
+#include "platform/jtables.h"
+#include "platform/jcode.h"
 #include "platform/profile.h"
 
 namespace {
@@ -274,6 +277,41 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
     if (Utf8ToCp932Standin(std::string(name, len), out, *table, t_fStandinAdd, true)) return true;
     if (!t_fStandinAdd) t_fStandinRefused = true;
     return false;
+}
+
+Unnameable WhyUnnameable(const std::string& name) {
+    if (name.find('\\') != std::string::npos) return Unnameable::Backslash;
+    // Codes are never taken back, so a table full now was full at the refusal.
+    const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
+    return table && table->Size() >= CStandinTable::kCapacity ? Unnameable::TableFull : Unnameable::TableUnwritable;
+}
+
+std::string ShownHostName(const std::string& name) {
+    std::string out;
+    const BYTE* p = reinterpret_cast<const BYTE*>(name.data());
+    char esc[16];
+    for (size_t i = 0; i < name.size();) {
+        char32_t ch;
+        const size_t len = JUtf8Decode(p + i, name.size() - i, ch);
+        if (!len || ch < 0x20 || ch == 0x7F) {
+            std::snprintf(esc, sizeof esc, "\\x%02X", (unsigned)p[i]);
+            out += esc;
+            ++i;
+            continue;
+        }
+        i += len;
+        if (ch == '\\') {
+            out += "\\\\";
+        } else if (CStandinTable::NeedsCode(ch)) {
+            std::snprintf(esc, sizeof esc, "\\u{%X}", (unsigned)ch);
+            out += esc;
+        } else {
+            const uint16_t code = ch < 0x80 ? (uint16_t)ch : kJUniToCp932[ch];
+            if (code >= 0x100) out += (char)(code >> 8);
+            out += (char)code;
+        }
+    }
+    return out;
 }
 
 void AllowStandinAdditions(bool fAllow) { t_fStandinAdd = fAllow; }

@@ -76,6 +76,19 @@ struct NoStandinAdditions {
     NoStandinAdditions(const NoStandinAdditions&) = delete;
     NoStandinAdditions& operator=(const NoStandinAdditions&) = delete;
 };
+// Why HostNameCodec found no CP932 form for a host name: a backslash in it,
+// no stand-in code left for a character it needs, or a table that could not
+// be written (or no program folder to keep one in). Asked after the refusal
+// (when the walk logs it): codes are never taken back, so a table full then
+// is full still, and one with room left could not take the name's codes.
+enum class Unnameable { Backslash, TableFull, TableUnwritable };
+Unnameable WhyUnnameable(const std::string& name);
+// A host name shown in CP932 whatever it holds, so that two names are never
+// shown alike: what CP932 holds as itself stays; a character it has no form
+// for is \u{hex} (\u{E9} for é), a byte that is no UTF-8 or a control byte
+// is \xHH, and a backslash is \\.
+std::string ShownHostName(const std::string& name);
+
 class HostNameCodec {
 public:
     HostNameCodec();

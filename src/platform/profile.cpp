@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/file.h>
 #include <unordered_map>
 #include <map>
 #include <pwd.h>
@@ -514,7 +515,10 @@ bool& writesEnabled() {
     return on;
 }
 
-Load loadDoc(const std::string& path, ProfileDoc*& doc) {
+// With fFresh the file is read again whatever its stamp says: a stamp
+// cannot tell two versions apart that another process wrote within one tick
+// of the clock, at the same size, into a reused inode.
+Load loadDoc(const std::string& path, ProfileDoc*& doc, bool fFresh = false) {
     auto mem = memoryWrites().find(path);
     if (mem != memoryWrites().end()) {
         doc = &mem->second;
@@ -528,7 +532,7 @@ Load loadDoc(const std::string& path, ProfileDoc*& doc) {
         doc = &c.doc;
         return errno == ENOENT || errno == ENOTDIR ? Load::Missing : Load::Unreadable;
     }
-    if (c.exists && c.stamp == stampOf(st)) {
+    if (!fFresh && c.exists && c.stamp == stampOf(st)) {
         doc = &c.doc;
         return Load::Ok;
     }
@@ -546,6 +550,40 @@ Load loadDoc(const std::string& path, ProfileDoc*& doc) {
     doc = &c.doc;
     return Load::Ok;
 }
+
+// The lock every writer of a profile file holds while it reads the file
+// again, changes it and puts the new one in place: a lock file beside it
+// (".KORVEL.INI.lock"), since the file itself is replaced at every write
+// and a lock on it would stay with the old one. Processes that write at
+// once so take turns and each sees what the one before wrote. Readers take
+// no lock: the rename shows them the old file or the new one, whole.
+class WriteLock {
+public:
+    explicit WriteLock(const std::string& path) {
+        const size_t at = path.find_last_of('/') + 1; // 0 without a slash
+        const std::string name = path.substr(0, at) + "." + path.substr(at) + ".lock";
+        // Read-only is enough for the lock, and works on a lock file another
+        // user made (root, writing in this user's folder once).
+        m_fd = open(name.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+        if (m_fd < 0) return;
+        int r;
+        while ((r = flock(m_fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (r != 0) {
+            close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~WriteLock() {
+        if (m_fd >= 0) close(m_fd); // closing the last descriptor releases the lock
+    }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 bool makeDirs(const std::string& dir) {
     if (dir.empty()) return false;
@@ -590,23 +628,22 @@ std::string GetProgramDir() {
 
 void SetProgramDir(const std::string& hostDir) { programDirOverride() = withoutTrailingSlash(hostDir); }
 
-std::string GetProfileString(const char* file, const char* section, const char* key, const char* def) {
-    std::string fallback = def ? def : "";
+namespace {
+
+// The value of a key in CP932; false when it is missing or has no CP932 form.
+bool findValue(const char* file, const char* section, const char* key, std::string& out) {
     std::string path = hostPathOf(file), sec, k;
-    if (path.empty() || !toFile(section, sec) || !toFile(key, k)) return fallback;
+    if (path.empty() || !toFile(section, sec) || !toFile(key, k)) return false;
     sec = trim(sec);
     k = trim(k);
     ProfileDoc* doc = nullptr;
-    if (loadDoc(path, doc) != Load::Ok) return fallback;
-    std::string value, out;
-    if (!doc->FindValue(sec, k, value) || !Utf8ToCp932(value, out)) return fallback;
-    return out;
+    if (loadDoc(path, doc) != Load::Ok) return false;
+    std::string value;
+    return doc->FindValue(sec, k, value) && Utf8ToCp932(value, out);
 }
 
-int GetProfileInt(const char* file, const char* section, const char* key, int def) {
-    static const char kMissing[] = "\x01";
-    std::string v = GetProfileString(file, section, key, kMissing);
-    if (v == kMissing) return def;
+// A value read as the Windows call reads a number.
+int intOf(const std::string& v, int def) {
     size_t i = 0;
     while (i < v.size() && isBlank(v[i])) ++i;
     bool neg = false;
@@ -622,37 +659,58 @@ int GetProfileInt(const char* file, const char* section, const char* key, int de
     return (int)n;
 }
 
-bool WriteProfileString(const char* file, const char* section, const char* key, const char* value) {
-    std::string path = hostPathOf(file), sec, k, v;
-    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
-    if (key && (!toFile(key, k) || !safeName(k, false))) return false;
-    if (key && value && (!toFile(value, v) || v.find_first_of("\r\n") != std::string::npos)) return false;
+} // namespace
 
+std::string GetProfileString(const char* file, const char* section, const char* key, const char* def) {
+    std::string out;
+    return findValue(file, section, key, out) ? out : std::string(def ? def : "");
+}
+
+int GetProfileInt(const char* file, const char* section, const char* key, int def) {
+    std::string v;
+    return findValue(file, section, key, v) ? intOf(v, def) : def;
+}
+
+namespace {
+
+// Makes one change (a function of the document that answers whether it
+// changed it) to a profile file. With writes off it is made in memory.
+// Otherwise it is made under the file's lock to the file as it stands, read
+// again, so that what other processes wrote since this one read it stays,
+// and the new file is put in place whole.
+template <class Change>
+bool changeFile(const char* file, const std::string& path, Change change) {
     ProfileDoc* doc = nullptr;
-    Load load = loadDoc(path, doc);
-    if (load == Load::Unreadable) return false;
     // The document is changed where it is kept, not copied for every write
     // (a file may be large); when the file cannot be written, the kept copy
     // is dropped so that the next read sees the file as it stayed.
     if (!writesEnabled()) {
+        if (loadDoc(path, doc) == Load::Unreadable) return false;
         auto mem = memoryWrites().find(path);
         if (mem == memoryWrites().end()) {
             // Taken over from the cache, which later reads no longer ask.
             mem = memoryWrites().emplace(path, std::move(*doc)).first;
             cache().erase(path);
         }
-        doc = &mem->second;
-        if (!key) doc->RemoveSection(sec);
-        else if (!value) doc->RemoveKey(sec, k);
-        else doc->Set(sec, k, trim(v));
+        change(mem->second);
         return true;
     }
-    bool changed = !key ? doc->RemoveSection(sec) : !value ? doc->RemoveKey(sec, k) : doc->Set(sec, k, trim(v));
-    if (!changed) return true;
-
-    bool bare = file && std::string(file).find('/') == std::string::npos;
+    const bool bare = file && std::string(file).find('/') == std::string::npos;
+    if (bare && !makeDirs(GetProgramDir())) return false;
+    const WriteLock lock(path);
+    if (loadDoc(path, doc, true) == Load::Unreadable) {
+        cache().erase(path);
+        return false;
+    }
+    if (!change(*doc)) return true;
+    // Without the lock (a folder that takes no file) the file cannot be
+    // replaced either; a write that changes nothing still succeeds.
+    if (!lock.Held()) {
+        cache().erase(path);
+        return false;
+    }
     struct stat st;
-    if ((bare && !makeDirs(GetProgramDir())) || ReplaceHostFile(path, doc->Render()) != REPLACE_OK || stat(path.c_str(), &st) != 0) {
+    if (ReplaceHostFile(path, doc->Render()) != REPLACE_OK || stat(path.c_str(), &st) != 0) {
         cache().erase(path);
         return false;
     }
@@ -661,6 +719,42 @@ bool WriteProfileString(const char* file, const char* section, const char* key, 
     c.stamp = stampOf(st);
     c.exists = true;
     return true;
+}
+
+// A value for the file: UTF-8, on one line.
+bool toFileValue(const char* value, std::string& v) {
+    return toFile(value, v) && v.find_first_of("\r\n") == std::string::npos;
+}
+
+} // namespace
+
+bool WriteProfileString(const char* file, const char* section, const char* key, const char* value) {
+    std::string path = hostPathOf(file), sec, k, v;
+    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
+    if (key && (!toFile(key, k) || !safeName(k, false))) return false;
+    if (key && value && !toFileValue(value, v)) return false;
+    v = trim(v);
+    return changeFile(file, path, [&](ProfileDoc& doc) {
+        return !key ? doc.RemoveSection(sec) : !value ? doc.RemoveKey(sec, k) : doc.Set(sec, k, v);
+    });
+}
+
+bool WriteProfileSection(const char* file, const char* section,
+                         const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::string path = hostPathOf(file), sec;
+    if (path.empty() || !toFile(section, sec) || !safeName(sec, true)) return false;
+    std::vector<std::pair<std::string, std::string>> utf8(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        auto& [k, v] = utf8[i];
+        if (!toFile(entries[i].first.c_str(), k) || !safeName(k, false) || !toFileValue(entries[i].second.c_str(), v))
+            return false;
+        v = trim(v);
+    }
+    return changeFile(file, path, [&](ProfileDoc& doc) {
+        bool changed = doc.RemoveSection(sec);
+        for (const auto& [k, v] : utf8) changed = doc.Set(sec, k, v) || changed;
+        return changed;
+    });
 }
 
 std::vector<std::string> GetProfileKeys(const char* file, const char* section) {
@@ -684,4 +778,47 @@ void FlushProfileCache() { cache().clear(); }
 void SetProfileWritesEnabled(bool on) {
     writesEnabled() = on;
     if (on) memoryWrites().clear();
+}
+
+// ------------------------------------------------------------ baseline
+
+namespace {
+
+std::string baselineKey(const char* file, const char* section, const char* key) {
+    std::string k = file ? file : "";
+    k += '\0';
+    k += section ? section : "";
+    k += '\0';
+    k += key ? key : "";
+    return k;
+}
+
+} // namespace
+
+std::string CProfileBaseline::GetString(const char* file, const char* section, const char* key, const char* def) {
+    std::string v;
+    const bool found = findValue(file, section, key, v);
+    m_read[baselineKey(file, section, key)] = found ? std::optional<std::string>(v) : std::nullopt;
+    return found ? v : std::string(def ? def : "");
+}
+
+int CProfileBaseline::GetInt(const char* file, const char* section, const char* key, int def) {
+    std::string v;
+    const bool found = findValue(file, section, key, v);
+    m_read[baselineKey(file, section, key)] = found ? std::optional<std::string>(v) : std::nullopt;
+    return found ? intOf(v, def) : def;
+}
+
+bool CProfileBaseline::WriteString(const char* file, const char* section, const char* key, const char* value) {
+    if (!key) return false; // a section is deleted by WriteProfileString itself
+    const std::string k = baselineKey(file, section, key);
+    auto it = m_read.find(k);
+    if (it != m_read.end() && (value ? it->second && *it->second == value : !it->second)) return true;
+    if (!WriteProfileString(file, section, key, value)) return false;
+    m_read[k] = value ? std::optional<std::string>(value) : std::nullopt;
+    return true;
+}
+
+bool CProfileBaseline::WriteInt(const char* file, const char* section, const char* key, long long value) {
+    return WriteString(file, section, key, std::to_string(value).c_str());
 }

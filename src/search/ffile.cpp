@@ -151,21 +151,22 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
 }
 
 // Notes in the search log the host names of a directory that the program
-// cannot name (a backslash, or no stand-in code left), once per directory and
-// name, as "<directory><name> ：ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ" with the bytes that have no
-// place in the text shown as "?". Dot-names are passed over as the scan
-// passes them over.
-void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen) {
+// cannot name (a backslash, or no stand-in code to be had), once per
+// directory and name, as "<directory><name> ：<why>" with the name shown
+// whole (ShownHostName), and counts them in nUnnamed. Dot-names are passed
+// over as the scan passes them over.
+void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen,
+                int32_t& nUnnamed) {
     if (!fd.skipped) return;
     for (const std::string& host : *fd.skipped) {
         const size_t slash = host.rfind('/');
         const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
         if (name.empty() || name[0] == '.') continue;
         if (!seen.insert(name).second) continue;
-        std::string shown = dirText;
-        for (unsigned char ch : name) shown += (ch >= 0x80 || ch == '\\' || ch < 0x20) ? '?' : (char)ch;
-        LogString(shown.c_str(), 1);
-        Log(Str(661).c_str(), 1);
+        const Unnameable why = WhyUnnameable(name);
+        LogString((dirText + ShownHostName(name)).c_str(), 1);
+        Log(Str(why == Unnameable::Backslash ? 707 : why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
+        ++nUnnamed;
     }
 }
 
@@ -348,6 +349,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     if (!m_pPath || !m_pSpec || !m_pScan || !m_readBuf.m_pReadFile) return FALSE; // not prepared
     m_pGrepEngin = pEngin;
     m_readBuf.m_nFileErrors = 0;
+    m_nUnnamed = 0;
     if (vpFindList) vpFindList->m_FindLog.ResetLog();
 
     const char* keyword = vpFindDlg ? vpFindDlg->m_strKeyword.Data() : "";
@@ -746,7 +748,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
         BOOL fFound = node ? m_pScan->FFirstListed(TRUE, listed.files[(size_t)i].fFound, std::move(listed.files[(size_t)i].fd))
                            : m_pScan->FFirst(dir.m_strPath, TRUE);
         if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
-        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
+        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
@@ -768,7 +770,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
     BOOL fFound = node ? m_pScan->FFirstListed(FALSE, listed.dirs.fFound, std::move(listed.dirs.fd))
                        : m_pScan->FFirst(dir.m_strPath, FALSE);
     if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
-    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
+    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
         if (FCheckEsc()) return FALSE;

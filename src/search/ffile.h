@@ -105,6 +105,9 @@ public:
     // m_pReadFile.
     CReadBuffer m_readBuf;
     CFileScan* m_pScan = nullptr;
+    // Host names of the walk passed over since the run began: the program
+    // cannot name them (each noted in the search log).
+    int32_t m_nUnnamed = 0;
 
     CGrepEngin* m_pGrepEngin = nullptr; // not owned; null for name-only
     // The worker threads of the run in hand; null when it runs on this

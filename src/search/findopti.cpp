@@ -85,15 +85,15 @@ bool IsExistingDir(const CString& path) {
     return CFile::GetStatus(path, st) && (st.m_attribute & DOSATTR_DIRECTORY);
 }
 
-int16_t ReadShort(const char* section, const char* key, int def) {
-    return (int16_t)GetProfileInt(kProfile, section, key, def);
+int16_t ReadShort(CProfileBaseline& profile, const char* section, const char* key, int def) {
+    return (int16_t)profile.GetInt(kProfile, section, key, def);
 }
 
 // A byte count (the member limit, the work-file budget): a 64-bit number; a
 // value that is no positive number gives the default (1 GiB).
-int64_t ReadBytes(const char* key) {
+int64_t ReadBytes(CProfileBaseline& profile, const char* key) {
     const int64_t def = int64_t(1) << 30;
-    const std::string text = GetProfileString(kProfile, kOption, key, "");
+    const std::string text = profile.GetString(kProfile, kOption, key, "");
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 10);
@@ -101,21 +101,15 @@ int64_t ReadBytes(const char* key) {
     return (int64_t)v;
 }
 
-bool WriteInt(const char* section, const char* key, long v) {
-    char num[24];
-    std::snprintf(num, sizeof num, "%ld", v);
-    return WriteProfileString(kProfile, section, key, num);
-}
-
 void ListKey(char (&key)[32], const char* prefix, int i) { std::snprintf(key, sizeof key, "%s%d", prefix, i); }
 
 template <size_t N>
-void ReadList(CStringArray2& list, const char* prefix, const char* const (&defaults)[N]) {
+void ReadList(CProfileBaseline& profile, CStringArray2& list, const char* prefix, const char* const (&defaults)[N]) {
     list.RemoveAll();
     char key[32];
     for (int i = 0;; ++i) {
         ListKey(key, prefix, i);
-        std::string v = GetProfileString(kProfile, kOption, key, "");
+        std::string v = profile.GetString(kProfile, kOption, key, "");
         if (v.empty()) break;
         list.Add(CString(v));
     }
@@ -126,16 +120,16 @@ void ReadList(CStringArray2& list, const char* prefix, const char* const (&defau
 
 // Entries under prefix0 ..., then an empty value under the next number so
 // that a later read stops there.
-bool WriteList(const CStringArray2& list, const char* prefix) {
+bool WriteList(CProfileBaseline& profile, const CStringArray2& list, const char* prefix) {
     char key[32];
     bool ok = true;
     int i = 0;
     for (; i < list.GetSize(); ++i) {
         ListKey(key, prefix, i);
-        ok = WriteProfileString(kProfile, kOption, key, list[i]) && ok;
+        ok = profile.WriteString(kProfile, kOption, key, list[i]) && ok;
     }
     ListKey(key, prefix, i);
-    return WriteProfileString(kProfile, kOption, key, "") && ok;
+    return profile.WriteString(kProfile, kOption, key, "") && ok;
 }
 
 // The program's own directory as a DOS path, lower case, no trailing
@@ -150,9 +144,9 @@ CString ProgramDirDos() {
 
 // Placement along one axis: centred by default, and centred again when the
 // stored value lies at or beyond the screen's extent.
-int16_t ReadPlacement(const char* key, int screen, int size) {
+int16_t ReadPlacement(CProfileBaseline& profile, const char* key, int screen, int size) {
     const int centred = (screen - size) / 2;
-    const int v = GetProfileInt(kProfile, kGeneral, key, centred);
+    const int v = profile.GetInt(kProfile, kGeneral, key, centred);
     return (int16_t)(v >= screen ? centred : v);
 }
 
@@ -188,37 +182,37 @@ CFindOption::~CFindOption() {
 
 BOOL CFindOption::ReadWriteProfile(int fRead) {
     if (fRead) {
-        fSound = ReadShort(kOption, "fSound", 1);
-        fToTopWin = ReadShort(kOption, "fToTopWin", 1);
-        fIcon = ReadShort(kOption, "fIcon", 0);
-        fMetaHelp = ReadShort(kOption, "fMetaHelp", 1);
-        fNoErrDsp = ReadShort(kOption, "fNoErrDsp", 0);
+        fSound = ReadShort(m_profile, kOption, "fSound", 1);
+        fToTopWin = ReadShort(m_profile, kOption, "fToTopWin", 1);
+        fIcon = ReadShort(m_profile, kOption, "fIcon", 0);
+        fMetaHelp = ReadShort(m_profile, kOption, "fMetaHelp", 1);
+        fNoErrDsp = ReadShort(m_profile, kOption, "fNoErrDsp", 0);
         // Kilobytes in the profile; a size that does not fit is out of range.
-        const int64_t bytes = (int64_t)GetProfileInt(kProfile, kOption, "iReadSize", 0) * 1024;
+        const int64_t bytes = (int64_t)m_profile.GetInt(kProfile, kOption, "iReadSize", 0) * 1024;
         lReadSize = (bytes >= INT32_MIN && bytes <= INT32_MAX) ? (int32_t)bytes : 0;
-        fDir = ReadShort(kOption, "fDir", 1);
-        fFile = ReadShort(kOption, "fFile", 1);
-        OptDispNum = ReadShort(kOption, "OptDispNum", 1);
-        fDispDoc = ReadShort(kOption, "fDispDoc", 1);
-        iMaxLines = ReadShort(kOption, "iMaxLines", 1000);
-        fDragServer = ReadShort(kOption, "fDragServer", 1);
-        fDefTagAuto = ReadShort(kOption, "fDefTagAuto", 1);
-        fFTLha = ReadShort(kOption, "fFTLha", 1);
-        fFTZip = ReadShort(kOption, "fFTZip", 1);
-        fFTTar = ReadShort(kOption, "fFTTar", 1);
-        fFT7z = ReadShort(kOption, "fFT7z", 1);
-        fFTComp = ReadShort(kOption, "fFTComp", 1);
-        lFTMaxMember = ReadBytes("lFTMaxMember");
-        lFTWorkBudget = ReadBytes("lFTWorkBudget");
-        optFTRemain = ReadShort(kOption, "optFTRemain", 0);
-        iEncoding = ReadShort(kOption, "iEncoding", 0);
-        iThreads = ReadShort(kOption, "iThreads", 0);
+        fDir = ReadShort(m_profile, kOption, "fDir", 1);
+        fFile = ReadShort(m_profile, kOption, "fFile", 1);
+        OptDispNum = ReadShort(m_profile, kOption, "OptDispNum", 1);
+        fDispDoc = ReadShort(m_profile, kOption, "fDispDoc", 1);
+        iMaxLines = ReadShort(m_profile, kOption, "iMaxLines", 1000);
+        fDragServer = ReadShort(m_profile, kOption, "fDragServer", 1);
+        fDefTagAuto = ReadShort(m_profile, kOption, "fDefTagAuto", 1);
+        fFTLha = ReadShort(m_profile, kOption, "fFTLha", 1);
+        fFTZip = ReadShort(m_profile, kOption, "fFTZip", 1);
+        fFTTar = ReadShort(m_profile, kOption, "fFTTar", 1);
+        fFT7z = ReadShort(m_profile, kOption, "fFT7z", 1);
+        fFTComp = ReadShort(m_profile, kOption, "fFTComp", 1);
+        lFTMaxMember = ReadBytes(m_profile, "lFTMaxMember");
+        lFTWorkBudget = ReadBytes(m_profile, "lFTWorkBudget");
+        optFTRemain = ReadShort(m_profile, kOption, "optFTRemain", 0);
+        iEncoding = ReadShort(m_profile, kOption, "iEncoding", 0);
+        iThreads = ReadShort(m_profile, kOption, "iThreads", 0);
 
-        ReadList(FindFileEnt, "FindFileEnt", kDefFileEnt);
-        ReadList(ExeParam, "ExeParam", kDefExeParam);
+        ReadList(m_profile, FindFileEnt, "FindFileEnt", kDefFileEnt);
+        ReadList(m_profile, ExeParam, "ExeParam", kDefExeParam);
 
-        Editer = CString(GetProfileString(kProfile, kOption, "Editer", ""));
-        strFTWorkPath = CString(GetProfileString(kProfile, kOption, "strFTWorkPath", ""));
+        Editer = CString(m_profile.GetString(kProfile, kOption, "Editer", ""));
+        strFTWorkPath = CString(m_profile.GetString(kProfile, kOption, "strFTWorkPath", ""));
         if (strFTWorkPath.IsEmpty() || !IsExistingDir(strFTWorkPath)) {
             // Our private folder (made when the work directory is set up),
             // else the program's own directory.
@@ -229,15 +223,18 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
 
         int screenW = 0, screenH = 0;
         GetScreenSize(screenW, screenH);
-        fAlwaysTop = ReadShort(kGeneral, "fAlwaysTop", 0);
-        left = ReadPlacement("left", screenW, kDefWidth);
-        top = ReadPlacement("top", screenH, kDefHeight);
-        width = ReadShort(kGeneral, "width", kDefWidth);
-        hight = ReadShort(kGeneral, "hight", kDefHeight);
+        fAlwaysTop = ReadShort(m_profile, kGeneral, "fAlwaysTop", 0);
+        left = ReadPlacement(m_profile, "left", screenW, kDefWidth);
+        top = ReadPlacement(m_profile, "top", screenH, kDefHeight);
+        width = ReadShort(m_profile, kGeneral, "width", kDefWidth);
+        hight = ReadShort(m_profile, kGeneral, "hight", kDefHeight);
         return TRUE;
     }
     bool ok = true;
-    auto writeInt = [&ok](const char* section, const char* key, long v) { ok = WriteInt(section, key, v) && ok; };
+    // Only the keys changed since they were read reach the file.
+    auto writeInt = [&](const char* section, const char* key, long long v) {
+        ok = m_profile.WriteInt(kProfile, section, key, v) && ok;
+    };
 
     writeInt(kOption, "fSound", fSound);
     writeInt(kOption, "fToTopWin", fToTopWin);
@@ -257,15 +254,15 @@ BOOL CFindOption::ReadWriteProfile(int fRead) {
     writeInt(kOption, "fFTTar", fFTTar);
     writeInt(kOption, "fFT7z", fFT7z);
     writeInt(kOption, "fFTComp", fFTComp);
-    ok = WriteProfileString(kProfile, kOption, "lFTMaxMember", std::to_string(lFTMaxMember).c_str()) && ok;
-    ok = WriteProfileString(kProfile, kOption, "lFTWorkBudget", std::to_string(lFTWorkBudget).c_str()) && ok;
+    writeInt(kOption, "lFTMaxMember", lFTMaxMember);
+    writeInt(kOption, "lFTWorkBudget", lFTWorkBudget);
     writeInt(kOption, "optFTRemain", optFTRemain);
     writeInt(kOption, "iEncoding", iEncoding);
     writeInt(kOption, "iThreads", iThreads);
-    ok = WriteList(FindFileEnt, "FindFileEnt") && ok;
-    ok = WriteList(ExeParam, "ExeParam") && ok;
-    ok = WriteProfileString(kProfile, kOption, "Editer", Editer) && ok;
-    ok = WriteProfileString(kProfile, kOption, "strFTWorkPath", strFTWorkPath) && ok;
+    ok = WriteList(m_profile, FindFileEnt, "FindFileEnt") && ok;
+    ok = WriteList(m_profile, ExeParam, "ExeParam") && ok;
+    ok = m_profile.WriteString(kProfile, kOption, "Editer", Editer) && ok;
+    ok = m_profile.WriteString(kProfile, kOption, "strFTWorkPath", strFTWorkPath) && ok;
     writeInt(kGeneral, "fAlwaysTop", fAlwaysTop);
     writeInt(kGeneral, "left", left);
     writeInt(kGeneral, "top", top);

@@ -6,6 +6,7 @@
 // program uses is vpFindOption.
 #pragma once
 #include <cstdint>
+#include "platform/profile.h"
 #include "platform/pstring.h"
 #include "platform/types.h"
 #include "search/metachar.h"
@@ -79,6 +80,8 @@ public:
     // Cleared for the options dialog's working copy, which must never reach
     // the profile by being destroyed.
     BOOL m_fSaveAtEnd = TRUE;
+    // What ReadWriteProfile read, so that writing writes only what changed.
+    CProfileBaseline m_profile;
 };
 
 // The program's options, created first at start-up and destroyed last.

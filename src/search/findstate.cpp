@@ -19,13 +19,6 @@ const char kProfile[] = "KORVEL.INI";
 const char kOption[] = "FindOption";
 const char kFindDlg[] = "FindDlg";
 
-void WriteInt(const char* section, const char* key, int v, bool* pfOk = nullptr) {
-    char num[16];
-    std::snprintf(num, sizeof num, "%d", v);
-    bool ok = WriteProfileString(kProfile, section, key, num);
-    if (pfOk) *pfOk = ok;
-}
-
 std::string Lower(const std::string& s) {
     std::string r = s;
     MbsLower(r.data());
@@ -89,9 +82,9 @@ void CFileSpecDlg::ReadWriteProfile(int fRead) {
     };
     for (const Key& k : keys) {
         if (fRead)
-            *k.field = (int16_t)GetProfileInt(kProfile, kOption, k.name, k.def);
+            *k.field = (int16_t)m_profile.GetInt(kProfile, kOption, k.name, k.def);
         else
-            WriteInt(kOption, k.name, *k.field);
+            m_profile.WriteInt(kProfile, kOption, k.name, *k.field);
     }
 }
 
@@ -236,7 +229,7 @@ void CFindDlg::ReadHistory(History h, const char* prefix, bool fLower) {
     for (int k = 0; k < HISTORY_SIZE; ++k) {
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", prefix, k);
-        std::string v = GetProfileString(kProfile, kFindDlg, key, "");
+        std::string v = m_profile.GetString(kProfile, kFindDlg, key, "");
         if (v.empty()) continue;
         m_aHistory[h][slot++] = fLower ? Lower(v) : v;
     }
@@ -248,15 +241,15 @@ void CFindDlg::WriteHistory(History h, const char* prefix) {
         if (m_aHistory[h][k].IsEmpty()) continue;
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", prefix, n++);
-        WriteProfileString(kProfile, kFindDlg, key, m_aHistory[h][k]);
+        m_profile.WriteString(kProfile, kFindDlg, key, m_aHistory[h][k]);
     }
 }
 
 void CFindDlg::ReadWriteProfile(int fRead) {
     if (fRead) {
-        m_fSubDir = (int16_t)GetProfileInt(kProfile, kFindDlg, "fSubDir", 1);
+        m_fSubDir = (int16_t)m_profile.GetInt(kProfile, kFindDlg, "fSubDir", 1);
         m_fArc = 0;
-        m_fMetaChars = (int16_t)GetProfileInt(kProfile, kFindDlg, "fMetaChars", 0);
+        m_fMetaChars = (int16_t)m_profile.GetInt(kProfile, kFindDlg, "fMetaChars", 0);
 
         ReadHistory(HIST_STR, "Str", false);
         m_strKeyword = m_aHistory[HIST_STR][0].c_str();
@@ -277,15 +270,13 @@ void CFindDlg::ReadWriteProfile(int fRead) {
     }
 
     for (;;) {
-        bool ok = true;
-        WriteInt(kFindDlg, "fSubDir", m_fSubDir, &ok);
-        if (ok) break;
+        if (m_profile.WriteInt(kProfile, kFindDlg, "fSubDir", m_fSubDir)) break;
         int r = BeepMessage(626, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, TRUE, TRUE, FALSE);
         if (r == IDABORT) return;
         if (r != IDRETRY) break;
     }
-    WriteInt(kFindDlg, "fArc", m_fArc);
-    WriteInt(kFindDlg, "fMetaChars", m_fMetaChars);
+    m_profile.WriteInt(kProfile, kFindDlg, "fArc", m_fArc);
+    m_profile.WriteInt(kProfile, kFindDlg, "fMetaChars", m_fMetaChars);
     WriteHistory(HIST_STR, "Str");
     WriteHistory(HIST_FILE, "File");
     WriteHistory(HIST_PATH, "Path");

@@ -10,6 +10,7 @@
 #include <memory>
 #include "files/dfile.h"
 #include "platform/archive.h"
+#include "platform/profile.h"
 #include "platform/pstring.h"
 #include "platform/types.h"
 #include "search/strspec.h"
@@ -95,6 +96,7 @@ private:
     explicit CFileSpecDlg(NoProfile) : m_fProfile(false) {}
     void SetPreset(time_t from, time_t to, int16_t mode);
     bool m_fProfile = true;
+    CProfileBaseline m_profile; // what was read: only changed keys are written
 };
 
 // The search definition and the find dialog's histories.
@@ -183,6 +185,7 @@ private:
     void ReadHistory(History h, const char* prefix, bool fLower);
     void WriteHistory(History h, const char* prefix);
     CString m_aHistory[3][HISTORY_SIZE];
+    CProfileBaseline m_profile; // what was read: only changed keys are written
 };
 
 extern CFindDlg* vpFindDlg;

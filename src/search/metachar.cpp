@@ -103,7 +103,7 @@ BOOL CMetaChars::ReadWriteProfile(int fRead) {
     if (fRead) {
         for (int i = 0; i < MC_MAX; ++i) {
             MetaKey(key, i);
-            strings[i] = CString(GetProfileString(kProfile, kSection, key, ""));
+            strings[i] = CString(m_profile.GetString(kProfile, kSection, key, ""));
         }
         MetaCharsDataCheck(*this, 1);
         return TRUE;
@@ -111,7 +111,7 @@ BOOL CMetaChars::ReadWriteProfile(int fRead) {
     bool ok = true;
     for (int i = 0; i < MC_MAX; ++i) {
         MetaKey(key, i);
-        ok = WriteProfileString(kProfile, kSection, key, strings[i]) && ok;
+        ok = m_profile.WriteString(kProfile, kSection, key, strings[i]) && ok;
     }
     return ok;
 }

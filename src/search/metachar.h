@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include "platform/object.h"
+#include "platform/profile.h"
 #include "platform/pstring.h"
 #include "platform/types.h"
 
@@ -80,6 +81,9 @@ public:
     // fRead nonzero: load the 13 keys, then validate with reset; zero: store
     // the 13 strings. Answers 0 when a write failed.
     BOOL ReadWriteProfile(int fRead);
+
+private:
+    CProfileBaseline m_profile; // what was read: only changed keys are written
 };
 
 // A syntax error of the keyword language or a bad named-keyword reference.

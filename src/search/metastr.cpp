@@ -110,12 +110,11 @@ BOOL CMetaStringArray::ReadWriteProfile(int fRead) {
         if (IsEmpty()) AddSamples();
         return TRUE;
     }
-    if (!WriteProfileString(m_strIniFile, kSection, nullptr, nullptr)) return FALSE;
-    for (int i = 0; i < GetSize(); ++i) {
-        const CMetaString* p = GetAt(i);
-        if (!WriteProfileString(m_strIniFile, kSection, p->m_strTitle, p->m_strKey)) return FALSE;
-    }
-    return TRUE;
+    // The list replaces the section at once: a program writing at the same
+    // time sees the old list or this one, never a mixture.
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < GetSize(); ++i) entries.emplace_back(GetAt(i)->m_strTitle.str(), GetAt(i)->m_strKey.str());
+    return WriteProfileSection(m_strIniFile, kSection, entries) ? TRUE : FALSE;
 }
 
 // The four sample entries, spelt with the metacharacters in effect.

@@ -21,12 +21,12 @@ int16_t STRSPEC_ATTR::* const kFlags[kAttrFlags] = {
 void ListKey(char (&key)[32], const char* prefix, int i) { std::snprintf(key, sizeof key, "%s%d", prefix, i); }
 
 // Values under prefix0, prefix1, ... up to the first empty one.
-void ReadList(CStringArray2& list, const char* prefix) {
+void ReadList(CProfileBaseline& profile, CStringArray2& list, const char* prefix) {
     list.RemoveAll();
     char key[32];
     for (int i = 0;; ++i) {
         ListKey(key, prefix, i);
-        std::string v = GetProfileString(kProfile, kSection, key, "");
+        std::string v = profile.GetString(kProfile, kSection, key, "");
         if (v.empty()) break;
         list.Add(CString(v));
     }
@@ -34,16 +34,16 @@ void ReadList(CStringArray2& list, const char* prefix) {
 
 // The entries, then an empty value under the next number so that a read
 // stops there even when an earlier, longer list left keys behind.
-bool WriteList(const CStringArray2& list, const char* prefix) {
+bool WriteList(CProfileBaseline& profile, const CStringArray2& list, const char* prefix) {
     char key[32];
     bool ok = true;
     int i = 0;
     for (; i < list.GetSize(); ++i) {
         ListKey(key, prefix, i);
-        ok = WriteProfileString(kProfile, kSection, key, list[i]) && ok;
+        ok = profile.WriteString(kProfile, kSection, key, list[i]) && ok;
     }
     ListKey(key, prefix, i);
-    return WriteProfileString(kProfile, kSection, key, "") && ok;
+    return profile.WriteString(kProfile, kSection, key, "") && ok;
 }
 
 const char* StringOr(UINT id, const char* fallback) {
@@ -92,19 +92,18 @@ CStrSpec::~CStrSpec() {
 
 BOOL CStrSpec::ReadWriteProfile(int fRead) {
     if (!fRead) {
-        char num[16];
-        std::snprintf(num, sizeof num, "%d", m_iSel);
-        bool ok = WriteProfileString(kProfile, kSection, "FindStrSel", num);
-        ok = WriteList(m_aNames, "FindStrEnt") && ok;
-        ok = WriteList(m_aAttrs, "FindStrAttr") && ok;
+        // Only what changed since it was read reaches the file.
+        bool ok = m_profile.WriteInt(kProfile, kSection, "FindStrSel", m_iSel);
+        ok = WriteList(m_profile, m_aNames, "FindStrEnt") && ok;
+        ok = WriteList(m_profile, m_aAttrs, "FindStrAttr") && ok;
         return ok;
     }
-    const int sel = GetProfileInt(kProfile, kSection, "FindStrSel", -1);
+    const int sel = m_profile.GetInt(kProfile, kSection, "FindStrSel", -1);
     m_aNames.RemoveAll();
     m_aAttrs.RemoveAll();
     if (sel != -1) {
-        ReadList(m_aNames, "FindStrEnt");
-        ReadList(m_aAttrs, "FindStrAttr");
+        ReadList(m_profile, m_aNames, "FindStrEnt");
+        ReadList(m_profile, m_aAttrs, "FindStrAttr");
     }
     // Nothing stored yet, or a selection whose list is gone: the two
     // default methods. The method list is never empty otherwise (its editor

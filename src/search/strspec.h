@@ -5,6 +5,7 @@
 // lives in section "StrSpec" of KORVEL.INI.
 #pragma once
 #include <cstdint>
+#include "platform/profile.h"
 #include "platform/pstring.h"
 #include "platform/types.h"
 #include "text/dstring.h"
@@ -58,4 +59,7 @@ public:
     // Cleared for an editor's working copy, which must never reach the
     // profile by being destroyed.
     BOOL m_fSaveAtEnd = TRUE;
+    // What ReadWriteProfile read, so that writing writes only what changed
+    // (not copied by operator=: each object keeps what it read itself).
+    CProfileBaseline m_profile;
 };

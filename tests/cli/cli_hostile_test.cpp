@@ -156,10 +156,11 @@ TEST_F(CliHostile, ControlCharactersOfNamesAreShownAsHitTextShowsThem) {
 
 TEST_F(CliHostile, SearchLogLinesReachStderr) {
     // A name the program cannot name is noted in the search log; the log's
-    // lines are printed, and the search still ends with its message.
+    // lines are printed, and the search still ends with its message (and
+    // fails, since a file went unsearched).
     writeFile(m_tree / "back\\slash.txt", "hello\n");
     Result r = Find({"-d", "list", "hello", "--save-tag", "out.tax"});
-    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(2, r.status) << r.err;
     EXPECT_TRUE(Has(r.err, "korvel-find: ")) << r.err;
     EXPECT_TRUE(Has(r.err, "slash.txt")) << r.err;
     EXPECT_FALSE(Has(r.err, "FindSpec->")) << "the search's own definition is not repeated";

@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "cli/cli_run.h"
+#include "platform/standin.h"
 #include "testutil/testutil.h"
 
 namespace {
@@ -161,6 +165,68 @@ TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {
         const clitest::Result r = Korvel({"-d", "list", c.keyword, tree.path()});
         EXPECT_EQ(0, r.status) << c.keyword << r.err;
         EXPECT_EQ(c.rows, Shown(r)) << c.keyword;
+    }
+}
+
+// Names that cannot be named inside the program (no stand-in code to be
+// had: the table full, or a table that cannot be written; a backslash in
+// the name) fail the run: each is named on stderr with what it holds
+// escaped, so that two of them are told apart, and with its reason; the
+// other files are still listed and korvel-find exits 2.
+TEST_F(Names, ThatCannotBeNamedAreReportedWithTheirReasonAndFailTheRun) {
+    const std::string full = "：代替文字の表が一杯のため名前を表せません";
+    const std::string unwritable = "：代替文字の表に書き込めないため名前を表せません";
+    const std::string backslash = "：名前にﾊﾟｽ区切りの\\を含むため表せません";
+    testutil::writeFile(m_tree / "caf\xE9.txt", "needle\n");   // Latin-1: a byte that is no UTF-8
+    testutil::writeFile(m_tree / "caf\\u{E9}.txt", "needle\n"); // spelt like an escape, with a backslash
+    // The log names the folder as the walk met it, in its true case.
+    std::string dosTree = "c:" + m_tree.path() + "/";
+    for (char& ch : dosTree) ch = ch == '/' ? '\\' : ch;
+    // The lines every case reports, by the reason of a name that needs a code.
+    auto needing = [&](const std::string& reason) {
+        return std::set<std::string>{
+            "korvel-find: " + dosTree + "caf\\u{E9}.txt " + reason,
+            "korvel-find: " + dosTree + "a\\u{301C}b.txt " + reason,
+            "korvel-find: " + dosTree + "\\u{1F600}.txt " + reason,
+            "korvel-find: " + dosTree + "caf\\xE9.txt " + reason,
+            "korvel-find: " + dosTree + "caf\\\\u{E9}.txt " + backslash,
+        };
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& home)> prepare;
+        std::set<std::string> reported;
+        std::set<std::string> listed;
+    };
+    const std::set<std::string> plainOnly = {"plain.txt"};
+    const std::vector<Case> cases = {
+        {"a full table",
+         [](const std::string& home) {
+             CStandinTable table(home + "/STANDIN.TXT");
+             std::u32string rare;
+             for (size_t i = 0; i < CStandinTable::kCapacity; ++i) rare += (char32_t)(0x20000 + i);
+             ASSERT_TRUE(table.Add(rare));
+         },
+         needing(full), plainOnly},
+        // A table that is a folder cannot be written, by root either.
+        {"a table that cannot be written",
+         [](const std::string& home) { ASSERT_EQ(0, mkdir((home + "/STANDIN.TXT").c_str(), 0755)); },
+         needing(unwritable), plainOnly},
+        {"a table with room", [](const std::string&) {},
+         {"korvel-find: " + dosTree + "caf\\\\u{E9}.txt " + backslash},
+         {"plain.txt", "caf\xC3\xA9.txt", "a\xE3\x80\x9C" "b.txt", "\xF0\x9F\x98\x80.txt", "caf\xEF\xBF\xBD" "E9.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::TempDir home;
+        c.prepare(home.path());
+        const clitest::Result r = clitest::Run({"-q", "--profile", home.path(), "--names-only", "-d", "list", m_tree.path()}, home.path());
+        EXPECT_EQ(2, r.status) << r.err;
+        EXPECT_EQ(c.listed, Shown(r));
+        std::set<std::string> reported;
+        for (size_t at = 0, end; (end = r.err.find('\n', at)) != std::string::npos; at = end + 1)
+            reported.insert(r.err.substr(at, end - at));
+        EXPECT_EQ(c.reported, reported);
     }
 }
 

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -304,4 +307,99 @@ TEST_F(Profile, LargeFilesFollowTheRulesThroughManyWrites) {
     ASSERT_TRUE(WriteProfileString("KORVEL.INI", "big", nullptr, nullptr));
     EXPECT_EQ("[Other]\n", readFile(ini()).substr(0, 8));
     EXPECT_EQ("<none>", get("big", "k1"));
+}
+
+// Four processes write 200 keys each into one section at once, and each
+// writes one key they all share: every key is there afterwards, the shared
+// one holds one of the values written, the lines already there stay, the
+// file keeps its mode and no temporary file is left.
+TEST_F(Profile, WritersAtOnceLoseNoKey) {
+    writeFile(ini(), "; hand-written\n[s]\nkept=1\n");
+    ASSERT_EQ(0, chmod(ini().c_str(), 0640));
+    const int kWriters = 4, kKeys = 200;
+    ASSERT_TRUE(testutil::InProcesses(kWriters, [](int w) {
+        bool ok = true;
+        for (int i = 0; i < kKeys; ++i) {
+            const std::string key = "w" + std::to_string(w) + "k" + std::to_string(i);
+            ok = WriteProfileString("KORVEL.INI", "s", key.c_str(), std::to_string(i).c_str()) && ok;
+            if (i == kKeys / 2) ok = WriteProfileString("KORVEL.INI", "S", "shared", std::to_string(w).c_str()) && ok;
+        }
+        return ok;
+    }));
+    FlushProfileCache();
+    int kept = 0;
+    for (int w = 0; w < kWriters; ++w)
+        for (int i = 0; i < kKeys; ++i)
+            kept += get("s", ("w" + std::to_string(w) + "k" + std::to_string(i)).c_str()) == std::to_string(i);
+    EXPECT_EQ(kWriters * kKeys, kept);
+    EXPECT_EQ(1u, std::set<std::string>({"0", "1", "2", "3"}).count(get("s", "shared")));
+    EXPECT_EQ("1", get("s", "kept"));
+    EXPECT_EQ(0u, readFile(ini()).find("; hand-written\n[s]\nkept=1\n"));
+    EXPECT_EQ((size_t)kWriters * kKeys + 2, GetProfileKeys("KORVEL.INI", "s").size());
+    struct stat st;
+    ASSERT_EQ(0, stat(ini().c_str(), &st));
+    EXPECT_EQ(0640u, st.st_mode & 07777);
+    const std::vector<std::string> names = testutil::namesIn(m_dir / "home");
+    EXPECT_EQ((std::set<std::string>{"KORVEL.INI", ".KORVEL.INI.lock"}), std::set<std::string>(names.begin(), names.end()));
+}
+
+// A settings object writes back only the keys it changed since it read
+// them: another process's change to a key it did not change stays, and of
+// two changes to one key the later one wins.
+TEST_F(Profile, ABaselineWritesOnlyWhatItsObjectChanged) {
+    writeFile(ini(), "[s]\na=1\nb=1\nn=5\n");
+    CProfileBaseline first, second;
+    std::string a1 = first.GetString("KORVEL.INI", "s", "a", ""), b1 = first.GetString("KORVEL.INI", "s", "b", "");
+    int n1 = first.GetInt("KORVEL.INI", "s", "n", 0);
+    std::string a2 = second.GetString("KORVEL.INI", "s", "a", ""), b2 = second.GetString("KORVEL.INI", "s", "b", "");
+    int n2 = second.GetInt("KORVEL.INI", "s", "n", 0);
+    EXPECT_EQ(5, n1);
+    // The second changes a and n, the first changes b and n; each writes all back.
+    a2 = "2";
+    n2 = 7;
+    ASSERT_TRUE(second.WriteString("KORVEL.INI", "s", "a", a2.c_str()));
+    ASSERT_TRUE(second.WriteString("KORVEL.INI", "s", "b", b2.c_str()));
+    ASSERT_TRUE(second.WriteInt("KORVEL.INI", "s", "n", n2));
+    b1 = "3";
+    n1 = 9;
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "a", a1.c_str()));
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "b", b1.c_str()));
+    ASSERT_TRUE(first.WriteInt("KORVEL.INI", "s", "n", n1));
+    EXPECT_EQ("[s]\na=2\nb=3\nn=9\n", readFile(ini()));
+    // A key read as missing is written; one written is the new baseline.
+    EXPECT_EQ("d", first.GetString("KORVEL.INI", "s", "m", "d"));
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "m", "d"));
+    ASSERT_TRUE(second.WriteInt("KORVEL.INI", "s", "n", 11));
+    ASSERT_TRUE(first.WriteInt("KORVEL.INI", "s", "n", 9));
+    EXPECT_EQ("[s]\na=2\nb=3\nn=11\nm=d\n", readFile(ini()));
+    // A deletion is a change too.
+    ASSERT_TRUE(first.WriteString("KORVEL.INI", "s", "b", nullptr));
+    EXPECT_EQ("<none>", get("s", "b"));
+}
+
+// A section replaced whole: its old keys go, the new ones follow in their
+// order at the end of the file (as after deleting it and writing it again),
+// other sections stay as they were; a name or value that cannot be written
+// leaves the file as it was; an empty list deletes the section.
+TEST_F(Profile, ASectionIsReplacedWhole) {
+    writeFile(ini(), "[a]\nx=1\n[List]\nold=1\nFile1=gone\n[b]\ny=2\n");
+    ASSERT_TRUE(WriteProfileSection("KORVEL.INI", "list", {{"File1", "c:\\a.tax"}, {"File2", " b "}}));
+    EXPECT_EQ("[a]\nx=1\n[b]\ny=2\n\n[list]\nFile1=c:\\a.tax\nFile2=b\n", readFile(ini()));
+    EXPECT_EQ("<none>", get("List", "old"));
+    const std::string before = readFile(ini());
+    EXPECT_FALSE(WriteProfileSection("KORVEL.INI", "list", {{"File1", "x"}, {"File2", "two\nlines"}}));
+    EXPECT_FALSE(WriteProfileSection("KORVEL.INI", "list", {{"a=b", "x"}}));
+    EXPECT_EQ(before, readFile(ini()));
+    ASSERT_TRUE(WriteProfileSection("KORVEL.INI", "LIST", {}));
+    EXPECT_EQ("[a]\nx=1\n[b]\ny=2\n\n", readFile(ini())); // the blank line belongs to [b]
+}
+
+// A lock file the user may not write (left by another user, say root
+// writing once in this folder) still serves as the lock.
+TEST_F(Profile, ALockFileThatCannotBeWrittenStillLocks) {
+    writeFile(ini(), "[s]\nk=1\n");
+    writeFile(m_dir / "home/.KORVEL.INI.lock", "");
+    ASSERT_EQ(0, chmod((m_dir / "home/.KORVEL.INI.lock").c_str(), 0444));
+    ASSERT_TRUE(WriteProfileString("KORVEL.INI", "s", "k", "2"));
+    EXPECT_EQ("[s]\nk=2\n", readFile(ini()));
 }

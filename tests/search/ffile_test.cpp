@@ -653,7 +653,8 @@ TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
     EXPECT_EQ((std::vector<std::string>{"c:\\w\\", cafe, cafe, "plain.txt", "plain.txt"}), rows);
     const std::vector<std::string> log = LogLines();
     ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
-    EXPECT_EQ(" c:\\w\\a?b.txt " + std::string(LoadStringRes(661)), log[1]) << "once, though two patterns match";
+    EXPECT_EQ(" c:\\w\\a\\\\b.txt " + std::string(LoadStringRes(707)), log[1]) << "once, though two patterns match";
+    EXPECT_EQ(1, vpcFind->m_nUnnamed);
 }
 
 TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
@@ -668,7 +669,7 @@ TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), cafe));
     EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "c:\\w\\plain\\"));
     const std::vector<std::string> log = LogLines();
-    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\a?b " + std::string(LoadStringRes(661))))
+    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\a\\\\b " + std::string(LoadStringRes(707))))
         << testing::PrintToString(log);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "archive/workdir.h"
 #include "platform/dosfile.h"
 #include "platform/drivemap.h"
@@ -328,4 +330,63 @@ TEST_F(FindOptionTest, TheSetInEffectIsTheOptions) {
         vpFindOption = nullptr;
     }
     EXPECT_EQ(MetaCharsInEffect().strings[MC_AND], "&&");
+}
+
+// Four programs read their options, each changes one setting of its own and
+// one they share, and they save at exit one after the other, each writing
+// its options back whole: every program's own change is kept, and the
+// shared setting holds the last one's value.
+TEST_F(FindOptionTest, ProgramsSavingOneAfterAnotherKeepEachOthersChanges) {
+    { CFindOption first; } // every key in the file, as after a first run
+    const int kPrograms = 4;
+    int ready[2];
+    ASSERT_EQ(0, pipe(ready));
+    std::vector<int> go;
+    std::vector<pid_t> kids;
+    for (int i = 0; i < kPrograms; ++i) {
+        int p[2];
+        ASSERT_EQ(0, pipe(p));
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (int fd : go) close(fd); // the others' go pipes must end when the parent closes them
+            {
+                CFindOption opt;
+                switch (i) {
+                case 0: opt.iMaxLines = 50; break;
+                case 1: opt.fSound = 0; break;
+                case 2: opt.Editer = "c:\\tools\\ed.exe"; break;
+                case 3: opt.FindFileEnt.Add("*.md"); MetaCharsDataIni2(opt.MetaChars); break;
+                }
+                opt.iThreads = (int16_t)(10 + i);
+                char c = 'r';
+                bool ok = write(ready[1], &c, 1) == 1;
+                close(p[1]);
+                ok = read(p[0], &c, 1) == 0 && ok; // the parent closed its end: save now
+                if (!ok) _exit(1);
+            }
+            _exit(0);
+        }
+        close(p[0]);
+        go.push_back(p[1]);
+        kids.push_back(pid);
+    }
+    close(ready[1]);
+    char c;
+    for (int i = 0; i < kPrograms; ++i) ASSERT_EQ(1, read(ready[0], &c, 1)) << "every program has read its options";
+    close(ready[0]);
+    for (int i = 0; i < kPrograms; ++i) {
+        close(go[(size_t)i]);
+        int status = 0;
+        ASSERT_EQ(kids[(size_t)i], waitpid(kids[(size_t)i], &status, 0));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << i;
+    }
+    FlushProfileCache();
+    CFindOption after;
+    EXPECT_EQ(50, after.iMaxLines);
+    EXPECT_EQ(0, after.fSound);
+    EXPECT_EQ("c:\\tools\\ed.exe", after.Editer.str());
+    EXPECT_EQ(Items(after.FindFileEnt), (std::vector<std::string>{"*.txt;*.ini", "*.wri;*.doc", "*.h;*.c;*.cpp", "*.md"}));
+    EXPECT_EQ("AND", after.MetaChars.strings[MC_AND].str());
+    EXPECT_EQ(13, after.iThreads);
 }

@@ -485,3 +485,24 @@ TEST_F(FindStateTest, AFailingProfileWriteOffersAbortRetryIgnore) {
 }
 
 } // namespace
+
+// Two programs hold the find dialog's state at once; each changes settings
+// of its own and writes its state back whole when it ends: the changes of
+// both are kept, the other's histories included.
+TEST_F(FindStateTest, TwoProgramsEndingKeepEachOthersChanges) {
+    { CFindDlg first; } // every key in the file, as after a first run
+    auto a = std::make_unique<CFindDlg>(), b = std::make_unique<CFindDlg>();
+    a->m_fSubDir = 0;
+    a->m_FileSpecDlg.m_fSysFile = 1;
+    b->m_fMetaChars = 1;
+    b->m_FileSpecDlg.m_fDocFile = 0;
+    b->HistorySlot(CFindDlg::HIST_STR, 0) = "kept keyword";
+    b.reset();
+    a.reset();
+    CFindDlg after;
+    EXPECT_EQ(0, after.m_fSubDir);
+    EXPECT_EQ(1, after.m_FileSpecDlg.m_fSysFile);
+    EXPECT_EQ(1, after.m_fMetaChars);
+    EXPECT_EQ(0, after.m_FileSpecDlg.m_fDocFile);
+    EXPECT_EQ("kept keyword", after.GetHistory(CFindDlg::HIST_STR, 0).str());
+}

@@ -218,3 +218,43 @@ TEST_F(MetaStringTest, KeywordCheckExpandsNamedReferences) {
     work.DeleteAll();
     EXPECT_EQ(work.FValidKeyLogic("[[x]]"), 0);
 }
+
+// Four programs save their named keywords at once, each a list of its own,
+// again and again, while a fifth reads the file: the reader only ever sees
+// one list whole (the samples first, then one program's list), never a
+// mixture or a part of one, and so does everyone afterwards.
+TEST_F(MetaStringTest, ListsSavedAtOnceAreSeenWholeOrNotAtAll) {
+    { CMetaStringArray first; } // the samples in the file
+    const int kPrograms = 4, kEntries = 30;
+    const std::string file = iniPath("METASTR.INI");
+    // A list is whole when it holds the four samples or one program's titles in order.
+    auto whole = [](const std::vector<std::string>& titles) {
+        if (titles.size() == 4) return true;
+        if (titles.size() != (size_t)kEntries) return false;
+        const std::string p = titles[0].substr(0, 2);
+        for (int k = 0; k < kEntries; ++k)
+            if (titles[(size_t)k] != p + "e" + std::to_string(k)) return false;
+        return true;
+    };
+    ASSERT_TRUE(testutil::InProcesses(kPrograms + 1, [&](int p) {
+        if (p == kPrograms) {
+            for (int i = 0; i < 2000; ++i)
+                if (!whole(GetProfileKeys(file.c_str(), "MetaString"))) return false;
+            return true;
+        }
+        CMetaStringArray list;
+        list.DeleteAll();
+        for (int k = 0; k < kEntries; ++k) {
+            const std::string title = "p" + std::to_string(p) + "e" + std::to_string(k);
+            list.Add(new CMetaString(CString(title), CString("key " + title)));
+        }
+        bool ok = true;
+        for (int round = 0; round < 20; ++round) ok = list.ReadWriteProfile(0) && ok;
+        return ok;
+    }));
+    FlushProfileCache();
+    CMetaStringArray after;
+    ASSERT_EQ(kEntries, after.GetSize()) << testing::PrintToString(Titles(after));
+    EXPECT_TRUE(whole(Titles(after)));
+    EXPECT_EQ("key " + after[3]->m_strTitle.str(), after[3]->m_strKey.str());
+}

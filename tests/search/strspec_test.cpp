@@ -163,3 +163,21 @@ TEST_F(StrSpecProfile, SelectionWithoutAnAttributeStringKeepsTheRecord) {
     spec.m_aAttrs.RemoveAt(1);
     EXPECT_EQ(Fields(*spec.GetSelAttrData()), "111001010|");
 }
+
+// Two programs hold the search methods at once: one selects another method,
+// the other adds one; each writes its methods back whole when it ends, and
+// both changes are kept.
+TEST_F(StrSpecProfile, TwoProgramsEndingKeepEachOthersChanges) {
+    { CStrSpec first; } // the two default methods in the file
+    auto selects = std::make_unique<CStrSpec>(), adds = std::make_unique<CStrSpec>();
+    selects->m_iSel = 1;
+    adds->m_aNames.Add("third");
+    adds->m_aAttrs.Add("000010000");
+    adds.reset();
+    selects.reset();
+    CStrSpec after;
+    EXPECT_EQ(1, after.m_iSel);
+    ASSERT_EQ(3, after.m_aNames.GetSize());
+    EXPECT_EQ("third", after.m_aNames[2].str());
+    EXPECT_EQ("000010000", after.m_aAttrs[2].str());
+}

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <filesystem>
 #include <fstream>
 #include <iconv.h>
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 #include "platform/uihooks.h"
 
 namespace fs = std::filesystem;
@@ -168,6 +171,41 @@ void writeFile(const std::string& hostPath, const std::string& bytes) {
 std::string readFile(const std::string& hostPath) {
     std::ifstream f(hostPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+bool InProcesses(int n, const std::function<bool(int)>& work) {
+    int go[2];
+    if (pipe(go) != 0) return false;
+    std::vector<pid_t> kids;
+    for (int i = 0; i < n; ++i) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(go[1]);
+            char c;
+            while (read(go[0], &c, 1) < 0) {
+            }
+            _exit(work(i) ? 0 : 1);
+        }
+        if (pid > 0) kids.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    bool ok = kids.size() == (size_t)n;
+    for (pid_t pid : kids) {
+        int status = 0;
+        ok = waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0 && ok;
+    }
+    return ok;
+}
+
+std::vector<std::string> namesIn(const std::string& hostDir) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(hostDir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        closedir(d);
+    }
+    return names;
 }
 
 std::string Str(const CDString& s) { return std::string(s.Data(), (size_t)s.GetLength()); }

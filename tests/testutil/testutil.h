@@ -49,6 +49,13 @@ std::string sj(const std::string& utf8);
 // Writes bytes to a host file, creating parent directories.
 void writeFile(const std::string& hostPath, const std::string& bytes);
 std::string readFile(const std::string& hostPath);
+// Runs work(i) for i = 0 .. n - 1, each in a child process of its own; the
+// children start together (each waits for the parent to close a pipe).
+// True when every one exited with 0, that is, its work answered true.
+bool InProcesses(int n, const std::function<bool(int)>& work);
+// The names in a host directory, without "." and "..", in the order listed;
+// none when it cannot be read.
+std::vector<std::string> namesIn(const std::string& hostDir);
 
 // The C library's conversion of in from one code set to another (the oracle
 // of the converters' tests). False when iconv refuses any of it.
