@@ -235,14 +235,16 @@ void CFindDlg::ReadHistory(History h, const char* prefix, bool fLower) {
     }
 }
 
-void CFindDlg::WriteHistory(History h, const char* prefix) {
+bool CFindDlg::WriteHistory(History h, const char* prefix) {
     int n = 0;
+    bool ok = true;
     for (int k = 0; k < HISTORY_SIZE; ++k) {
         if (m_aHistory[h][k].IsEmpty()) continue;
         char key[32];
         std::snprintf(key, sizeof key, "%s%d", prefix, n++);
-        m_profile.WriteString(kProfile, kFindDlg, key, m_aHistory[h][k]);
+        ok = m_profile.WriteString(kProfile, kFindDlg, key, m_aHistory[h][k]) && ok;
     }
+    return ok;
 }
 
 void CFindDlg::ReadWriteProfile(int fRead) {
@@ -269,17 +271,19 @@ void CFindDlg::ReadWriteProfile(int fRead) {
         return;
     }
 
+    // Only the keys changed since they were read are written, so any of
+    // them may be the one that shows the profile cannot be saved.
     for (;;) {
-        if (m_profile.WriteInt(kProfile, kFindDlg, "fSubDir", m_fSubDir)) break;
+        bool ok = m_profile.WriteInt(kProfile, kFindDlg, "fSubDir", m_fSubDir);
+        ok = m_profile.WriteInt(kProfile, kFindDlg, "fArc", m_fArc) && ok;
+        ok = m_profile.WriteInt(kProfile, kFindDlg, "fMetaChars", m_fMetaChars) && ok;
+        ok = WriteHistory(HIST_STR, "Str") && ok;
+        ok = WriteHistory(HIST_FILE, "File") && ok;
+        ok = WriteHistory(HIST_PATH, "Path") && ok;
+        if (ok) return;
         int r = BeepMessage(626, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, TRUE, TRUE, FALSE);
-        if (r == IDABORT) return;
-        if (r != IDRETRY) break;
+        if (r != IDRETRY) return;
     }
-    m_profile.WriteInt(kProfile, kFindDlg, "fArc", m_fArc);
-    m_profile.WriteInt(kProfile, kFindDlg, "fMetaChars", m_fMetaChars);
-    WriteHistory(HIST_STR, "Str");
-    WriteHistory(HIST_FILE, "File");
-    WriteHistory(HIST_PATH, "Path");
 }
 
 void CFindDlg::AddHistory(History h, const char* psz) {

@@ -183,7 +183,7 @@ public:
 private:
     void AddHistory(History h, const char* psz);
     void ReadHistory(History h, const char* prefix, bool fLower);
-    void WriteHistory(History h, const char* prefix);
+    bool WriteHistory(History h, const char* prefix); // false when a key could not be written
     CString m_aHistory[3][HISTORY_SIZE];
     CProfileBaseline m_profile; // what was read: only changed keys are written
 };

@@ -484,6 +484,23 @@ TEST_F(FindStateTest, AFailingProfileWriteOffersAbortRetryIgnore) {
     }
 }
 
+// Only the keys changed since they were read are written: a change of a
+// history alone still shows that the profile cannot be saved.
+TEST_F(FindStateTest, AFailingWriteOfAHistoryAloneIsShown) {
+    { CFindDlg first; } // every key in the file
+    auto d = std::make_unique<CFindDlg>();
+    d->HistorySlot(CFindDlg::HIST_STR, 0) = "new keyword";
+    testutil::writeFile(home / "plain", "x");
+    SetProgramDir(home / "plain/sub");
+    FlushProfileCache();
+    testutil::MessageCapture boxes({IDIGNORE}, IDABORT);
+    d.reset();
+    EXPECT_EQ(1u, boxes.count());
+    EXPECT_EQ(std::string(LoadStringRes(626)), boxes.last());
+    SetProgramDir(home.path());
+    FlushProfileCache();
+}
+
 } // namespace
 
 // Two programs hold the find dialog's state at once; each changes settings
