@@ -22,6 +22,7 @@
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/grep.h"
+#include "search/fdbudget.h"
 #include "search/prefilter.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
@@ -122,15 +123,14 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
     return ListRow::File;
 }
 
-// Starts the threads that make the find-firsts of a narrowing search over
-// `list` ahead of it (option iThreads, more than one); null otherwise.
+// Starts the nThreads threads that make the find-firsts of a narrowing
+// search over `list` ahead of it (none: null).
 // Without a keyword the status calls are the run's whole work; with one they
 // are most of the run thread's work beside the commit, and a content search
 // is faster with them ahead from two workers on (unlike the disk walk, whose
 // listings serve many files each).
-std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan) {
-    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
-    if (n <= 1) return nullptr;
+std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, int nThreads) {
+    if (nThreads < 1) return nullptr;
     try {
         std::vector<std::string> paths;
         CDFile dir, file;
@@ -138,7 +138,7 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
             if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
         if (paths.size() < 2) return nullptr;
         auto ahead = std::make_unique<CStatusAhead>();
-        if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
+        if (!ahead->FStart(nThreads, std::move(paths), scan.PassMask(TRUE))) return nullptr;
         return ahead;
     } catch (const std::bad_alloc&) {
     } catch (const CMemoryException&) {
@@ -378,6 +378,8 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
 
+    SizeThreads(pEngin != nullptr, area.IsEmpty());
+
     BOOL fResult;
     // Each directory is read once for all its patterns and its subdirectories.
     DosFindListingScope listingScope;
@@ -491,14 +493,24 @@ BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
     return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir, ahead ? ahead->Root() : nullptr)); });
 }
 
-CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
+void CFindFile::SizeThreads(bool fContent, bool fNarrow) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    const bool fArcWorkers = fContent && m_TransForSearch.m_fArc && vpFileTransArray &&
+                             (vpFindOption ? vpFindOption->optFTRemain : 0) != 1;
+    // Workers first: the listing threads serve them.
+    m_threads = SizeRunThreads(fContent ? n : 1, n > 1 ? std::min(n, kListingThreadsMax) : 0, fArcWorkers,
+                               FreeDescriptors());
     // A content search on a few workers waits for them, not for the walk:
     // listing threads would only take their cores. Without a keyword the
-    // listing (with its status calls) is the run's whole work.
-    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir || m_fWorkInArea) return nullptr;
+    // listing (with its status calls) is the run's whole work, and a
+    // narrowing search's status calls are most of the run thread's.
+    if (fContent && !fNarrow && m_threads.nWorkers < kListingFromWorkers) m_threads.nListing = 0;
+}
+
+CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
+    if (m_threads.nListing < 1 || !m_fSubDir || !pszDir || m_fWorkInArea) return nullptr;
     auto ahead = std::make_unique<CWalkAhead>();
-    if (!ahead->FStart(std::min(n, kListingThreadsMax), pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
+    if (!ahead->FStart(m_threads.nListing, pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
                        m_pScan->PassMask(FALSE), m_fSubDir != FALSE))
         return nullptr;
     return ahead.release();
@@ -519,7 +531,7 @@ BOOL CFindFile::DrainPool(BOOL fWalked) {
 }
 
 CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
-    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    const int n = m_threads.nWorkers;
     if (n <= 1 || !m_pGrepEngin || !vpFindList) return nullptr;
     CSearchPool::Setup setup;
     setup.nThreads = n;
@@ -783,7 +795,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
 
 BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
     if (!pList) return TRUE;
-    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan);
+    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan, m_threads.nListing);
     CStatusAhead::Pass asked;
     CDFile dir, file;
     const int n = pList->GetCount();

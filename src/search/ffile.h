@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include "platform/types.h"
+#include "search/fdbudget.h"
 #include "search/readbuf.h"
 #include "search/walkahead.h"
 
@@ -72,11 +73,14 @@ protected:
     void FillPendingStatus();
     // Deletes an extracted work file after its search, by optFTRemain.
     void RemoveWorkFile(int32_t nLinesBefore);
-    // Makes the worker threads of a content search (option iThreads) when
-    // more than one is asked for; null otherwise.
+    // The threads of the run in m_threads: those the option iThreads asks
+    // for, as far as the descriptors the process may still open allow.
+    void SizeThreads(bool fContent, bool fNarrow);
+    // Makes the worker threads of a content search when more than one is
+    // given; null otherwise.
     CSearchPool* MakePool(uint32_t lReadSize, int16_t nMinRead);
     // Starts the threads that list the directories of a disk walk from
-    // pszDir ahead of it (option iThreads, more than one); null otherwise.
+    // pszDir ahead of it when the run has listing threads; null otherwise.
     CWalkAhead* MakeWalkAhead(const char* pszDir);
     // The work folder lies inside the area pszDir (a DOS directory).
     bool FWorkInside(const char* pszDir) const;
@@ -123,6 +127,7 @@ public:
 private:
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
     bool m_fWorkInArea = false;  // the disk walk's area holds the work folder
+    RunThreads m_threads;        // the run's threads, by SizeThreads
     // What the workers' buffers are made with, from the start of the run.
     uint32_t m_lReadSize = 0;
     int16_t m_nMinRead = 0;
