@@ -22,7 +22,7 @@
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/grep.h"
-#include "search/fdbudget.h"
+#include "search/runbudget.h"
 #include "search/prefilter.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
@@ -499,7 +499,7 @@ void CFindFile::SizeThreads(bool fContent, bool fNarrow) {
                              (vpFindOption ? vpFindOption->optFTRemain : 0) != 1;
     // Workers first: the listing threads serve them.
     m_threads = SizeRunThreads(fContent ? n : 1, n > 1 ? std::min(n, kListingThreadsMax) : 0, fArcWorkers,
-                               FreeDescriptors());
+                               FreeRoom());
     // A content search on a few workers waits for them, not for the walk:
     // listing threads would only take their cores. Without a keyword the
     // listing (with its status calls) is the run's whole work, and a

@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 #include "platform/types.h"
-#include "search/fdbudget.h"
+#include "search/runbudget.h"
 #include "search/readbuf.h"
 #include "search/walkahead.h"
 
@@ -74,7 +74,7 @@ protected:
     // Deletes an extracted work file after its search, by optFTRemain.
     void RemoveWorkFile(int32_t nLinesBefore);
     // The threads of the run in m_threads: those the option iThreads asks
-    // for, as far as the descriptors the process may still open allow.
+    // for, as far as the descriptors and memory the process may still take allow.
     void SizeThreads(bool fContent, bool fNarrow);
     // Makes the worker threads of a content search when more than one is
     // given; null otherwise.
