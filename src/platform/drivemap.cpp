@@ -469,14 +469,19 @@ void HoldDirHandles(bool hold) {
         ++handleHolders();
         return;
     }
-    if (handleHolders() > 0 && --handleHolders() == 0) {
-        DirMemo* memos = dirMemos();
-        for (int i = 0; i < kDirMemos; ++i)
-            if (memos[i].fd >= 0) {
-                close(memos[i].fd);
-                memos[i].fd = -1;
-            }
-    }
+    if (handleHolders() > 0 && --handleHolders() == 0) CloseDirHandles();
+}
+
+int CloseDirHandles() {
+    DirMemo* memos = dirMemos();
+    int n = 0;
+    for (int i = 0; i < kDirMemos; ++i)
+        if (memos[i].fd >= 0) {
+            close(memos[i].fd);
+            memos[i].fd = -1;
+            ++n;
+        }
+    return n;
 }
 
 int OpenDosFileAt(const std::string& dosPath, int flags) {

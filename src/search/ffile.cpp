@@ -14,6 +14,7 @@
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -22,8 +23,8 @@
 #include "search/findopti.h"
 #include "search/findstate.h"
 #include "search/grep.h"
-#include "search/runbudget.h"
 #include "search/prefilter.h"
+#include "search/runbudget.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
 #include "text/dbcs.h"
@@ -254,6 +255,17 @@ CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
     m_TransData.m_fConverted = FALSE;
+    m_readBuf.SetRoom(&m_room);
+}
+
+bool CFindFile::Room::FMakeRoom() {
+    bool f = CloseDirHandles() > 0;
+    if (run.m_pPool && run.m_pPool->Hold()) f = true;
+    return f;
+}
+
+void CFindFile::Room::Resume() {
+    if (run.m_pPool) run.m_pPool->Release();
 }
 
 CFindFile::~CFindFile() {
@@ -347,6 +359,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     if (!m_pPath || !m_pSpec || !m_pScan || !m_readBuf.m_pReadFile) return FALSE; // not prepared
     m_pGrepEngin = pEngin;
     m_readBuf.m_nFileErrors = 0;
+    m_readBuf.m_nShortages = 0;
     if (vpFindList) vpFindList->m_FindLog.ResetLog();
 
     const char* keyword = vpFindDlg ? vpFindDlg->m_strKeyword.Data() : "";

@@ -125,6 +125,15 @@ public:
     TransData& m_TransData;
 
 private:
+    // Room for a file the run's buffer cannot open for want of descriptors
+    // or memory: the workers are held idle and the walk's directory
+    // handles closed.
+    struct Room final : CFileRoom {
+        CFindFile& run;
+        explicit Room(CFindFile& r) : run(r) {}
+        bool FMakeRoom() override;
+        void Resume() override;
+    } m_room{*this};
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
     bool m_fWorkInArea = false;  // the disk walk's area holds the work folder
     RunThreads m_threads;        // the run's threads, by SizeThreads

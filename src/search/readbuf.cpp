@@ -1,6 +1,7 @@
 #include "search/readbuf.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 #include "files/dfile.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -121,18 +123,36 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
         }
         return AskFileError(644, 661) == IDABORT ? 3 : 5;
     }
+    bool fRoomAsked = false;
     for (;;) {
+        CFileException error;
         try {
-            if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) ||
-                m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary)) {
+            if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error) ||
+                m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary, &error)) {
                 m_fFileOpen = true;
                 StartBlocks();
+                if (fRoomAsked) m_pRoom->Resume();
                 return 1;
             }
         } catch (const CFileException&) {
+            if (fRoomAsked) m_pRoom->Resume();
             return 3;
         }
-        const int answer = AskFileError(644, 661);
+        // No descriptor or no memory left says nothing about the file: the
+        // run's other threads make room, and it is tried once more.
+        const bool fShortage = FShortageError(error.m_lOsError);
+        if (fShortage) NoteShortage();
+        if (fShortage && !m_fDeferErrors && m_pRoom && !fRoomAsked) {
+            fRoomAsked = true;
+            if (m_pRoom->FMakeRoom()) continue;
+        }
+        if (fRoomAsked) {
+            m_pRoom->Resume();
+            fRoomAsked = false;
+        }
+        const bool fMemory = error.m_lOsError == ENOMEM;
+        const int answer = fShortage ? AskFileError(fMemory ? 703 : 701, fMemory ? 702 : 700) : AskFileError(644, 661);
+        if (fShortage && answer != IDRETRY && !m_fDeferErrors) ++m_nShortages;
         if (answer == IDRETRY) continue;
         return answer == IDABORT ? 3 : 5;
     }

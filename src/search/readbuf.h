@@ -22,6 +22,18 @@
 class CDFile;
 class CStandinSnapshot;
 
+// What the run's buffer asks when a file cannot be opened for want of
+// descriptors or memory: the run's other threads give back what they hold
+// and wait (true when there was anything to give back), until Resume.
+class CFileRoom {
+public:
+    virtual bool FMakeRoom() = 0;
+    virtual void Resume() = 0;
+
+protected:
+    ~CFileRoom() = default;
+};
+
 class CReadBuffer {
 public:
     // Bytes at the start of every block after the first that repeat the end
@@ -89,6 +101,11 @@ public:
     // search that file itself.
     void SetDeferErrors(bool fOn) { m_fDeferErrors = fOn; }
     bool FErrorDeferred() const { return m_fErrorDeferred; }
+    // Asked to make room when an open fails for want of descriptors or
+    // memory, before that is reported (null: reported at once). A shortage
+    // that remains is asked about and logged with a reason of its own
+    // (messages 701 and 700 for descriptors, 703 and 702 for memory).
+    void SetRoom(CFileRoom* pRoom) { m_pRoom = pRoom; }
 
     // Read-buffer fields (read by the grep engine after every ReadBuffer).
     char* m_pBuf = nullptr;      // m_lReadSize bytes
@@ -101,6 +118,7 @@ public:
     // The file to read: the walk names it here before SetReadFile.
     CDFile* m_pReadFile = nullptr;
     int32_t m_nFileErrors = 0;   // files skipped for an open or read error
+    int32_t m_nShortages = 0;    // of them, those for want of descriptors or memory
 
     // Line tracking.
     int64_t m_lLineStart = 0;    // file offset of the line last located
@@ -130,6 +148,7 @@ private:
     bool m_fReadAbort = false;   // the user chose Abort on a failed read
     bool m_fDeferErrors = false;
     bool m_fErrorDeferred = false;
+    CFileRoom* m_pRoom = nullptr;
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     int16_t m_iLineRoom = 0;     // the limit m_pszLine was made for
 

@@ -699,6 +699,22 @@ void CSearchPool::WakeAll() {
     while (Worker* w = TakeSleeper()) w->cv.notify_one();
 }
 
+bool CSearchPool::Hold() {
+    std::unique_lock<std::mutex> lk(m_lock);
+    m_fHeld = true;
+    const bool fBusy = m_sleepers.size() < m_workers.size();
+    m_fUiWaiting = true;
+    m_cvDone.wait(lk, [&] { return m_sleepers.size() == m_workers.size(); });
+    m_fUiWaiting = false;
+    return fBusy;
+}
+
+void CSearchPool::Release() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_fHeld = false;
+    if (m_iClaim < m_items.size()) WakeAll();
+}
+
 void CSearchPool::WorkerLoop(Worker& w) {
     for (;;) {
         Item* item = nullptr;
@@ -707,9 +723,11 @@ void CSearchPool::WorkerLoop(Worker& w) {
             std::unique_lock<std::mutex> lk(m_lock);
             for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
-                if (m_fQuit || m_iClaim < m_items.size()) break;
+                if (m_fQuit || (!m_fHeld && m_iClaim < m_items.size())) break;
                 w.fAsleep = true;
                 m_sleepers.push_back(&w);
+                // The committer holding the workers waits for the last one.
+                if (m_fHeld && m_fUiWaiting && m_sleepers.size() == m_workers.size()) m_cvDone.notify_one();
                 w.cv.wait(lk, [&] { return !w.fAsleep; });
             }
             if (m_fQuit) return;
