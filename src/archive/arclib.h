@@ -7,7 +7,7 @@
 
 #define KORVEL_ARC_FUNCTIONS(X)                                                                         \
     X(archive_read_new) X(archive_read_free) X(archive_read_open_fd) X(archive_read_next_header)         \
-    X(archive_read_data_block) X(archive_read_set_format_option) X(archive_error_string)                 \
+    X(archive_read_data_block) X(archive_read_set_format_option) X(archive_error_string) X(archive_errno) \
     X(archive_filter_bytes) X(archive_filter_count) X(archive_read_support_filter_bzip2)                 \
     X(archive_read_support_filter_compress) X(archive_read_support_filter_gzip)                          \
     X(archive_read_support_filter_lzma) X(archive_read_support_filter_xz)                                \

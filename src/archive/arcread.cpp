@@ -16,6 +16,7 @@
 #include "platform/dostime.h"
 #include "platform/drivemap.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "search/findopti.h"
@@ -40,6 +41,8 @@ enum : UINT {
     IDS_ARC_ENCRYPTED = 694,
     IDS_ARC_CORRUPT = 695,
     IDS_ARC_WRITE = 697,
+    IDS_NO_DESCRIPTOR = 700,
+    IDS_NO_MEMORY = 702,
     IDS_OPEN_ERROR = 661,
 };
 
@@ -275,6 +278,15 @@ void CArcReader::Close() {
     m_nFailedInARow = 0;
 }
 
+UINT CArcReader::Failure(UINT id, int err) const {
+    // No memory or descriptor left says nothing about the archive: it is
+    // named as such, and noted for a worker to hand the archive back.
+    if (err == 0 && m_a) err = Arc().archive_errno(m_a);
+    if (!FShortageError(err)) return id;
+    NoteShortage();
+    return err == ENOMEM ? IDS_NO_MEMORY : IDS_NO_DESCRIPTOR;
+}
+
 ARC_RESULT CArcReader::Refuse(ARC_RESULT r, UINT id, const char*) {
     const char* p = LoadStringRes(id);
     m_strReason = p ? p : "";
@@ -299,7 +311,7 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     m_fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
     if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Refuse(ARC_IOERR, IDS_OPEN_ERROR);
+        Refuse(ARC_IOERR, m_fd < 0 ? Failure(IDS_OPEN_ERROR, errno) : IDS_OPEN_ERROR);
         Close();
         return false;
     }
@@ -320,7 +332,7 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     if (!m_a || !SupportKind(m_a, kind) || Arc().archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
         // A "compressed file" that is not compressed is no file of the kind.
         (kind == EXT_COMP && Arc().archive_filter_count(m_a) < 2)) {
-        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT, m_a ? 0 : ENOMEM));
         Close();
         return false;
     }
@@ -372,16 +384,16 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         m_fDead = true;
         const char* err = Arc().archive_error_string(m_a);
         const bool fEncrypted = err && std::strstr(err, "ncrypt");
-        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : Failure(IDS_ARC_CORRUPT));
         return ARC_CORRUPT;
     }
     if (r == ARCHIVE_FAILED) {
         // This member cannot be read; libarchive may read on past it.
         if (++m_nFailedInARow >= kMaxFailedHeaders) {
             m_fDead = true;
-            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+            return Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         }
-        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         return ARC_SKIPPED;
     }
     m_nFailedInARow = 0;
@@ -451,7 +463,7 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
             const char* err = Arc().archive_error_string(m_a);
             if (err && (std::strstr(err, "ncrypt") || std::strstr(err, "assphrase")))
                 return Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
-            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+            return Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         }
         if (off < 0 || (uint64_t)off > m_cbMax || len > m_cbMax - (uint64_t)off) {
             m_fDead = m_kind == EXT_COMP; // one member: nothing follows

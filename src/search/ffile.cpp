@@ -169,13 +169,26 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
     }
 }
 
+// Notes in the search log a name the run could not look at for want of
+// descriptors or memory (the error), with the reason of that shortage, and
+// counts it; false for any other error.
+bool LogShortage(int error, const char* pszShown, int32_t& nShortages) {
+    if (!FShortageError(error)) return false;
+    LogString(pszShown, 1);
+    Log(Str(error == ENOMEM ? 702 : 700).c_str(), 1);
+    ++nShortages;
+    return true;
+}
+
 // Notes in the search log a directory of the walk that could not be listed,
 // as "<directory> ：ﾌｫﾙﾀﾞ読込み･ｴﾗｰ", or "：ﾊﾟｽが長すぎます" when its path is
-// longer than the system takes; true then, and the walk passes it over. A
-// directory gone since its parent was listed is passed over without a word,
-// as is one the walk is already in.
-bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText) {
+// longer than the system takes, or with the reason of a shortage of
+// descriptors or memory (counted in nShortages); true then, and the walk
+// passes it over. A directory gone since its parent was listed is passed
+// over without a word, as is one the walk is already in.
+bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText, int32_t& nShortages) {
     if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
+    if (LogShortage(fd.error, dirText.c_str(), nShortages)) return true;
     LogString(dirText.c_str(), 1);
     Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
     return true;
@@ -648,6 +661,14 @@ BOOL CFindFile::SearchWalkFile(CDFile& walk) {
 BOOL CFindFile::SearchTexts(CDFile& walk) {
     m_TransData.m_pWalkFile = &walk;
     bool fStop = false;
+    // A shortage of memory or descriptors the archive's reading logged.
+    TakeShortage();
+    struct Count {
+        int32_t& n;
+        ~Count() {
+            if (TakeShortage()) ++n;
+        }
+    } count{m_readBuf.m_nShortages};
     for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
         // The text to read: the walk file itself, or the converted text the
         // conversion step names in m_fileWork.
@@ -735,6 +756,14 @@ BOOL CFindFile::SearchOneFile() {
     return fGoOn;
 }
 
+BOOL CFindFile::FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles) {
+    if (fFound || !FShortageError(m_pScan->m_FindData.error)) return fFound;
+    m_room.FMakeRoom();
+    fFound = m_pScan->FFirst(pszPattern, fFiles);
+    m_room.Resume();
+    return fFound;
+}
+
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node) {
     // Paths keep the true case of the host names, so that each host file
     // and folder is searched under its own name (the names of a folder may
@@ -764,7 +793,8 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
         dir.SetName(pat);
         BOOL fFound = node ? m_pScan->FFirstListed(TRUE, listed.files[(size_t)i].fFound, std::move(listed.files[(size_t)i].fd))
                            : m_pScan->FFirst(dir.m_strPath, TRUE);
-        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
+        fFound = FFirstAgain(fFound, dir.m_strPath, TRUE);
+        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
         LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
@@ -786,7 +816,8 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
     dir.SetName("*.*");
     BOOL fFound = node ? m_pScan->FFirstListed(FALSE, listed.dirs.fFound, std::move(listed.dirs.fd))
                        : m_pScan->FFirst(dir.m_strPath, FALSE);
-    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
+    fFound = FFirstAgain(fFound, dir.m_strPath, FALSE);
+    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
     LogSkipped(m_pScan->m_FindData, dirText, skippedSeen);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
@@ -824,7 +855,10 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
         const BOOL fFound = ahead && ahead->FTake(file.m_strPath.Data(), asked)
                                 ? m_pScan->FFirstListed(TRUE, asked.fFound, std::move(asked.fd))
                                 : m_pScan->FFirst(file.m_strPath, TRUE);
-        if (!fFound) continue;
+        if (!FFirstAgain(fFound, file.m_strPath, TRUE)) {
+            LogShortage(m_pScan->m_FindData.error, file.m_strPath.Data(), m_readBuf.m_nShortages);
+            continue;
+        }
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();

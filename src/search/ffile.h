@@ -65,6 +65,10 @@ protected:
     // made ahead (null: the walk lists it itself).
     BOOL SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node);
     BOOL SearchFilesListInner(CListEntryArray* pList);
+    // A find-first of the walk (its answer fFound in the scanner's record)
+    // that failed for want of descriptors or memory is made again here,
+    // once the run's other threads made room. The answer.
+    BOOL FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles);
     template <typename Walk> BOOL GuardMemory(Walk walk);
     // Searches the file now named by m_readBuf.m_pReadFile (keyword or name
     // only). FALSE when the run must stop.

@@ -141,7 +141,6 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
         // No descriptor or no memory left says nothing about the file: the
         // run's other threads make room, and it is tried once more.
         const bool fShortage = FShortageError(error.m_lOsError);
-        if (fShortage) NoteShortage();
         if (fShortage && !m_fDeferErrors && m_pRoom && !fRoomAsked) {
             fRoomAsked = true;
             if (m_pRoom->FMakeRoom()) continue;

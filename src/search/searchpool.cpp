@@ -7,6 +7,7 @@
 #include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "results/findlist.h"
 #include "results/listent.h"
 #include "search/ffile.h"
@@ -794,6 +795,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
     // back to the run's thread.
     const NoStandinAdditions noAdditions;
     FStandinRefused();
+    TakeShortage();
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
     try {
         for (BOOL f = w.trans.FFirst(w.td); f; f = w.trans.FNext(w.td)) {
@@ -845,7 +847,8 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
         fHere = true;
         w.rb.CloseReadFile();
     }
-    if (FStandinRefused() || w.io.FOverflow()) fHere = true;
+    // So does a member the reader met no memory or descriptor for.
+    if (FStandinRefused() || w.io.FOverflow() || TakeShortage()) fHere = true;
     w.trans.Abandon(w.td);
     w.td.m_pWalkFile = nullptr;
     if (fHere) {

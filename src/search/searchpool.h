@@ -18,8 +18,9 @@
 // A worker never asks the user: a file it cannot open or read, or whose hits
 // would not fit its record, is searched again at commit time by the run
 // itself, the one-thread way (questions, log lines and all); so is an
-// archive any of whose members meets that, or whose member names would need
-// new stand-in codes (codes are given in walk order, by the run's thread).
+// archive any of whose members meets that, whose reading ran short of
+// memory or descriptors, or whose member names would need new stand-in
+// codes (codes are given in walk order, by the run's thread).
 //
 // Memory is bounded: at most 64 files a thread (1,024 in all) are in
 // flight, their records hold at most 32 MB of hits together and 128 KB each,
