@@ -1,0 +1,147 @@
+// korvel-find under the limits a user may put on a process (ulimit -n, -d):
+// every thread count lists what one thread lists without a limit, as long
+// as one thread gets through; a shortage even one thread meets is named as
+// such (not as a broken file, folder or archive) and the run ends with
+// status 2. The limits are set by the child itself before it starts the
+// program, with no descriptor of the test's left open in it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+
+#include "cli/cli_run.h"
+#include "testutil/testutil.h"
+
+// The sanitizers reserve address space of their own, so a memory limit
+// says nothing about the program there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define KORVEL_TEST_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define KORVEL_TEST_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+const char kDescriptorReason[] = "：ﾌｧｲﾙを開く数の上限に達しました";
+const char kMemoryReason[] = "：ﾒﾓﾘ不足";
+
+class Limits : public ::testing::Test {
+protected:
+    // Ten folders of a hundred one-line files, a hit in each.
+    void MakeFiles() {
+        for (int d = 0; d < 10; ++d)
+            for (int f = 0; f < 100; ++f)
+                testutil::writeFile(m_tree / ("d" + std::to_string(d) + "/f" + std::to_string(f) + ".txt"),
+                                    "needle " + std::to_string(d * 100 + f) + "\n");
+    }
+    // Archives of each kind beside plain files, the hits in their members.
+    void MakeArchives() {
+        for (int f = 0; f < 40; ++f)
+            testutil::writeFile(m_src / ("m" + std::to_string(f) + ".txt"), "needle m" + std::to_string(f) + "\n");
+        for (int f = 0; f < 200; ++f)
+            testutil::writeFile(m_tree / ("a/f" + std::to_string(f) + ".txt"), "needle f" + std::to_string(f) + "\n");
+        testutil::writeFile(m_tree / "a/sub/g.txt", "needle g\n");
+        Pack("bsdtar --format zip -cf '" + m_tree / "a/p.zip" + "' m1*.txt");
+        Pack("bsdtar -zcf '" + m_tree / "a/p.tar.gz" + "' m2*.txt");
+        Pack("bsdtar -cf '" + m_tree / "a/sub/p.tar" + "' m3*.txt");
+    }
+    void Pack(const std::string& cmd) {
+        const std::string line = "cd '" + m_src.path() + "' && " + cmd;
+        ASSERT_EQ(0, std::system(line.c_str())) << line;
+    }
+
+    clitest::Result Find(int jobs, const std::vector<clitest::Limit>& limits, std::vector<std::string> args) {
+        std::vector<std::string> all = {"-j", std::to_string(jobs), "-r", "--profile", m_home.path()};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("needle");
+        all.push_back(m_tree.path());
+        return limits.empty() ? clitest::Run(all, m_home.path()) : clitest::RunLimited(all, m_home.path(), limits);
+    }
+
+    // At every limit and thread count of the table, the output and status
+    // of -j 1 without a limit.
+    void ExpectAsOneThread(int resource, const std::vector<unsigned long>& limits, const std::vector<int>& jobs,
+                           const std::vector<std::string>& args) {
+        const clitest::Result want = Find(1, {}, args);
+        ASSERT_EQ(0, want.status) << want.err;
+        for (const unsigned long limit : limits)
+            for (const int j : jobs) {
+                SCOPED_TRACE("limit " + std::to_string(limit) + ", -j " + std::to_string(j));
+                const clitest::Result got = Find(j, {{resource, limit}}, args);
+                EXPECT_EQ(want.status, got.status);
+                EXPECT_EQ(want.out, got.out);
+                EXPECT_EQ(want.err, got.err);
+            }
+    }
+
+    testutil::TempDir m_home, m_tree, m_src;
+};
+
+TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderADescriptorLimit) {
+    MakeFiles();
+    ExpectAsOneThread(RLIMIT_NOFILE, {16, 24, 32, 48, 64}, {1, 4, 16, 0}, {});
+}
+
+TEST_F(Limits, ArchivesUnderADescriptorLimitListAsOnOneThread) {
+    MakeArchives();
+    ExpectAsOneThread(RLIMIT_NOFILE, {16, 24, 32, 48}, {1, 4, 16, 0}, {"-a"});
+}
+
+TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
+    MakeFiles();
+    // Room for the program's own files, then for little or nothing of the
+    // walk's: the folder or its files cannot be opened.
+    for (const unsigned long limit : {4ul, 5ul})
+        for (const int j : {1, 0}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", -j " + std::to_string(j));
+            const clitest::Result got = Find(j, {{RLIMIT_NOFILE, limit}}, {});
+            EXPECT_EQ(2, got.status);
+            EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ")) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("ﾌｫﾙﾀﾞ読込み･ｴﾗｰ")) << got.err;
+        }
+}
+
+TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderAMemoryLimit) {
+#ifdef KORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    MakeArchives();
+    ExpectAsOneThread(RLIMIT_DATA, {50ul << 20, 100ul << 20, 150ul << 20, 200ul << 20}, {4, 16, 0}, {"-a"});
+#endif
+}
+
+TEST_F(Limits, AnArchiveTheMemoryLimitCannotDecodeIsNamedAsShortOfMemory) {
+#ifdef KORVEL_TEST_SANITIZED
+    GTEST_SKIP() << "the sanitizers reserve address space of their own";
+#else
+    // The decoder of the strongest xz level takes 65 MB.
+    testutil::writeFile(m_src / "m.txt", "needle in the archive\n");
+    Pack("bsdtar -J --options xz:compression-level=9 -cf '" + m_tree / "big.tar.xz" + "' m.txt");
+    testutil::writeFile(m_tree / "plain.txt", "needle beside it\n");
+    const clitest::Result whole = Find(1, {}, {"-a"});
+    ASSERT_EQ(0, whole.status) << whole.err;
+    ASSERT_NE(std::string::npos, whole.out.find("big.tar.xz;m.txt")) << whole.out;
+    for (const int j : {1, 4, 0}) {
+        SCOPED_TRACE(j);
+        const clitest::Result got = Find(j, {{RLIMIT_DATA, 40ul << 20}}, {"-a"});
+        EXPECT_EQ(2, got.status);
+        EXPECT_NE(std::string::npos, got.out.find("plain.txt")) << got.out;
+        EXPECT_EQ(std::string::npos, got.out.find("big.tar.xz")) << got.out;
+        // Named once, as a shortage, not as a broken archive.
+        const std::string line = "big.tar.xz " + std::string(kMemoryReason);
+        const size_t at = got.err.find(line);
+        EXPECT_NE(std::string::npos, at) << got.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(std::string::npos, got.err.find(line, at + 1)) << got.err;
+        }
+        EXPECT_EQ(std::string::npos, got.err.find("壊れているか")) << got.err;
+    }
+#endif
+}
+
+} // namespace
