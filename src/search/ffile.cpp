@@ -495,6 +495,8 @@ template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
         if (e.m_cause != 0) throw;
     }
     BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
+    // The run ended short of memory, not for a file's fault.
+    ++m_readBuf.m_nShortages;
     CloseReadFile();
     return FALSE;
 }

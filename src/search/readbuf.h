@@ -118,7 +118,7 @@ public:
     // The file to read: the walk names it here before SetReadFile.
     CDFile* m_pReadFile = nullptr;
     int32_t m_nFileErrors = 0;   // files skipped for an open or read error
-    int32_t m_nShortages = 0;    // of them, those for want of descriptors or memory
+    int32_t m_nShortages = 0;    // shortages of descriptors or memory reported (files, folders, archives, the run)
 
     // Line tracking.
     int64_t m_lLineStart = 0;    // file offset of the line last located
