@@ -760,10 +760,12 @@ BOOL CFindFile::SearchOneFile() {
 
 BOOL CFindFile::FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles) {
     if (fFound || !FShortageError(m_pScan->m_FindData.error)) return fFound;
+    struct Held {
+        Room& room;
+        ~Held() { room.Resume(); }
+    } held{m_room};
     m_room.FMakeRoom();
-    fFound = m_pScan->FFirst(pszPattern, fFiles);
-    m_room.Resume();
-    return fFound;
+    return m_pScan->FFirst(pszPattern, fFiles);
 }
 
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node) {

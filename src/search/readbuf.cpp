@@ -123,6 +123,15 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
         }
         return AskFileError(644, 661) == IDABORT ? 3 : 5;
     }
+    // The room made for the file is given back however the open ends.
+    struct Held {
+        CFileRoom* p = nullptr;
+        void Resume() {
+            if (p) p->Resume();
+            p = nullptr;
+        }
+        ~Held() { Resume(); }
+    } held;
     bool fRoomAsked = false;
     for (;;) {
         CFileException error;
@@ -130,12 +139,11 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
             if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error) ||
                 m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary, &error)) {
                 m_fFileOpen = true;
+                held.Resume();
                 StartBlocks();
-                if (fRoomAsked) m_pRoom->Resume();
                 return 1;
             }
         } catch (const CFileException&) {
-            if (fRoomAsked) m_pRoom->Resume();
             return 3;
         }
         // No descriptor or no memory left says nothing about the file: the
@@ -143,12 +151,11 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
         const bool fShortage = FShortageError(error.m_lOsError);
         if (fShortage && !m_fDeferErrors && m_pRoom && !fRoomAsked) {
             fRoomAsked = true;
+            held.p = m_pRoom;
             if (m_pRoom->FMakeRoom()) continue;
         }
-        if (fRoomAsked) {
-            m_pRoom->Resume();
-            fRoomAsked = false;
-        }
+        // Not while a question waits for the user.
+        held.Resume();
         const bool fMemory = error.m_lOsError == ENOMEM;
         const int answer = fShortage ? AskFileError(fMemory ? 703 : 701, fMemory ? 702 : 700) : AskFileError(644, 661);
         if (fShortage && answer != IDRETRY && !m_fDeferErrors) ++m_nShortages;

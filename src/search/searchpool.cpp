@@ -451,6 +451,7 @@ void CSearchPool::Abandon(bool fKeepDone) {
         m_fUiWaiting = false;
         dropped.swap(m_items);
         m_iClaim = 0;
+        m_fHeld = false;
     }
     for (auto& item : dropped) Recycle(std::move(item));
     m_fStop = false;
