@@ -25,5 +25,7 @@ struct CArcLib {
 };
 
 // The table, loading the library at the first call (from any thread); null
-// when the library or one of its functions is missing.
+// when the library or one of its functions is missing, or when it could not
+// be loaded for want of descriptors or memory (errno says so; a later call
+// tries again).
 const CArcLib* ArcLib();

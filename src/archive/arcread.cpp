@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "archive/arclib.h"
@@ -51,14 +52,30 @@ const CArcLib& Arc() { return *ArcLib(); }
 
 // libarchive converts names to the character set of the calling thread's
 // locale; while it works for us that is UTF-8, for this thread only.
+// The UTF-8 locale, made by the first call that can make it: one short of
+// descriptors or memory leaves it to the next (errno says why).
+locale_t Utf8Locale() {
+    static std::atomic<locale_t> s_locale{(locale_t)0};
+    static std::atomic<bool> s_fNone{false};
+    locale_t l = s_locale.load(std::memory_order_acquire);
+    if (l || s_fNone.load(std::memory_order_acquire)) return l;
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> g(s_lock);
+    if ((l = s_locale.load(std::memory_order_relaxed)) || s_fNone.load(std::memory_order_relaxed)) return l;
+    errno = 0;
+    l = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    if (!l && !FShortageError(errno)) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", (locale_t)0);
+    const int err = errno;
+    if (l) s_locale.store(l, std::memory_order_release);
+    else if (!FShortageError(err)) s_fNone.store(true, std::memory_order_release);
+    errno = err;
+    return l;
+}
+
 class CUtf8Locale {
 public:
     CUtf8Locale() {
-        static locale_t l = [] {
-            locale_t r = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
-            if (!r) r = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", (locale_t)0);
-            return r;
-        }();
+        const locale_t l = Utf8Locale();
         m_old = l ? uselocale(l) : (locale_t)0;
     }
     ~CUtf8Locale() {
@@ -326,13 +343,24 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
             return false;
         }
     }
+    // Names are read in UTF-8: without descriptors or memory for the
+    // locale they would come out wrong.
+    errno = 0;
+    if (!Utf8Locale() && FShortageError(errno)) {
+        Refuse(ARC_IOERR, Failure(IDS_OPEN_ERROR, errno));
+        Close();
+        return false;
+    }
     CUtf8Locale loc;
+    errno = 0;
     const CArcLib* lib = ArcLib();
+    // The library not loaded for want of descriptors, or no memory for a reader.
+    const int err = !lib ? errno : 0;
     m_a = lib ? lib->archive_read_new() : nullptr;
     if (!m_a || !SupportKind(m_a, kind) || Arc().archive_read_open_fd(m_a, m_fd, kReadBlock) != ARCHIVE_OK ||
         // A "compressed file" that is not compressed is no file of the kind.
         (kind == EXT_COMP && Arc().archive_filter_count(m_a) < 2)) {
-        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT, m_a ? 0 : ENOMEM));
+        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT, m_a ? 0 : lib ? ENOMEM : err));
         Close();
         return false;
     }
@@ -510,10 +538,11 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
     }
     // The folders, made as needed, each opened without following a link.
     CFd dir(dup(wd.BaseFd()));
+    if (dir.Get() < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     const size_t nDirs = m_fCurrentDir ? host.size() : host.size() - 1;
     for (size_t i = 0; i < nDirs; ++i) {
         const int fd = OpenOwnDirAt(dir.Get(), host[i].c_str(), true);
-        if (fd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+        if (fd < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
         dir.Reset(fd);
     }
     if (m_fCurrentDir) return ARC_OK;
@@ -526,10 +555,10 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
     if (m_fExtracted) return Refuse(ARC_IOERR, IDS_ARC_WRITE); // its data was read already
 
     const int procFd = wd.ProcessFd();
-    if (procFd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (procFd < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     const std::string tmp = "x-" + std::to_string(g_nTemp++);
     CFd out(openat(procFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (out.Get() < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     m_fExtracted = true;
     uint64_t cbLen = 0;
     ARC_RESULT r;

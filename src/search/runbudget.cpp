@@ -12,9 +12,10 @@ namespace {
 
 // The run's own thread: its directory handles (the lookups' remembered
 // directories and the listing in hand), the file it reads, an archive with
-// the member being written and read and a nested one, and a few spare for
-// what the program opens beside the search (the stand-in table, the log).
-constexpr int kRunDescriptors = 8 + 1 + 1 + 6 + 4;
+// the member being written and read and those it is nested in (eight deep
+// at most), and a few spare for what the program opens beside the search
+// (the stand-in table, the log).
+constexpr int kRunDescriptors = 8 + 1 + 1 + 10 + 4;
 // A worker reads one file; reading an archive it holds the archive, the
 // member it writes and reads and a nested archive's.
 constexpr int kWorkerDescriptors = 1;

@@ -54,6 +54,20 @@ protected:
         ASSERT_EQ(0, std::system(line.c_str())) << line;
     }
 
+    // Archives inside archives, five deep (zip, tar, zip, tar.gz, zip), a
+    // hit at each level, copies times over beside plain files.
+    void MakeNested(int copies) {
+        for (int i = 1; i <= 3; ++i)
+            testutil::writeFile(m_src / ("d" + std::to_string(i) + ".txt"), "needle deep " + std::to_string(i) + "\n");
+        Pack("bsdtar --format zip -cf l1.zip d1.txt && bsdtar -zcf l2.tar.gz l1.zip d2.txt && "
+             "bsdtar --format zip -cf l3.zip l2.tar.gz d3.txt && bsdtar -cf l4.tar l3.zip && "
+             "bsdtar --format zip -cf l5.zip l4.tar");
+        for (int i = 0; i < copies; ++i) {
+            Pack("cp l5.zip '" + m_tree / ("z" + std::to_string(i) + ".zip") + "'");
+            testutil::writeFile(m_tree / ("p" + std::to_string(i) + ".txt"), "needle " + std::to_string(i) + "\n");
+        }
+    }
+
     clitest::Result Find(int jobs, const std::vector<clitest::Limit>& limits, std::vector<std::string> args) {
         std::vector<std::string> all = {"-j", std::to_string(jobs), "-r", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
@@ -89,6 +103,26 @@ TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderADescriptorLimit) {
 TEST_F(Limits, ArchivesUnderADescriptorLimitListAsOnOneThread) {
     MakeArchives();
     ExpectAsOneThread(RLIMIT_NOFILE, {16, 24, 32, 48}, {1, 4, 16, 0}, {"-a"});
+}
+
+TEST_F(Limits, NestedArchivesUnderADescriptorLimitListAsOnOneThread) {
+    MakeNested(20);
+    ExpectAsOneThread(RLIMIT_NOFILE, {24, 32, 48}, {1, 4, 16}, {"-a"});
+}
+
+TEST_F(Limits, ANestedArchiveWithoutADescriptorLeftIsNamedAsShortOfThem) {
+    MakeNested(3);
+    // Too few for the deepest members: named as a shortage, not as a
+    // broken archive or a work folder that cannot be written.
+    for (const unsigned long limit : {10ul, 12ul, 14ul, 16ul, 20ul})
+        for (const int j : {1, 16}) {
+            SCOPED_TRACE("limit " + std::to_string(limit) + ", -j " + std::to_string(j));
+            const clitest::Result got = Find(j, {{RLIMIT_NOFILE, limit}}, {"-a"});
+            EXPECT_EQ(2, got.status);
+            EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("展開先に書き込めません")) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("壊れているか")) << got.err;
+        }
 }
 
 TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
