@@ -358,8 +358,16 @@ int& handleHolders() {
     return n;
 }
 
+// This thread's handles are closed and not opened again for now (a file
+// needs the room).
+bool& handlesSuspended() {
+    static thread_local bool f = false;
+    return f;
+}
+
 int DirMemo::Handle() {
-    if (fd < 0 && handleHolders() > 0) fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && handleHolders() > 0 && !handlesSuspended())
+        fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
 }
 
@@ -464,15 +472,10 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     return true;
 }
 
-void HoldDirHandles(bool hold) {
-    if (hold) {
-        ++handleHolders();
-        return;
-    }
-    if (handleHolders() > 0 && --handleHolders() == 0) CloseDirHandles();
-}
+namespace {
 
-int CloseDirHandles() {
+// Closes this thread's directory handles; how many there were.
+int closeDirHandles() {
     DirMemo* memos = dirMemos();
     int n = 0;
     for (int i = 0; i < kDirMemos; ++i)
@@ -482,6 +485,21 @@ int CloseDirHandles() {
             ++n;
         }
     return n;
+}
+
+} // namespace
+
+void HoldDirHandles(bool hold) {
+    if (hold) {
+        ++handleHolders();
+        return;
+    }
+    if (handleHolders() > 0 && --handleHolders() == 0) closeDirHandles();
+}
+
+int SuspendDirHandles(bool fSuspend) {
+    handlesSuspended() = fSuspend;
+    return fSuspend ? closeDirHandles() : 0;
 }
 
 int OpenDosFileAt(const std::string& dosPath, int flags) {

@@ -272,12 +272,13 @@ CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData
 }
 
 bool CFindFile::Room::FMakeRoom() {
-    bool f = CloseDirHandles() > 0;
+    bool f = SuspendDirHandles(true) > 0;
     if (run.m_pPool && run.m_pPool->Hold()) f = true;
     return f;
 }
 
 void CFindFile::Room::Resume() {
+    SuspendDirHandles(false);
     if (run.m_pPool) run.m_pPool->Release();
 }
 
