@@ -127,17 +127,16 @@ TEST_F(Limits, ANestedArchiveWithoutADescriptorLeftIsNamedAsShortOfThem) {
 
 TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
     MakeFiles();
-    // Room for the program's own files, then for little or nothing of the
-    // walk's: the folder or its files cannot be opened.
-    for (const unsigned long limit : {4ul, 5ul})
-        for (const int j : {1, 0}) {
-            SCOPED_TRACE("limit " + std::to_string(limit) + ", -j " + std::to_string(j));
-            const clitest::Result got = Find(j, {{RLIMIT_NOFILE, limit}}, {});
-            EXPECT_EQ(2, got.status);
-            EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
-            EXPECT_EQ(std::string::npos, got.err.find("ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ")) << got.err;
-            EXPECT_EQ(std::string::npos, got.err.find("ﾌｫﾙﾀﾞ読込み･ｴﾗｰ")) << got.err;
-        }
+    // One descriptor beside the standard ones: a folder's listing and a
+    // file of it cannot both be open.
+    for (const int j : {1, 0}) {
+        SCOPED_TRACE("-j " + std::to_string(j));
+        const clitest::Result got = Find(j, {{RLIMIT_NOFILE, 4}}, {});
+        EXPECT_EQ(2, got.status);
+        EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
+        EXPECT_EQ(std::string::npos, got.err.find("ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ")) << got.err;
+        EXPECT_EQ(std::string::npos, got.err.find("ﾌｫﾙﾀﾞ読込み･ｴﾗｰ")) << got.err;
+    }
 }
 
 TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderAMemoryLimit) {
