@@ -14,16 +14,6 @@
 #include "cli/cli_run.h"
 #include "testutil/testutil.h"
 
-// The sanitizers reserve address space of their own, so a memory limit
-// says nothing about the program there.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define KORVEL_TEST_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define KORVEL_TEST_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 const char kDescriptorReason[] = "：ﾌｧｲﾙを開く数の上限に達しました";
@@ -31,6 +21,10 @@ const char kMemoryReason[] = "：ﾒﾓﾘ不足";
 
 class Limits : public ::testing::Test {
 protected:
+    // The sanitizer builds cannot run under these limits (testutil.h).
+    static bool FNoDescriptorLimits() { return testutil::kAddressSanitizer; }
+    static bool FNoMemoryLimits() { return testutil::kAddressSanitizer || testutil::kThreadSanitizer; }
+
     // Ten folders of a hundred one-line files, a hit in each.
     void MakeFiles() {
         for (int d = 0; d < 10; ++d)
@@ -96,21 +90,25 @@ protected:
 };
 
 TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderADescriptorLimit) {
+    if (FNoDescriptorLimits()) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
     MakeFiles();
     ExpectAsOneThread(RLIMIT_NOFILE, {16, 24, 32, 48, 64}, {1, 4, 16, 0}, {});
 }
 
 TEST_F(Limits, ArchivesUnderADescriptorLimitListAsOnOneThread) {
+    if (FNoDescriptorLimits()) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
     MakeArchives();
     ExpectAsOneThread(RLIMIT_NOFILE, {16, 24, 32, 48}, {1, 4, 16, 0}, {"-a"});
 }
 
 TEST_F(Limits, NestedArchivesUnderADescriptorLimitListAsOnOneThread) {
+    if (FNoDescriptorLimits()) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
     MakeNested(20);
     ExpectAsOneThread(RLIMIT_NOFILE, {24, 32, 48}, {1, 4, 16}, {"-a"});
 }
 
 TEST_F(Limits, ANestedArchiveWithoutADescriptorLeftIsNamedAsShortOfThem) {
+    if (FNoDescriptorLimits()) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
     MakeNested(3);
     // Too few for the deepest members: named as a shortage, not as a
     // broken archive or a work folder that cannot be written.
@@ -126,6 +124,7 @@ TEST_F(Limits, ANestedArchiveWithoutADescriptorLeftIsNamedAsShortOfThem) {
 }
 
 TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
+    if (FNoDescriptorLimits()) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
     MakeFiles();
     // One descriptor beside the standard ones: a folder's listing and a
     // file of it cannot both be open.
@@ -140,18 +139,13 @@ TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
 }
 
 TEST_F(Limits, EveryThreadCountListsWhatOneThreadListsUnderAMemoryLimit) {
-#ifdef KORVEL_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve address space of their own";
-#else
+    if (FNoMemoryLimits()) GTEST_SKIP() << "the sanitizers reserve address space of their own";
     MakeArchives();
     ExpectAsOneThread(RLIMIT_DATA, {50ul << 20, 100ul << 20, 150ul << 20, 200ul << 20}, {4, 16, 0}, {"-a"});
-#endif
 }
 
 TEST_F(Limits, AnArchiveTheMemoryLimitCannotDecodeIsNamedAsShortOfMemory) {
-#ifdef KORVEL_TEST_SANITIZED
-    GTEST_SKIP() << "the sanitizers reserve address space of their own";
-#else
+    if (FNoMemoryLimits()) GTEST_SKIP() << "the sanitizers reserve address space of their own";
     // The decoder of the strongest xz level takes 65 MB.
     testutil::writeFile(m_src / "m.txt", "needle in the archive\n");
     Pack("bsdtar -J --options xz:compression-level=9 -cf '" + m_tree / "big.tar.xz" + "' m.txt");
@@ -174,7 +168,6 @@ TEST_F(Limits, AnArchiveTheMemoryLimitCannotDecodeIsNamedAsShortOfMemory) {
         }
         EXPECT_EQ(std::string::npos, got.err.find("壊れているか")) << got.err;
     }
-#endif
 }
 
 } // namespace
