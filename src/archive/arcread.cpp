@@ -50,8 +50,6 @@ enum : UINT {
 // The library's functions; called only once a read handle exists, so loaded.
 const CArcLib& Arc() { return *ArcLib(); }
 
-// libarchive converts names to the character set of the calling thread's
-// locale; while it works for us that is UTF-8, for this thread only.
 // The UTF-8 locale, made by the first call that can make it: one short of
 // descriptors or memory leaves it to the next (errno says why).
 locale_t Utf8Locale() {
@@ -72,6 +70,8 @@ locale_t Utf8Locale() {
     return l;
 }
 
+// libarchive converts names to the character set of the calling thread's
+// locale; while it works for us that is UTF-8, for this thread only.
 class CUtf8Locale {
 public:
     CUtf8Locale() {
