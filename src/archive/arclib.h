@@ -9,7 +9,7 @@
 #define KORVEL_ARC_FUNCTIONS(X)                                                                         \
     X(archive_read_new) X(archive_read_free) X(archive_read_open_fd) X(archive_read_open)                 \
     X(archive_read_next_header)                                                                         \
-    X(archive_read_data_block) X(archive_read_set_format_option) X(archive_error_string)                 \
+    X(archive_read_data_block) X(archive_read_set_format_option) X(archive_error_string) X(archive_errno) \
     X(archive_filter_bytes) X(archive_filter_count) X(archive_read_support_filter_bzip2)                 \
     X(archive_read_support_filter_compress) X(archive_read_support_filter_gzip)                          \
     X(archive_read_support_filter_lzma) X(archive_read_support_filter_xz)                                \
@@ -27,7 +27,9 @@ struct CArcLib {
 };
 
 // The table, loading the library at the first call (from any thread); null
-// when the library or one of its functions is missing.
+// when the library or one of its functions is missing, or when it could not
+// be loaded for want of descriptors or memory (errno says so; a later call
+// tries again).
 const CArcLib* ArcLib();
 
 // zlib's inflation, for the gzip layer the reader checks itself (libarchive

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "archive/arclib.h"
@@ -16,6 +17,7 @@
 #include "platform/dostime.h"
 #include "platform/drivemap.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "search/findopti.h"
@@ -40,22 +42,40 @@ enum : UINT {
     IDS_ARC_ENCRYPTED = 694,
     IDS_ARC_CORRUPT = 695,
     IDS_ARC_WRITE = 697,
+    IDS_NO_DESCRIPTOR = 700,
+    IDS_NO_MEMORY = 702,
     IDS_OPEN_ERROR = 661,
 };
 
 // The library's functions; called only once a read handle exists, so loaded.
 const CArcLib& Arc() { return *ArcLib(); }
 
+// The UTF-8 locale, made by the first call that can make it: one short of
+// descriptors or memory leaves it to the next (errno says why).
+locale_t Utf8Locale() {
+    static std::atomic<locale_t> s_locale{(locale_t)0};
+    static std::atomic<bool> s_fNone{false};
+    locale_t l = s_locale.load(std::memory_order_acquire);
+    if (l || s_fNone.load(std::memory_order_acquire)) return l;
+    static std::mutex s_lock;
+    std::lock_guard<std::mutex> g(s_lock);
+    if ((l = s_locale.load(std::memory_order_relaxed)) || s_fNone.load(std::memory_order_relaxed)) return l;
+    errno = 0;
+    l = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
+    if (!l && !FShortageError(errno)) l = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", (locale_t)0);
+    const int err = errno;
+    if (l) s_locale.store(l, std::memory_order_release);
+    else if (!FShortageError(err)) s_fNone.store(true, std::memory_order_release);
+    errno = err;
+    return l;
+}
+
 // libarchive converts names to the character set of the calling thread's
 // locale; while it works for us that is UTF-8, for this thread only.
 class CUtf8Locale {
 public:
     CUtf8Locale() {
-        static locale_t l = [] {
-            locale_t r = newlocale(LC_CTYPE_MASK, "C.UTF-8", (locale_t)0);
-            if (!r) r = newlocale(LC_CTYPE_MASK, "en_US.UTF-8", (locale_t)0);
-            return r;
-        }();
+        const locale_t l = Utf8Locale();
         m_old = l ? uselocale(l) : (locale_t)0;
     }
     ~CUtf8Locale() {
@@ -390,6 +410,15 @@ void CArcReader::Close() {
     m_nFailedInARow = 0;
 }
 
+UINT CArcReader::Failure(UINT id, int err) const {
+    // No memory or descriptor left says nothing about the archive: it is
+    // named as such, and noted for a worker to hand the archive back.
+    if (err == 0 && m_a) err = Arc().archive_errno(m_a);
+    if (!FShortageError(err)) return id;
+    NoteShortage();
+    return err == ENOMEM ? IDS_NO_MEMORY : IDS_NO_DESCRIPTOR;
+}
+
 ARC_RESULT CArcReader::Refuse(ARC_RESULT r, UINT id, const char*) {
     const char* p = LoadStringRes(id);
     m_strReason = p ? p : "";
@@ -444,7 +473,7 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     m_fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     struct stat st;
     if (m_fd < 0 || fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        Refuse(ARC_IOERR, IDS_OPEN_ERROR);
+        Refuse(ARC_IOERR, m_fd < 0 ? Failure(IDS_OPEN_ERROR, errno) : IDS_OPEN_ERROR);
         Close();
         return false;
     }
@@ -459,16 +488,28 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
             return false;
         }
     }
-    // A gzip layer is inflated here, so that its check sums are checked.
+    // Names are read in UTF-8: without descriptors or memory for the
+    // locale they would come out wrong.
+    errno = 0;
+    if (!Utf8Locale() && FShortageError(errno)) {
+        Refuse(ARC_IOERR, Failure(IDS_OPEN_ERROR, errno));
+        Close();
+        return false;
+    }
+    CUtf8Locale loc;
+    errno = 0;
+    const CArcLib* lib = ArcLib();
+    // The library not loaded for want of descriptors, or no memory for a reader.
+    const int err = !lib ? errno : 0;
+    // A gzip layer is inflated here, so that its check sums are checked
+    // (zlib is loaded with libarchive already: no descriptor is needed).
     unsigned char magic[3] = {};
-    if ((kind == EXT_TAR || kind == EXT_COMP) && ZLib() &&
+    if (lib && (kind == EXT_TAR || kind == EXT_COMP) && ZLib() &&
         pread(m_fd, magic, sizeof magic, 0) == (ssize_t)sizeof magic && magic[0] == 0x1F && magic[1] == 0x8B &&
         magic[2] == 8) {
         m_gz = std::make_unique<GzipFeed>(ZLib(), m_fd);
         if (!m_gz->Start()) m_gz.reset();
     }
-    CUtf8Locale loc;
-    const CArcLib* lib = ArcLib();
     m_a = lib ? lib->archive_read_new() : nullptr;
     const bool fOpened =
         m_a && SupportKind(m_a, kind) &&
@@ -477,7 +518,7 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     if (!fOpened ||
         // A "compressed file" that is not compressed is no file of the kind.
         (kind == EXT_COMP && !m_gz && Arc().archive_filter_count(m_a) < 2)) {
-        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT, m_a ? 0 : lib ? ENOMEM : err));
         Close();
         return false;
     }
@@ -531,16 +572,16 @@ ARC_RESULT CArcReader::ReadHeader(ArcMember& m) {
         m_fDead = true;
         const char* err = Arc().archive_error_string(m_a);
         const bool fEncrypted = err && std::strstr(err, "ncrypt");
-        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, fEncrypted ? IDS_ARC_ENCRYPTED : Failure(IDS_ARC_CORRUPT));
         return ARC_CORRUPT;
     }
     if (r == ARCHIVE_FAILED) {
         // This member cannot be read; libarchive may read on past it.
         if (++m_nFailedInARow >= kMaxFailedHeaders) {
             m_fDead = true;
-            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+            return Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         }
-        Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+        Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         return ARC_SKIPPED;
     }
     m_nFailedInARow = 0;
@@ -624,7 +665,7 @@ ARC_RESULT CArcReader::CopyData(int fdTmp, const std::function<bool()>& fStop, u
             const char* err = Arc().archive_error_string(m_a);
             if (err && (std::strstr(err, "ncrypt") || std::strstr(err, "assphrase")))
                 return Refuse(ARC_ENCRYPTED, IDS_ARC_ENCRYPTED);
-            return Refuse(ARC_CORRUPT, IDS_ARC_CORRUPT);
+            return Refuse(ARC_CORRUPT, Failure(IDS_ARC_CORRUPT));
         }
         if (off < 0 || (uint64_t)off > m_cbMax || len > m_cbMax - (uint64_t)off) {
             m_fDead = m_kind == EXT_COMP; // one member: nothing follows
@@ -671,10 +712,11 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
     }
     // The folders, made as needed, each opened without following a link.
     CFd dir(dup(wd.BaseFd()));
+    if (dir.Get() < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     const size_t nDirs = m_fCurrentDir ? host.size() : host.size() - 1;
     for (size_t i = 0; i < nDirs; ++i) {
         const int fd = OpenOwnDirAt(dir.Get(), host[i].c_str(), true);
-        if (fd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+        if (fd < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
         dir.Reset(fd);
     }
     if (m_fCurrentDir) return ARC_OK;
@@ -687,10 +729,10 @@ ARC_RESULT CArcReader::ExtractCurrent(const char* pszDosTarget, const std::funct
     if (m_fExtracted) return Refuse(ARC_IOERR, IDS_ARC_WRITE); // its data was read already
 
     const int procFd = wd.ProcessFd();
-    if (procFd < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (procFd < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     const std::string tmp = "x-" + std::to_string(g_nTemp++);
     CFd out(openat(procFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (out.Get() < 0) return Refuse(ARC_IOERR, IDS_ARC_WRITE);
+    if (out.Get() < 0) return Refuse(ARC_IOERR, Failure(IDS_ARC_WRITE, errno));
     m_fExtracted = true;
     uint64_t cbLen = 0;
     ARC_RESULT r;

@@ -119,6 +119,9 @@ public:
 
 private:
     ARC_RESULT Refuse(ARC_RESULT r, UINT id, const char* pszDetail = nullptr);
+    // The reason of a failure of the library's (err 0: its own error) or of
+    // the system's: id, or that of a shortage of memory or descriptors.
+    UINT Failure(UINT id, int err = 0) const;
     ARC_RESULT ReadHeader(ArcMember& m);
     ARC_RESULT CopyData(int fdTmp, const std::function<bool()>& fStop, uint64_t& cbLen);
     // Archive bytes taken so far (of the file, before any decompression).

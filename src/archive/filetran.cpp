@@ -16,6 +16,7 @@
 #include "platform/drivemap.h"
 #include "platform/hostpath.h"
 #include "platform/dostime.h"
+#include "platform/shortage.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
@@ -195,8 +196,9 @@ CFileTransArc::~CFileTransArc() {
 BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSetUpWork,
                                 const std::function<bool()>& fStop) {
     m_kind = kind;
+    errno = 0;
     if (!vpFileTransArray || !(fSetUpWork ? vpFileTransArray->FWorkDirReady() : CWorkDir::Get().Ready())) {
-        m_strReason = Str(716);
+        WorkFolderFailed(errno);
         return FALSE;
     }
     m_strSrc = pszDosPath;
@@ -204,12 +206,22 @@ BOOL CFileTransArc::FInitialize(EXT_TYPE kind, const char* pszDosPath, bool fSet
     if (m_strArcDir.IsEmpty() || !DosToHost(m_strArcDir.Data(), m_strArcDirHost)) return FALSE;
     while (m_strArcDirHost.size() > 1 && m_strArcDirHost.back() == '/') m_strArcDirHost.pop_back();
     if (!m_reader.Open(pszDosPath, kind)) return FALSE;
+    errno = 0;
     m_fdLock = CWorkDir::Get().LockArchive(m_strArcDir.Data(), fStop);
     if (m_fdLock < 0) {
-        m_strReason = Str(716);
+        WorkFolderFailed(errno);
         return FALSE;
     }
     return TRUE;
+}
+
+void CFileTransArc::WorkFolderFailed(int err) {
+    // No descriptor or memory left says nothing about the work folder: it
+    // is named as that shortage, and noted so that a worker hands the
+    // archive back to the run's thread.
+    m_fShortage = FShortageError(err);
+    if (m_fShortage) NoteShortage();
+    m_strReason = Str(!m_fShortage ? 716 : err == ENOMEM ? 702 : 700);
 }
 
 // ------------------------------------------------------ CFileTransForSearch

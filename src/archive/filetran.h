@@ -58,7 +58,9 @@ public:
     const char* Reason() const { return m_strReason.empty() ? m_reader.Reason() : m_strReason.c_str(); }
     // Whether the failure that Reason() names keeps the archive from being
     // searched (a damaged archive, an unusable work folder): a file error.
-    bool FFault() const { return !m_strReason.empty() || m_reader.FReadFault(); }
+    bool FFault() const { return (!m_strReason.empty() && !m_fShortage) || m_reader.FReadFault(); }
+    // Names the work folder's failure (errno err) as Reason().
+    void WorkFolderFailed(int err);
 
     CArcReader m_reader;
     EXT_TYPE m_kind = EXT_NONE;
@@ -72,6 +74,7 @@ public:
     int32_t m_nLinesBefore = 0;  // hit lines of the run when it was opened
     int m_fdLock = -1;           // the lock of m_strArcDir while it is read
     std::string m_strReason;     // a failure of the work folder, "" when none
+    bool m_fShortage = false;    // that failure was for want of descriptors or memory
 };
 
 // Conversion state of the file in hand: the file found by the walk, the

@@ -790,7 +790,9 @@ int Run(const Options& o) {
         if (ok) {
             rows.Flush();
             status = list.m_nFiles > 0 ? 0 : 1;
-            if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_nUnnamed > 0)) status = 2;
+            if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_readBuf.m_nShortages > 0 ||
+                                    vpcFind->m_nUnnamed > 0))
+                status = 2;
             if (rows.Unnamed() > 0) status = 2;
             if (rows.Error() && rows.Error() != EPIPE) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));

@@ -299,7 +299,10 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
             return false;
         const std::string& name = one.comps.back();
         int dfd = open(dirHost.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd < 0) return false;
+        if (dfd < 0) {
+            fd.error = errno;
+            return false;
+        }
         struct stat st;
         if (fstatat(dfd, name.c_str(), &st, 0) == 0)
             addEntry(*state, *skipped, codec, cp932, &st, dfd, name.c_str(), dirHost, attrMask, walk);

@@ -396,8 +396,16 @@ int& handleHolders() {
     return n;
 }
 
+// This thread's handles are closed and not opened again for now (a file
+// needs the room).
+bool& handlesSuspended() {
+    static thread_local bool f = false;
+    return f;
+}
+
 int DirMemo::Handle() {
-    if (fd < 0 && handleHolders() > 0) fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && handleHolders() > 0 && !handlesSuspended())
+        fd = open(hostDir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     return fd;
 }
 
@@ -502,19 +510,34 @@ bool ResolveDosPath(const std::string& dosPath, HostResolution& out) {
     return true;
 }
 
+namespace {
+
+// Closes this thread's directory handles; how many there were.
+int closeDirHandles() {
+    DirMemo* memos = dirMemos();
+    int n = 0;
+    for (int i = 0; i < kDirMemos; ++i)
+        if (memos[i].fd >= 0) {
+            close(memos[i].fd);
+            memos[i].fd = -1;
+            ++n;
+        }
+    return n;
+}
+
+} // namespace
+
 void HoldDirHandles(bool hold) {
     if (hold) {
         ++handleHolders();
         return;
     }
-    if (handleHolders() > 0 && --handleHolders() == 0) {
-        DirMemo* memos = dirMemos();
-        for (int i = 0; i < kDirMemos; ++i)
-            if (memos[i].fd >= 0) {
-                close(memos[i].fd);
-                memos[i].fd = -1;
-            }
-    }
+    if (handleHolders() > 0 && --handleHolders() == 0) closeDirHandles();
+}
+
+int SuspendDirHandles(bool fSuspend) {
+    handlesSuspended() = fSuspend;
+    return fSuspend ? closeDirHandles() : 0;
 }
 
 int OpenDosFileAt(const std::string& dosPath, int flags) {

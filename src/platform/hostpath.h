@@ -33,6 +33,10 @@ int OpenDosFileAt(const std::string& dosPath, int flags);
 // lookups below them; the last release closes them. A walk holds them for
 // its length.
 void HoldDirHandles(bool hold);
+// With fSuspend, closes this thread's remembered directory handles and
+// looks paths up without them until called again without it: room for a
+// file when descriptors run out. How many were closed.
+int SuspendDirHandles(bool fSuspend);
 
 // Splits a DOS path (CP932) at its last separator ("\" or "/", never a trail
 // byte; a drive's ":" also ends the directory part): the directory part with

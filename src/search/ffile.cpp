@@ -15,6 +15,7 @@
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -24,6 +25,7 @@
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/prefilter.h"
+#include "search/runbudget.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
 #include "text/dbcs.h"
@@ -123,15 +125,14 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
     return ListRow::File;
 }
 
-// Starts the threads that make the find-firsts of a narrowing search over
-// `list` ahead of it (option iThreads, more than one); null otherwise.
+// Starts the nThreads threads that make the find-firsts of a narrowing
+// search over `list` ahead of it (none: null).
 // Without a keyword the status calls are the run's whole work; with one they
 // are most of the run thread's work beside the commit, and a content search
 // is faster with them ahead from two workers on (unlike the disk walk, whose
 // listings serve many files each).
-std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan) {
-    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
-    if (n <= 1) return nullptr;
+std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, int nThreads) {
+    if (nThreads < 1) return nullptr;
     try {
         std::vector<std::string> paths;
         CDFile dir, file;
@@ -139,7 +140,7 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
             if (ReadListRow(list.Entry(i), dir, file) == ListRow::File) paths.emplace_back(file.m_strPath.Data());
         if (paths.size() < 2) return nullptr;
         auto ahead = std::make_unique<CStatusAhead>();
-        if (!ahead->FStart(std::min(n, kListingThreadsMax), std::move(paths), scan.PassMask(TRUE))) return nullptr;
+        if (!ahead->FStart(nThreads, std::move(paths), scan.PassMask(TRUE))) return nullptr;
         return ahead;
     } catch (const std::bad_alloc&) {
     } catch (const CMemoryException&) {
@@ -170,13 +171,26 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
     }
 }
 
+// Notes in the search log a name the run could not look at for want of
+// descriptors or memory (the error), with the reason of that shortage, and
+// counts it; false for any other error.
+bool LogShortage(int error, const char* pszShown, int32_t& nShortages) {
+    if (!FShortageError(error)) return false;
+    LogString(pszShown, 1);
+    Log(Str(error == ENOMEM ? 702 : 700).c_str(), 1);
+    ++nShortages;
+    return true;
+}
+
 // Notes in the search log a directory of the walk that could not be listed,
 // as "<directory> ：ﾌｫﾙﾀﾞ読込み･ｴﾗｰ", or "：ﾊﾟｽが長すぎます" when its path is
-// longer than the system takes; true then, and the walk passes it over. A
-// directory gone since its parent was listed is passed over without a word,
-// as is one the walk is already in.
-bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText) {
+// longer than the system takes, or with the reason of a shortage of
+// descriptors or memory (counted in nShortages); true then, and the walk
+// passes it over. A directory gone since its parent was listed is passed
+// over without a word, as is one the walk is already in.
+bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText, int32_t& nShortages) {
     if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
+    if (LogShortage(fd.error, dirText.c_str(), nShortages)) return true;
     LogString(dirText.c_str(), 1);
     Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
     return true;
@@ -256,6 +270,18 @@ CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
     m_TransData.m_fConverted = FALSE;
+    m_readBuf.SetRoom(&m_room);
+}
+
+bool CFindFile::Room::FMakeRoom() {
+    bool f = SuspendDirHandles(true) > 0;
+    if (run.m_pPool && run.m_pPool->Hold()) f = true;
+    return f;
+}
+
+void CFindFile::Room::Resume() {
+    SuspendDirHandles(false);
+    if (run.m_pPool) run.m_pPool->Release();
 }
 
 CFindFile::~CFindFile() {
@@ -350,6 +376,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     m_pGrepEngin = pEngin;
     m_readBuf.m_nFileErrors = 0;
     m_nUnnamed = 0;
+    m_readBuf.m_nShortages = 0;
     if (vpFindList) vpFindList->m_FindLog.ResetLog();
 
     const char* keyword = vpFindDlg ? vpFindDlg->m_strKeyword.Data() : "";
@@ -380,6 +407,8 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     m_readBuf.SetEncoding(code, std::move(pStandin), m_pNeedles);
 
     for (int pane = 1; pane <= 5; ++pane) SetPaneText("", pane);
+
+    SizeThreads(pEngin != nullptr, area.IsEmpty());
 
     BOOL fResult;
     // Each directory is read once for all its patterns and its subdirectories.
@@ -470,6 +499,8 @@ template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
         if (e.m_cause != 0) throw;
     }
     BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
+    // The run ended short of memory, not for a file's fault.
+    ++m_readBuf.m_nShortages;
     CloseReadFile();
     return FALSE;
 }
@@ -494,14 +525,24 @@ BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
     return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir, ahead ? ahead->Root() : nullptr)); });
 }
 
-CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
+void CFindFile::SizeThreads(bool fContent, bool fNarrow) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    const bool fArcWorkers = fContent && m_TransForSearch.m_fArc && vpFileTransArray &&
+                             (vpFindOption ? vpFindOption->optFTRemain : 0) != 1;
+    // Workers first: the listing threads serve them.
+    m_threads = SizeRunThreads(fContent ? n : 1, n > 1 ? std::min(n, kListingThreadsMax) : 0, fArcWorkers,
+                               FreeRoom());
     // A content search on a few workers waits for them, not for the walk:
     // listing threads would only take their cores. Without a keyword the
-    // listing (with its status calls) is the run's whole work.
-    if (n <= 1 || (m_pGrepEngin && n < kListingFromWorkers) || !m_fSubDir || !pszDir || m_fWorkInArea) return nullptr;
+    // listing (with its status calls) is the run's whole work, and a
+    // narrowing search's status calls are most of the run thread's.
+    if (fContent && !fNarrow && m_threads.nWorkers < kListingFromWorkers) m_threads.nListing = 0;
+}
+
+CWalkAhead* CFindFile::MakeWalkAhead(const char* pszDir) {
+    if (m_threads.nListing < 1 || !m_fSubDir || !pszDir || m_fWorkInArea) return nullptr;
     auto ahead = std::make_unique<CWalkAhead>();
-    if (!ahead->FStart(std::min(n, kListingThreadsMax), pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
+    if (!ahead->FStart(m_threads.nListing, pszDir, *m_pSpec, m_pScan->PassMask(TRUE),
                        m_pScan->PassMask(FALSE), m_fSubDir != FALSE))
         return nullptr;
     return ahead.release();
@@ -522,7 +563,7 @@ BOOL CFindFile::DrainPool(BOOL fWalked) {
 }
 
 CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
-    const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
+    const int n = m_threads.nWorkers;
     if (n <= 1 || !m_pGrepEngin || !vpFindList) return nullptr;
     CSearchPool::Setup setup;
     setup.nThreads = n;
@@ -626,6 +667,14 @@ BOOL CFindFile::SearchWalkFile(CDFile& walk) {
 BOOL CFindFile::SearchTexts(CDFile& walk) {
     m_TransData.m_pWalkFile = &walk;
     bool fStop = false;
+    // A shortage of memory or descriptors the archive's reading logged.
+    TakeShortage();
+    struct Count {
+        int32_t& n;
+        ~Count() {
+            if (TakeShortage()) ++n;
+        }
+    } count{m_readBuf.m_nShortages};
     for (BOOL f = m_TransForSearch.FFirst(m_TransData); f && !fStop; f = m_TransForSearch.FNext(m_TransData)) {
         // The text to read: the walk file itself, or the converted text the
         // conversion step names in m_fileWork.
@@ -695,7 +744,7 @@ BOOL CFindFile::SearchOneFile() {
     BOOL fGoOn = TRUE;
     // A member held in memory is read from there; its path names it.
     const int fdText = m_TransData.m_fConverted ? m_TransData.m_fdText : -1;
-    switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText >= 0 ? dup(fdText) : -1)) {
+    switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText)) {
     case 1:
         FillPendingStatus();
         // A file whose read failed was skipped (or the run aborted) by the
@@ -716,6 +765,16 @@ BOOL CFindFile::SearchOneFile() {
     }
     if (m_TransData.m_fConverted && fdText < 0) RemoveWorkFile(nLinesBefore);
     return fGoOn;
+}
+
+BOOL CFindFile::FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles) {
+    if (fFound || !FShortageError(m_pScan->m_FindData.error)) return fFound;
+    struct Held {
+        Room& room;
+        ~Held() { room.Resume(); }
+    } held{m_room};
+    m_room.FMakeRoom();
+    return m_pScan->FFirst(pszPattern, fFiles);
 }
 
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node) {
@@ -747,7 +806,8 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
         dir.SetName(pat);
         BOOL fFound = node ? m_pScan->FFirstListed(TRUE, listed.files[(size_t)i].fFound, std::move(listed.files[(size_t)i].fd))
                            : m_pScan->FFirst(dir.m_strPath, TRUE);
-        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
+        fFound = FFirstAgain(fFound, dir.m_strPath, TRUE);
+        if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
         LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
@@ -769,7 +829,8 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
     dir.SetName("*.*");
     BOOL fFound = node ? m_pScan->FFirstListed(FALSE, listed.dirs.fFound, std::move(listed.dirs.fd))
                        : m_pScan->FFirst(dir.m_strPath, FALSE);
-    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText)) return TRUE;
+    fFound = FFirstAgain(fFound, dir.m_strPath, FALSE);
+    if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
     LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
@@ -791,7 +852,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
 
 BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
     if (!pList) return TRUE;
-    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan);
+    const std::unique_ptr<CStatusAhead> ahead = MakeStatusAhead(*pList, *m_pScan, m_threads.nListing);
     CStatusAhead::Pass asked;
     CDFile dir, file;
     const int n = pList->GetCount();
@@ -807,7 +868,10 @@ BOOL CFindFile::SearchFilesListInner(CListEntryArray* pList) {
         const BOOL fFound = ahead && ahead->FTake(file.m_strPath.Data(), asked)
                                 ? m_pScan->FFirstListed(TRUE, asked.fFound, std::move(asked.fd))
                                 : m_pScan->FFirst(file.m_strPath, TRUE);
-        if (!fFound) continue;
+        if (!FFirstAgain(fFound, file.m_strPath, TRUE)) {
+            LogShortage(m_pScan->m_FindData.error, file.m_strPath.Data(), m_readBuf.m_nShortages);
+            continue;
+        }
         m_TransForSearch.InitTransData(m_TransData);
         m_TransData.m_pTrans = nullptr;
         m_TransData.m_file = dir.GetPath();

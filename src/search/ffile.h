@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include "platform/types.h"
+#include "search/runbudget.h"
 #include "search/readbuf.h"
 #include "search/walkahead.h"
 
@@ -64,6 +65,10 @@ protected:
     // made ahead (null: the walk lists it itself).
     BOOL SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node);
     BOOL SearchFilesListInner(CListEntryArray* pList);
+    // A find-first of the walk (its answer fFound in the scanner's record)
+    // that failed for want of descriptors or memory is made again here,
+    // once the run's other threads made room. The answer.
+    BOOL FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles);
     template <typename Walk> BOOL GuardMemory(Walk walk);
     // Searches the file now named by m_readBuf.m_pReadFile (keyword or name
     // only). FALSE when the run must stop.
@@ -72,11 +77,14 @@ protected:
     void FillPendingStatus();
     // Deletes an extracted work file after its search, by optFTRemain.
     void RemoveWorkFile(int32_t nLinesBefore);
-    // Makes the worker threads of a content search (option iThreads) when
-    // more than one is asked for; null otherwise.
+    // The threads of the run in m_threads: those the option iThreads asks
+    // for, as far as the descriptors and memory the process may still take allow.
+    void SizeThreads(bool fContent, bool fNarrow);
+    // Makes the worker threads of a content search when more than one is
+    // given; null otherwise.
     CSearchPool* MakePool(uint32_t lReadSize, int16_t nMinRead);
     // Starts the threads that list the directories of a disk walk from
-    // pszDir ahead of it (option iThreads, more than one); null otherwise.
+    // pszDir ahead of it when the run has listing threads; null otherwise.
     CWalkAhead* MakeWalkAhead(const char* pszDir);
     // The work folder lies inside the area pszDir (a DOS directory).
     bool FWorkInside(const char* pszDir) const;
@@ -124,8 +132,18 @@ public:
     TransData& m_TransData;
 
 private:
+    // Room for a file the run's buffer cannot open for want of descriptors
+    // or memory: the workers are held idle and the walk's directory
+    // handles closed.
+    struct Room final : CFileRoom {
+        CFindFile& run;
+        explicit Room(CFindFile& r) : run(r) {}
+        bool FMakeRoom() override;
+        void Resume() override;
+    } m_room{*this};
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
     bool m_fWorkInArea = false;  // the disk walk's area holds the work folder
+    RunThreads m_threads;        // the run's threads, by SizeThreads
     // What the workers' buffers are made with, from the start of the run.
     uint32_t m_lReadSize = 0;
     int16_t m_nMinRead = 0;

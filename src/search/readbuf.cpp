@@ -1,6 +1,8 @@
 #include "search/readbuf.h"
 
+#include <fcntl.h>
 #include <algorithm>
+#include <cerrno>
 #include <cassert>
 #include <cstring>
 #include <new>
@@ -10,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 #include "files/dfile.h"
+#include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -97,7 +100,7 @@ void CReadBuffer::CleanUpForRead() {
     m_pBuf = nullptr;
 }
 
-int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
+int CReadBuffer::SetReadFile(const char* pszPath, int fdText) {
     CloseReadFile();
     m_lLineStart = 0;
     m_lLine = 1;
@@ -113,29 +116,57 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdAdopt) {
     if (m_pszLine) m_pszLine[0] = 0;
     if (!m_pReadFile) m_pReadFile = new CDFile;
     if (m_pReadFile->m_strPath.Data() != pszPath) m_pReadFile->m_strPath = pszPath ? pszPath : "";
-    if (fdAdopt >= 0) {
-        if (m_pReadFile->OpenDescriptor(fdAdopt, m_pReadFile->m_strPath.Data())) {
-            m_fFileOpen = true;
-            StartBlocks();
-            return 1;
+    // The room made for the file is given back however the open ends.
+    struct Held {
+        CFileRoom* p = nullptr;
+        void Resume() {
+            if (p) p->Resume();
+            p = nullptr;
         }
-        return AskFileError(644, 661) == IDABORT ? 3 : 5;
-    }
+        ~Held() { Resume(); }
+    } held;
+    bool fRoomAsked = false;
     for (;;) {
+        CFileException error;
         try {
-            if (m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary) ||
-                m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary)) {
+            if (FOpenText(fdText, error)) {
                 m_fFileOpen = true;
+                held.Resume();
                 StartBlocks();
                 return 1;
             }
         } catch (const CFileException&) {
             return 3;
         }
-        const int answer = AskFileError(644, 661);
+        // No descriptor or no memory left says nothing about the file: the
+        // run's other threads make room, and it is tried once more.
+        const bool fShortage = FShortageError(error.m_lOsError);
+        if (fShortage && !m_fDeferErrors && m_pRoom && !fRoomAsked) {
+            fRoomAsked = true;
+            held.p = m_pRoom;
+            if (m_pRoom->FMakeRoom()) continue;
+        }
+        // Not while a question waits for the user.
+        held.Resume();
+        const bool fMemory = error.m_lOsError == ENOMEM;
+        const int answer = fShortage ? AskFileError(fMemory ? 703 : 701, fMemory ? 702 : 700) : AskFileError(644, 661);
+        if (fShortage && answer != IDRETRY && !m_fDeferErrors) ++m_nShortages;
         if (answer == IDRETRY) continue;
         return answer == IDABORT ? 3 : 5;
     }
+}
+
+bool CReadBuffer::FOpenText(int fdText, CFileException& error) {
+    if (fdText < 0)
+        return m_pReadFile->Open(CFile::modeRead | CFile::shareDenyNone | CFile::typeBinary, &error) ||
+               m_pReadFile->Open(CFile::modeRead | CFile::shareCompat | CFile::typeBinary, &error);
+    // A text held in memory is read through a descriptor of its own, which
+    // may be one too many just as an open may.
+    const int fd = fcntl(fdText, F_DUPFD_CLOEXEC, 0);
+    const int err = errno;
+    if (fd >= 0 && m_pReadFile->OpenDescriptor(fd, m_pReadFile->m_strPath.Data())) return true;
+    error.m_lOsError = fd < 0 ? err : EIO;
+    return false;
 }
 
 int CReadBuffer::AskFileError(UINT nMessage, UINT nLogLine) {

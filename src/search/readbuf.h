@@ -19,8 +19,22 @@
 #include "platform/jblock.h"
 #include "platform/types.h"
 
+class CFileException;
+
 class CDFile;
 class CStandinSnapshot;
+
+// What the run's buffer asks when a file cannot be opened for want of
+// descriptors or memory: the run's other threads give back what they hold
+// and wait (true when there was anything to give back), until Resume.
+class CFileRoom {
+public:
+    virtual bool FMakeRoom() = 0;
+    virtual void Resume() = 0;
+
+protected:
+    ~CFileRoom() = default;
+};
 
 class CReadBuffer {
 public:
@@ -49,9 +63,11 @@ public:
                      std::shared_ptr<const CJNeedles> pNeedles = nullptr);
     // Opens a file for reading and resets the line state. 1 opened, 3 the
     // user chose Abort, 5 the file is skipped (Ignore, or errors only logged).
-    // With fdAdopt, the text is read from that descriptor (taken over) and
-    // the path only names it.
-    int SetReadFile(const char* pszPath, int fdAdopt = -1);
+    // With fdText, the text is read from a duplicate of that descriptor (a
+    // text held in memory; the caller keeps fdText) and the path only names
+    // it. A duplicate or an open that fails for want of descriptors or
+    // memory is tried again once the run has made room.
+    int SetReadFile(const char* pszPath, int fdText = -1);
     void CloseReadFile();
     // The next block: bytes in the buffer (> 0, NUL-terminated behind them),
     // 0 at the end of the file or without an open file, -1 after a read
@@ -89,6 +105,11 @@ public:
     // search that file itself.
     void SetDeferErrors(bool fOn) { m_fDeferErrors = fOn; }
     bool FErrorDeferred() const { return m_fErrorDeferred; }
+    // Asked to make room when an open fails for want of descriptors or
+    // memory, before that is reported (null: reported at once). A shortage
+    // that remains is asked about and logged with a reason of its own
+    // (messages 701 and 700 for descriptors, 703 and 702 for memory).
+    void SetRoom(CFileRoom* pRoom) { m_pRoom = pRoom; }
 
     // Read-buffer fields (read by the grep engine after every ReadBuffer).
     char* m_pBuf = nullptr;      // m_lReadSize bytes
@@ -101,6 +122,7 @@ public:
     // The file to read: the walk names it here before SetReadFile.
     CDFile* m_pReadFile = nullptr;
     int32_t m_nFileErrors = 0;   // files skipped for an open or read error
+    int32_t m_nShortages = 0;    // shortages of descriptors or memory reported (files, folders, archives, the run)
 
     // Line tracking.
     int64_t m_lLineStart = 0;    // file offset of the line last located
@@ -119,6 +141,9 @@ private:
     // the path, Abort / Retry / Ignore (Ignore without asking under
     // fNoErrDsp). Except on Retry, the path and the line of nLogLine go to
     // the search log and the file counts as an error. The answer.
+    // Opens the file, or a duplicate of fdText when one is given; the
+    // failure's error in error.
+    bool FOpenText(int fdText, CFileException& error);
     int AskFileError(UINT nMessage, UINT nLogLine);
     void AppendCarried();
     void LineCountOrigin(bool fCurrent, int32_t& s, int64_t& line, int64_t& lineStart) const;
@@ -130,6 +155,7 @@ private:
     bool m_fReadAbort = false;   // the user chose Abort on a failed read
     bool m_fDeferErrors = false;
     bool m_fErrorDeferred = false;
+    CFileRoom* m_pRoom = nullptr;
     int16_t m_iLineLen = 128;    // hit-line limit (option iLineLen)
     int16_t m_iLineRoom = 0;     // the limit m_pszLine was made for
 

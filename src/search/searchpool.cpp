@@ -8,6 +8,7 @@
 #include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 #include "results/findlist.h"
 #include "results/listent.h"
 #include "search/ffile.h"
@@ -453,6 +454,7 @@ void CSearchPool::Abandon(bool fKeepDone) {
         m_fUiWaiting = false;
         dropped.swap(m_items);
         m_iClaim = 0;
+        m_fHeld = false;
     }
     for (auto& item : dropped) Recycle(std::move(item));
     m_fStop = false;
@@ -710,6 +712,22 @@ void CSearchPool::WakeAll() {
     while (Worker* w = TakeSleeper()) w->cv.notify_one();
 }
 
+bool CSearchPool::Hold() {
+    std::unique_lock<std::mutex> lk(m_lock);
+    m_fHeld = true;
+    const bool fBusy = m_sleepers.size() < m_workers.size();
+    m_fUiWaiting = true;
+    m_cvDone.wait(lk, [&] { return m_sleepers.size() == m_workers.size(); });
+    m_fUiWaiting = false;
+    return fBusy;
+}
+
+void CSearchPool::Release() {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_fHeld = false;
+    if (m_iClaim < m_items.size()) WakeAll();
+}
+
 void CSearchPool::WorkerLoop(Worker& w) {
     for (;;) {
         Item* item = nullptr;
@@ -718,9 +736,11 @@ void CSearchPool::WorkerLoop(Worker& w) {
             std::unique_lock<std::mutex> lk(m_lock);
             for (;;) {
                 while (m_iClaim < m_items.size() && m_items[m_iClaim]->state != State::Queued) ++m_iClaim;
-                if (m_fQuit || m_iClaim < m_items.size()) break;
+                if (m_fQuit || (!m_fHeld && m_iClaim < m_items.size())) break;
                 w.fAsleep = true;
                 m_sleepers.push_back(&w);
+                // The committer holding the workers waits for the last one.
+                if (m_fHeld && m_fUiWaiting && m_sleepers.size() == m_workers.size()) m_cvDone.notify_one();
                 w.cv.wait(lk, [&] { return !w.fAsleep; });
             }
             if (m_fQuit) return;
@@ -787,6 +807,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
     // back to the run's thread.
     const NoStandinAdditions noAdditions;
     FStandinRefused();
+    TakeShortage();
     const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
     try {
         for (BOOL f = w.trans.FFirst(w.td); f; f = w.trans.FNext(w.td)) {
@@ -812,7 +833,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
             const size_t iMember = item.events.size() - 1;
             w.io.NextFile();
             const int fdText = w.td.m_fdText;
-            if (w.rb.SetReadFile(w.td.m_fileWork.m_strPath.Data(), fdText >= 0 ? dup(fdText) : -1) != 1) {
+            if (w.rb.SetReadFile(w.td.m_fileWork.m_strPath.Data(), fdText) != 1) {
                 fHere = true;
                 break;
             }
@@ -838,7 +859,8 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
         fHere = true;
         w.rb.CloseReadFile();
     }
-    if (FStandinRefused() || w.io.FOverflow()) fHere = true;
+    // So does a member the reader met no memory or descriptor for.
+    if (FStandinRefused() || w.io.FOverflow() || TakeShortage()) fHere = true;
     w.trans.Abandon(w.td);
     w.td.m_pWalkFile = nullptr;
     if (fHere) {

@@ -18,8 +18,9 @@
 // A worker never asks the user: a file it cannot open or read, or whose hits
 // would not fit its record, is searched again at commit time by the run
 // itself, the one-thread way (questions, log lines and all); so is an
-// archive any of whose members meets that, or whose member names would need
-// new stand-in codes (codes are given in walk order, by the run's thread).
+// archive any of whose members meets that, whose reading ran short of
+// memory or descriptors, or whose member names would need new stand-in
+// codes (codes are given in walk order, by the run's thread).
 //
 // Memory is bounded: at most 64 files a thread (1,024 in all) are in
 // flight, their records hold at most 32 MB of hits together and 128 KB each,
@@ -27,7 +28,7 @@
 // window is still being read, its rows so far are committed.
 //
 // Shared between the threads: the item window and its states, under the one
-// lock m_lock ("the pool lock"), the stop flag and the bytes of the records
+// lock m_lock ("the pool lock"; m_fHeld too), the stop flag and the bytes of the records
 // in flight (atomic). Everything else the workers read (the options, the
 // find dialog, the search method, the stand-in snapshot, the drive map) is
 // read-only while the run lasts.
@@ -126,6 +127,10 @@ public:
 
     // Worker threads running.
     int Threads() const { return (int)m_threads.size(); }
+    // The workers take no item until Release and close their files: Hold
+    // returns once every one is idle (true when one was at work).
+    bool Hold();
+    void Release();
 
 private:
     struct Worker;
@@ -177,8 +182,8 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<CThreadReserve::Handle> m_threads;
 
-    // The pool lock: guards m_items, every item's state, m_iClaim and
-    // m_fQuit, and the record of an item whose worker publishes it
+    // The pool lock: guards m_items, every item's state, m_iClaim,
+    // m_fQuit and m_fHeld, and the record of an item whose worker publishes it
     // while it reads (the head of a long file), and m_sleepers (each worker
     // sleeps on its own condition; whoever takes it off the list wakes it).
     // m_cvDone wakes the committer.
@@ -188,6 +193,7 @@ private:
     size_t m_iClaim = 0;           // index in m_items of the next item to claim
 
     bool m_fQuit = false;
+    bool m_fHeld = false;          // the workers claim nothing (Hold)
     std::vector<Worker*> m_sleepers; // workers waiting for items
     bool m_fUiWaiting = false;     // the committer waits for an item to finish
     std::atomic<bool> m_fStop{false};

@@ -1,6 +1,7 @@
 #include "search/statusahead.h"
 
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ void CStatusAhead::Loop() {
         try {
             FStandinRefused();
             pass.fFound = DosFindFirst(path, m_mask, pass.fd);
-            fOk = !FStandinRefused();
+            fOk = !FStandinRefused() && (pass.fFound || !FShortageError(pass.fd.error));
         } catch (...) {
             fOk = false;
         }

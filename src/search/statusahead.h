@@ -10,7 +10,7 @@
 //
 // A status thread never gives a name a new stand-in code (codes go in the
 // order the run meets the names): a file whose answer needed one, or that a
-// thread could not answer (out of memory), is asked again on the run's
+// thread could not answer (out of memory or descriptors), is asked again on the run's
 // thread when its turn comes, as is a file no thread has begun by then.
 //
 // Bounded: at most kAheadMax answers are made and not yet taken.

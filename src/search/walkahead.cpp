@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "files/dfile.h"
 #include "platform/hostpath.h"
+#include "platform/shortage.h"
 
 struct CWalkAhead::Node {
     std::string dir;          // DOS directory with its trailing backslash
@@ -127,6 +128,12 @@ void CWalkAhead::AddChildren(Node& n, std::list<Node*>::iterator at, std::vector
     }
 }
 
+bool CWalkAhead::FShortLeft(const Listing& listing) {
+    for (const Pass& p : listing.files)
+        if (!p.fFound && FShortageError(p.fd.error)) return true;
+    return !listing.dirs.fFound && FShortageError(listing.dirs.fd.error);
+}
+
 void CWalkAhead::Loop() {
     // The listing of a directory serves its directories pass too, and the
     // lookups below it keep their directory handles.
@@ -151,7 +158,7 @@ void CWalkAhead::Loop() {
         try {
             FStandinRefused();
             List(dir, listing, subdirs);
-            fOk = !FStandinRefused();
+            fOk = !FStandinRefused() && !FShortLeft(listing);
             for (const Pass& p : listing.files) cb += sizeof(Pass) + DosFindBytes(p.fd);
             cb += DosFindBytes(listing.dirs.fd);
             for (const std::string& s : subdirs) cb += sizeof(Node) + s.size();

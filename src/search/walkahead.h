@@ -11,8 +11,9 @@
 //
 // A listing thread never gives a name a new stand-in code (codes go in the
 // order the walk meets the names): a directory that needed one, or that a
-// thread could not list (out of memory), is listed again on the walk's
-// thread when its turn comes, as is a directory no thread has begun by then.
+// thread could not list (out of memory or descriptors), is listed again on
+// the walk's thread when its turn comes, as is a directory no thread has
+// begun by then.
 //
 // Bounded: at most kAheadMax directories (and kBytesAhead bytes of listings)
 // are listed and not yet taken; the nodes of a directory's subdirectories
@@ -106,6 +107,8 @@ private:
     // counts; the place after it.
     std::list<Node*>::iterator Unlist(Node& node);
     void Drop(Node& node);
+    // A find-first of the listing failed for want of descriptors or memory.
+    static bool FShortLeft(const Listing& listing);
     // Under the lock: a sleeping thread would find a directory to list.
     bool FWakeWanted() const;
     void Loop();

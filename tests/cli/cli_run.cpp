@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <filesystem>
 #include <spawn.h>
@@ -85,7 +86,8 @@ const std::string& DesktopRegistry() {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
-            const std::string& outFile, const std::string& errFile, int outFd = -1) {
+            const std::string& outFile, const std::string& errFile, int outFd = -1,
+            const std::vector<Limit>* limits = nullptr) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -105,6 +107,31 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const
     std::vector<std::string> a = argv;
     for (auto& s : a) args.push_back(s.data());
     args.push_back(nullptr);
+
+    if (limits) {
+        // Set up before the fork: the child only makes system calls.
+        const int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (in < 0 || out < 0 || err < 0) throw std::runtime_error("cannot open the child's files");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+            close_range(3, ~0u, 0);
+            if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
+            for (const Limit& l : *limits) {
+                const struct rlimit rl = {(rlim_t)l.value, (rlim_t)l.value};
+                if (setrlimit(l.resource, &rl) != 0) _exit(127);
+            }
+            execve(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        close(in);
+        close(out);
+        close(err);
+        if (pid < 0) throw std::runtime_error("cannot start " + argv[0]);
+        return pid;
+    }
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -159,6 +186,13 @@ Result Run(const std::vector<std::string>& args, const std::string& home, const 
     std::vector<std::string> argv{Binary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Collect(Spawn(argv, home, cwd, io / "out", io / "err"), io / "out", io / "err");
+}
+
+Result RunLimited(const std::vector<std::string>& args, const std::string& home, const std::vector<Limit>& limits) {
+    testutil::TempDir io;
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Collect(Spawn(argv, home, "", io / "out", io / "err", -1, &limits), io / "out", io / "err");
 }
 
 Result RunToFd(const std::vector<std::string>& args, const std::string& home, const std::string& cwd, int outFd) {

@@ -18,6 +18,16 @@ std::string Binary();
 // Runs it with args (UTF-8), KORVEL_HOME = home, in directory cwd.
 Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd = "");
 
+// A resource limit (setrlimit) the child sets on itself before it starts
+// the program, soft and hard alike: RLIMIT_NOFILE, RLIMIT_DATA.
+struct Limit {
+    int resource;
+    unsigned long value;
+};
+// Runs it under the limits, with no descriptor of the caller's but its
+// standard ones, so that what it may open does not depend on the caller.
+Result RunLimited(const std::vector<std::string>& args, const std::string& home, const std::vector<Limit>& limits);
+
 // Runs it with stdout on the descriptor given (the caller's; out stays empty).
 Result RunToFd(const std::vector<std::string>& args, const std::string& home, const std::string& cwd, int outFd);
 

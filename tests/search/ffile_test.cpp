@@ -5,6 +5,7 @@
 // engine.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -314,6 +315,49 @@ TEST_F(RunTest, PanesPushedLaterEndAsTheRunLeftThem) {
         const std::vector<std::string> expected = {Ending(647, 4, 8, 16), "  4", "   8", "   16", "    40", "needle"};
         EXPECT_EQ(expected, pushed);
         for (int i = 0; i < 6; ++i) EXPECT_EQ(expected[(size_t)i], GetPaneText(i)) << i;
+    }
+}
+
+// Descriptors that run out before the workers have opened anything (the
+// limit lowered to the first free one): each file they cannot open comes
+// back to the run's thread, which makes room (the workers held idle, its
+// directory handles closed) and opens it there; the rows are those of a run
+// with descriptors to spare, and nothing is logged as a file's fault.
+TEST_F(RunTest, FilesAreOpenedOnceRoomIsMadeWhenDescriptorsRunOut) {
+    if (testutil::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
+    for (int i = 0; i < 60; ++i)
+        writeFile(root / ("w/f" + std::to_string(i) + ".txt"), "needle " + std::to_string(i) + "\n");
+    vpFindOption->fNoErrDsp = 1;
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        vpFindOption->iThreads = (int16_t)threads;
+        ASSERT_TRUE(Run("needle", "*.txt", Dos("w/"), 0));
+        const std::vector<std::string> want = Rows();
+        ASSERT_EQ(121u, want.size());
+        struct rlimit saved;
+        ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+        bool lowered = false;
+        SetPollHook([&] {
+            if (lowered) return;
+            lowered = true;
+            const int next = dup(0);
+            close(next);
+            struct rlimit rl = saved;
+            rl.rlim_cur = (rlim_t)next;
+            setrlimit(RLIMIT_NOFILE, &rl);
+        });
+        const BOOL result = Run("needle", "*.txt", Dos("w/"), 0);
+        setrlimit(RLIMIT_NOFILE, &saved);
+        SetPollHook({});
+        EXPECT_TRUE(lowered);
+        EXPECT_TRUE(result);
+        EXPECT_EQ(want, Rows());
+        EXPECT_EQ(0, vpcFind->m_readBuf.m_nFileErrors);
+        for (const UINT id : {661u, 700u}) {
+            const char* reason = LoadStringRes(id);
+            ASSERT_TRUE(reason) << id;
+            for (const std::string& line : LogLines()) EXPECT_EQ(std::string::npos, line.find(reason)) << line;
+        }
     }
 }
 

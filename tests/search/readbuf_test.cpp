@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "platform/drivemap.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
+#include "results/findlist.h"
 #include "search/findopti.h"
 #include "search/readbuf.h"
 #include "testutil/testutil.h"
@@ -367,4 +369,107 @@ TEST_F(ReadBufTest, ALongerHitLineLimitOfALaterRunGetsRoomForIt) {
         EXPECT_EQ(size_t(limit - 1), std::strlen(text)) << limit;
         f.CloseReadFile();
     }
+}
+
+// The descriptors the process may open cut down to those open now and
+// `spare` more, while it lives.
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare) {
+        getrlimit(RLIMIT_NOFILE, &m_saved);
+        int highest = 2;
+        for (int fd = 3; fd < 4096; ++fd)
+            if (fcntl(fd, F_GETFD) >= 0) highest = fd;
+        struct rlimit rl = m_saved;
+        rl.rlim_cur = (rlim_t)(highest + 1 + spare);
+        m_fSet = setrlimit(RLIMIT_NOFILE, &rl) == 0;
+    }
+    ~DescriptorLimit() {
+        if (m_fSet) setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    bool Set() const { return m_fSet; }
+
+private:
+    struct rlimit m_saved;
+    bool m_fSet = false;
+};
+
+// Holds descriptors (as the run's other threads do) and gives them back
+// when asked to make room.
+class HeldDescriptors : public CFileRoom {
+public:
+    ~HeldDescriptors() { Close(); }
+    void TakeAll() {
+        for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) m_fds.push_back(fd);
+    }
+    bool FMakeRoom() override {
+        ++m_nAsked;
+        const bool f = m_fGives && !m_fds.empty();
+        if (f) Close();
+        return f;
+    }
+    void Resume() override { ++m_nResumed; }
+    bool m_fGives = true;
+    int m_nAsked = 0, m_nResumed = 0;
+
+private:
+    void Close() {
+        for (int fd : m_fds) close(fd);
+        m_fds.clear();
+    }
+    std::vector<int> m_fds;
+};
+
+TEST_F(ReadBufTest, AFileWithoutADescriptorLeftIsOpenedOnceRoomIsMadeOrNamedAsSuch) {
+    if (testutil::kAddressSanitizer) GTEST_SKIP() << "the sanitizer's type checks need descriptors of their own";
+    const std::string path = Put("a.txt", "needle\n");
+    struct Case {
+        const char* what;
+        bool fRoom;   // a room to ask
+        bool fGives;  // it has descriptors to give back
+        int result;
+        UINT logLine; // 0: nothing logged
+    };
+    const Case cases[] = {
+        {"room made", true, true, 1, 0},
+        {"no room to make", true, false, 5, 700},
+        {"nobody to ask", false, false, 5, 700},
+    };
+    CFindOption options;
+    options.fNoErrDsp = 1;
+    CFindOption* saved = vpFindOption;
+    vpFindOption = &options;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CFindList list;
+        CFindList* savedList = vpFindList;
+        vpFindList = &list;
+        CReadBuffer f;
+        ASSERT_TRUE(f.FInitRead(1024, 1));
+        HeldDescriptors held;
+        held.m_fGives = c.fGives;
+        if (c.fRoom) f.SetRoom(&held);
+        int result;
+        {
+            DescriptorLimit limit(4);
+            ASSERT_TRUE(limit.Set());
+            held.TakeAll();
+            result = f.SetReadFile(path.c_str());
+            f.CloseReadFile();
+        }
+        vpFindList = savedList;
+        EXPECT_EQ(c.result, result);
+        EXPECT_EQ(c.fRoom ? 1 : 0, held.m_nAsked);
+        EXPECT_EQ(held.m_nAsked, held.m_nResumed) << "every room made is given back";
+        const std::string log = list.m_FindLog.GetLog().str();
+        if (c.logLine) {
+            EXPECT_NE(std::string::npos, log.find(LoadStringRes(c.logLine))) << log;
+            EXPECT_EQ(std::string::npos, log.find(LoadStringRes(661))) << "not a fault of the file";
+            EXPECT_EQ(1, f.m_nShortages);
+        } else {
+            EXPECT_EQ("", log);
+            EXPECT_EQ(0, f.m_nShortages);
+        }
+    }
+    vpFindOption = saved;
 }

@@ -95,4 +95,24 @@ private:
     std::vector<UINT> m_types;
 };
 
+// The sanitizer builds. Both reserve address space of their own, so a memory
+// limit says nothing about the program there; the address sanitizer's build
+// also checks object types by reading the process's memory map, which needs
+// a descriptor, so a descriptor limit breaks the checks rather than the code.
+#if defined(__has_feature)
+#define KORVEL_TEST_HAS(feature) __has_feature(feature)
+#else
+#define KORVEL_TEST_HAS(feature) 0
+#endif
+#if defined(__SANITIZE_ADDRESS__) || KORVEL_TEST_HAS(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#if defined(__SANITIZE_THREAD__) || KORVEL_TEST_HAS(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 } // namespace testutil
