@@ -74,7 +74,10 @@ protected:
             bytes = e.mark + bytes;
             if (kind == 2 && !bytes.empty()) bytes[bytes.size() / 2] = '\x80'; // decodes as nothing
             testutil::writeFile(path, bytes);
-            if (kind == 3 && geteuid() != 0) chmod(path.c_str(), 0);
+            if (kind == 3 && geteuid() != 0) {
+                chmod(path.c_str(), 0);
+                NoteUnreadable(path);
+            }
         }
         // Folders with nothing in them, nested; a link back up the tree and
         // one to nowhere (both passed over); folders the walk cannot list
@@ -89,6 +92,7 @@ protected:
             testutil::writeFile(m_tree / "d2/closed/f.txt", "検索 needle\n");
             testutil::writeFile(m_tree / "d2/closed/below/f.txt", "検索 needle\n");
             chmod((m_tree / "d2/closed").c_str(), 0300);
+            NoteUnreadable(m_tree / "d2/closed");
         }
         // Archives of a few folders' files.
         for (int a = 0; a < 3; ++a) {
@@ -143,7 +147,18 @@ protected:
     void ClearTree() {
         RemoveTree(AT_FDCWD, m_tree.path().c_str());
         fs::create_directories(m_tree.path());
+        m_unreadable = false;
     }
+    // Whether a file or folder made unreadable really is: root, or a
+    // process with the right to bypass the modes, still reads it.
+    void NoteUnreadable(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd >= 0) close(fd);
+        m_unreadable = m_unreadable || fd < 0;
+    }
+    // The exit status of a whole search of the generated tree: 2 when it
+    // met a file or folder it could not read.
+    int WholeStatus() const { return m_unreadable ? 2 : 0; }
     ~Threads() override { ClearTree(); }
 
     clitest::Result Find(int jobs, std::vector<std::string> args) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include "platform/drivemap.h"
 #include "platform/uihooks.h"
 
 namespace fs = std::filesystem;
@@ -103,6 +104,13 @@ bool isScratch(const std::string& hostPath) {
     for (const std::string& root : LiveDirs())
         if (Inside(p, root)) return true;
     return false;
+}
+
+bool isScratchDos(const std::string& dosPath) {
+    std::string host;
+    if (!DosToHost(dosPath, host)) return false;
+    while (host.size() > 1 && host.back() == '/') host.pop_back(); // a folder named with its separator
+    return isScratch(host);
 }
 
 void removeTree(const std::string& hostPath) {
