@@ -129,7 +129,7 @@ TEST_F(ArcReadTest, EveryKindListsAndExtractsItsMembers) {
         EXPECT_EQ("second member\n", readFile(Extracted(host, "b.txt")));
         EXPECT_TRUE(Leftovers().empty());
         // One member again by name (any case), into a fresh place.
-        fs::remove_all(fs::path(Extracted(host, "b.txt")).parent_path());
+        testutil::removeTree(fs::path(Extracted(host, "b.txt")).parent_path());
         std::string why;
         const std::string target = Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())) + "B.TXT";
         EXPECT_EQ(ARC_OK, ExtractArcMember(Dos(host).c_str(), c.kind, "B.txt", target.c_str(), &why)) << why;
@@ -291,7 +291,7 @@ TEST_F(ArcReadTest, LinksPlantedInTheWorkDirectoryAreNeverFollowed) {
     EXPECT_TRUE(Tree(esc).empty());
     EXPECT_EQ(Leftovers(), std::set<std::string>());
     // The archive folder itself planted as a link.
-    fs::remove_all(dir);
+    testutil::removeTree(dir);
     fs::create_directory_symlink(esc, dir);
     ReadAll(host, EXT_ZIP, &x);
     EXPECT_EQ(ARC_IOERR, x["top.txt"]);

@@ -58,7 +58,7 @@ TEST_F(WorkDirTest, TheDefaultIsAPrivateFolderOfTheCacheDirectory) {
 
     // A link in the default's place is refused.
     ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
-    fs::remove_all(root / "cache/korvel/work");
+    testutil::removeTree(root / "cache/korvel/work");
     fs::create_directory_symlink(root / "src", root / "cache/korvel/work");
     EXPECT_FALSE(wd.Init(""));
     EXPECT_FALSE(wd.Ready());
@@ -151,7 +151,7 @@ TEST_F(WorkDirTest, StaleProcessFoldersGoRunningOnesAndKeptFilesStay) {
     EXPECT_NE(own, Str(wd.ProcessDir()));
 
     // The base removed and made again: the same setting takes the new one.
-    fs::remove_all(root / "work");
+    testutil::removeTree(root / "work");
     fs::create_directories(root / "work");
     ASSERT_TRUE(wd.Init(Dos(root / "work").c_str()));
     std::string again;
