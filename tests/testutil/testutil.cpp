@@ -108,9 +108,7 @@ bool isScratch(const std::string& hostPath) {
 
 bool isScratchDos(const std::string& dosPath) {
     std::string host;
-    if (!DosToHost(dosPath, host)) return false;
-    while (host.size() > 1 && host.back() == '/') host.pop_back(); // a folder named with its separator
-    return isScratch(host);
+    return DosToHost(dosPath, host) && isScratch(host);
 }
 
 void removeTree(const std::string& hostPath) {
