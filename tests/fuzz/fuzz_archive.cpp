@@ -1,11 +1,10 @@
 // libFuzzer target over the archive reader: the first byte picks the kind
 // (LZH, ZIP, tar, 7z, compressed file), the rest is the archive. Every
 // member is listed and, where the reader allows it, extracted below a
-// scratch work directory (in a fresh temporary folder of each input); then
-// the work directory is cleaned. Nothing may
-// appear outside the archive folders, no link anywhere below the work
-// directory, no temporary left in the process folder, and the folder beside
-// the work directory stays as it was.
+// scratch work directory in a fresh temporary folder of each input; then the
+// work directory is cleaned. Nothing may appear outside the archive folders,
+// no link anywhere below the work directory, no temporary left in the
+// process folder, and the folder beside the work directory stays as it was.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
