@@ -43,8 +43,9 @@ class ArchiveAppTest : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        // The work folder lies in the build folder, as drive d:.
-        std::string tmpl = (m_cwd / "arcwork-XXXXXX").string();
+        // The work folder lies in the build folder (the test program's
+        // cache folder), as drive d:.
+        std::string tmpl = testutil::testCache() + "/arcwork-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         m_work = fs::canonical(tmpl).string();
         testutil::writeFile(*m_root / "home/KORVEL.INI", "[Drives]\nc=" + m_root->path() + "\nd=" + m_work +
@@ -61,8 +62,7 @@ protected:
     }
     void TearDown() override {
         AppTest::TearDown();
-        std::error_code ec;
-        fs::remove_all(m_work, ec);
+        if (!m_work.empty()) testutil::removeTree(m_work);
     }
     CResultListBox* ListWnd() { return Frame()->GetView()->GetListWindow(); }
     CFindList& List() { return App().GetDoc()->List(); }
@@ -106,7 +106,7 @@ TEST_F(ArchiveAppTest, MemberHitsAreListedAndOpenAfterTheirWorkFileIsGone) {
 
     // The document route and dragging name the member too, extracted again
     // when it has gone meanwhile.
-    fs::remove(opened);
+    testutil::removeTree(opened);
     CListEntryArray& table = *List().GetEntryArray();
     for (int pos : {1, 2}) {
         for (LSTENT_TYPE kind : {LSTENT_DOC, LSTENT_TEXT}) {

@@ -324,6 +324,9 @@ TEST_F(DialogTest, RemovalPromptKeepsDeletesOrDeletesTheRest) {
         else p->OnDelAll();
         return p->GetReturnCode();
     });
+    // Drive c must be this test's folder by now: the removal would reach the
+    // system's own c:\work\tmp otherwise.
+    ASSERT_TRUE(testutil::isScratchDos("c:\\work\\tmp")) << "drive c is not mapped into " << m_root->path();
     RemoveAllDir("c:\\work\\tmp", TRUE);
     ASSERT_EQ(shown.size(), 2u); // the third went without asking
     std::string kept = shown[0].substr(shown[0].rfind('\\') + 1);

@@ -295,7 +295,7 @@ TEST_F(FrameTest, ATagFileSavedUnderANewNameReopensWithItsFoldState) {
     EXPECT_NE(Frame()->GetTitle().Find("result.tax"), wxNOT_FOUND);
     EXPECT_STREQ(vpFindDlg->m_strKeyword.Data(), testutil::sj("検索").c_str());
     // Save now writes to the same path without asking.
-    std::filesystem::remove(target);
+    testutil::removeTree(target);
     Command(ID_FILE_SAVE);
     EXPECT_TRUE(std::filesystem::exists(target));
 }
@@ -629,11 +629,11 @@ TEST_F(FrameTest, TheEditorOpensAHitWithItsJumpParameterAndThePathAsOneArgument)
     EXPECT_TRUE(m_messages.empty());
 
     // A file row opens without a jump; the editor command starts it bare.
-    std::filesystem::remove(*m_root / "args.txt");
+    testutil::removeTree(*m_root / "args.txt");
     ListWnd()->SetCurSel(1);
     Command(ID_ACT_DISPDOCEDIT);
     EXPECT_EQ(WaitForFile(*m_root / "args.txt"), (*m_root / "tree/odd name $x `y`.txt") + "\n");
-    std::filesystem::remove(*m_root / "args.txt");
+    testutil::removeTree(*m_root / "args.txt");
     Command(ID_ACT_EDITER);
     EXPECT_EQ(WaitForFile(*m_root / "args.txt"), "");
     // A path row cannot be opened.
@@ -666,7 +666,7 @@ TEST_F(FrameTest, NamesWithoutAShiftJisFormOpenUnderTheirHostNames) {
             ListWnd()->SetCurSel(i);
             Command(ID_ACT_DISPDOCEDIT);
             const std::string args = WaitForFile(*m_root / "args.txt");
-            std::filesystem::remove(*m_root / "args.txt");
+            testutil::removeTree(*m_root / "args.txt");
             EXPECT_EQ(0u, args.find("/J2\n")) << args;
             opened.insert(args.substr(args.find('\n') + 1, args.size() - args.find('\n') - 2));
         }

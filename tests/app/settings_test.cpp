@@ -1108,11 +1108,11 @@ TEST_F(HelperTest, UnwritableProfilesAreReportedByTheMethodAndKeywordDialogs) {
         AnswerKeyword<CInputStrDlg2>("n", "k");
         Click(d.CurrentPage(), CEdListBase::IDC_ESL_NEW);
         // A folder where the file should be cannot be written.
-        std::filesystem::remove(metastr);
+        testutil::removeTree(metastr);
         std::filesystem::create_directory(metastr);
         FlushProfileCache();
         d.OnOK();
-        std::filesystem::remove(metastr);
+        testutil::removeTree(metastr);
         FlushProfileCache();
     });
     Command(ID_OPT_KEYENTRY);

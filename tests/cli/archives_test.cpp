@@ -65,19 +65,16 @@ std::vector<std::string> FilesBelow(const std::string& dir) {
     return v;
 }
 
-// A folder inside the build folder (the test's working folder), removed
-// afterwards: the work folder of the runs.
+// A folder inside the build folder (in the test program's cache folder),
+// removed afterwards: the work folder of the runs.
 class BuildDir {
 public:
     BuildDir() {
-        std::string tmpl = fs::current_path().string() + "/arcwork-XXXXXX";
+        std::string tmpl = testutil::testCache() + "/arcwork-XXXXXX";
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         m_path = fs::canonical(tmpl).string();
     }
-    ~BuildDir() {
-        std::error_code ec;
-        fs::remove_all(m_path, ec);
-    }
+    ~BuildDir() { testutil::removeTree(m_path); }
     const std::string& path() const { return m_path; }
 
 private:
@@ -298,7 +295,7 @@ TEST_F(Archives, WhatTheWorkFolderKeeps) {
         {2, {"miss.txt", "sub/hit.txt"}},
     };
     for (const auto& c : cases) {
-        fs::remove_all(m_work.path());
+        testutil::removeTree(m_work.path());
         fs::create_directory(m_work.path());
         Profile(c.remain);
         Result r = Find({"-a", "needle"});

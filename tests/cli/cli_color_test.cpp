@@ -176,8 +176,7 @@ TEST_F(CliColor, MarksSurroundExactlyTheMatchedBytes) {
         {{"-e", "a*c"}, "xabbcx\n", {{"abbc"}}},
     };
     for (const auto& c : cases) {
-        std::filesystem::remove_all(m_tree.path());
-        std::filesystem::create_directories(m_tree.path());
+        for (const auto& e : std::filesystem::directory_iterator(m_tree.path())) testutil::removeTree(e.path());
         writeFile(m_tree / "t.txt", sj(c.text));
         std::vector<std::string> args = c.args;
         args.push_back(".");

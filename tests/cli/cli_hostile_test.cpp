@@ -130,7 +130,7 @@ TEST_F(CliHostile, AFileThatCannotBeReadIsNamedAndTheSearchGoesOn) {
         EXPECT_TRUE(Has(r.err, "ｴﾗｰ")) << r.err;
         EXPECT_TRUE(Has(r.err, "検索終了: 1 paths - 1 files - 2 lines Found")) << r.err;
         EXPECT_FALSE(Has(r.err, "処理は中断されました")) << r.err;
-        unlink(link.c_str());
+        testutil::removeTree(link);
     }
 }
 

@@ -74,7 +74,10 @@ protected:
             bytes = e.mark + bytes;
             if (kind == 2 && !bytes.empty()) bytes[bytes.size() / 2] = '\x80'; // decodes as nothing
             testutil::writeFile(path, bytes);
-            if (kind == 3 && geteuid() != 0) chmod(path.c_str(), 0);
+            if (kind == 3 && geteuid() != 0) {
+                chmod(path.c_str(), 0);
+                NoteUnreadable(path);
+            }
         }
         // Folders with nothing in them, nested; a link back up the tree and
         // one to nowhere (both passed over); folders the walk cannot list
@@ -89,6 +92,7 @@ protected:
             testutil::writeFile(m_tree / "d2/closed/f.txt", "検索 needle\n");
             testutil::writeFile(m_tree / "d2/closed/below/f.txt", "検索 needle\n");
             chmod((m_tree / "d2/closed").c_str(), 0300);
+            NoteUnreadable(m_tree / "d2/closed");
         }
         // Archives of a few folders' files.
         for (int a = 0; a < 3; ++a) {
@@ -122,28 +126,22 @@ protected:
         }
         if (dirFd >= 0) close(dirFd);
     }
-    // Removes a tree through directory handles (a path can name only so
-    // much of the deep chain).
-    static void RemoveTree(int parentFd, const char* name) {
-        const int fd = openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-        if (fd >= 0) {
-            fchmod(fd, 0755);
-            if (DIR* d = fdopendir(dup(fd))) {
-                std::vector<std::string> names;
-                while (const dirent* e = readdir(d))
-                    if (std::strcmp(e->d_name, ".") && std::strcmp(e->d_name, "..")) names.push_back(e->d_name);
-                closedir(d);
-                for (const std::string& n : names)
-                    if (unlinkat(fd, n.c_str(), 0) != 0) RemoveTree(fd, n.c_str());
-            }
-            close(fd);
-        }
-        unlinkat(parentFd, name, AT_REMOVEDIR);
-    }
     void ClearTree() {
-        RemoveTree(AT_FDCWD, m_tree.path().c_str());
-        fs::create_directories(m_tree.path());
+        std::error_code ec;
+        for (fs::directory_iterator it(m_tree.path(), ec), end; !ec && it != end; it.increment(ec))
+            testutil::removeTree(it->path());
+        m_unreadable = false;
     }
+    // Whether a file or folder made unreadable really is: root, or a
+    // process with the right to bypass the modes, still reads it.
+    void NoteUnreadable(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDONLY);
+        if (fd >= 0) close(fd);
+        m_unreadable = m_unreadable || fd < 0;
+    }
+    // The exit status of a whole search of the generated tree: 2 when it
+    // met a file or folder it could not read.
+    int WholeStatus() const { return m_unreadable ? 2 : 0; }
     ~Threads() override { ClearTree(); }
 
     clitest::Result Find(int jobs, std::vector<std::string> args) {
@@ -183,6 +181,7 @@ protected:
     }
 
     testutil::TempDir m_home, m_tree;
+    bool m_unreadable = false; // the generated tree holds what the search cannot read
 };
 
 const std::vector<std::vector<std::string>>& Searches() {
@@ -217,7 +216,7 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
     testutil::TempDir tags;
     const std::string tag = tags / "first.tax";
     const clitest::Result first = Find(1, {"--max-lines", "32767", "--save-tag", tag, "検索"});
-    ASSERT_EQ(0, first.status) << first.err;
+    ASSERT_EQ(WholeStatus(), first.status) << first.err;
     for (const char* keyword : {"表示", "ﾃｽﾄ"}) {
         SCOPED_TRACE(keyword);
         auto narrow = [&](int jobs) {
@@ -240,7 +239,7 @@ TEST_F(Threads, ANamesOnlyNarrowingPassesOverTheFilesGoneAsOnOneThread) {
     // The narrowing finds its files by their paths: the chain of folders
     // deeper than a path can name is left out here.
     const std::string part(200, 'n');
-    for (const char* top : {"d0", "d1", "d2", "d3"}) RemoveTree(AT_FDCWD, (m_tree / (std::string(top) + "/" + part)).c_str());
+    for (const char* top : {"d0", "d1", "d2", "d3"}) testutil::removeTree(m_tree / (std::string(top) + "/" + part));
     testutil::TempDir tags;
     const std::string tag = tags / "names.tax";
     const clitest::Result first = Find(1, {"--names-only", "-d", "list", "-t", "*.*", "--save-tag", tag});
@@ -258,10 +257,13 @@ TEST_F(Threads, ANamesOnlyNarrowingPassesOverTheFilesGoneAsOnOneThread) {
     std::vector<std::string> gone;
     for (size_t i = 0; i < files.size(); i += 4) gone.push_back(files[i]);
     ASSERT_GT(gone.size(), 20u);
-    for (const std::string& f : gone) ASSERT_EQ(0, unlink(f.c_str())) << f;
+    for (const std::string& f : gone) {
+        testutil::removeTree(f);
+        ASSERT_FALSE(fs::exists(f)) << f;
+    }
     for (const auto& e : fs::recursive_directory_iterator(m_tree / "d1/s0"))
         if (e.is_regular_file()) gone.push_back(e.path());
-    fs::remove_all(m_tree / "d1/s0");
+    testutil::removeTree(m_tree / "d1/s0");
     // On one thread: the first rows without those of the files gone.
     std::string expected;
     for (const std::string& row : first.lines()) {
@@ -291,7 +293,7 @@ TEST_F(Threads, ANarrowingOverALargeResultStopsAtTheSameRow) {
     ASSERT_EQ(0, first.status) << first.err;
     ASSERT_EQ(std::string::npos, first.err.find("リスト")) << first.err;
     // A few files gone, scattered over the rows.
-    for (int f = 5; f < 3000; f += 97) std::remove((m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam")).c_str());
+    for (int f = 5; f < 3000; f += 97) testutil::removeTree(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam"));
     const clitest::Result full = Narrow(1, tag, {"--max-lines", "32767", "検索"});
     ASSERT_NE(std::string::npos, full.err.find("リスト")) << "the table limit was not reached: " << full.err;
     ExpectSameOnEveryCount({{"--names-only", "-d", "list", "-t", "*.nam"},
@@ -307,9 +309,9 @@ TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
     for (int a = 0; a < 6; ++a) {
         const std::string dir = m_tree / ("p" + std::to_string(a));
         testutil::writeFile(dir + "/m" + std::to_string(a) + ".txt", testutil::sj("検索 member " + std::to_string(a) + "\n"));
-        const std::string cmd = "cd '" + dir + "' && bsdtar --format zip -cf pack.zip m" + std::to_string(a) +
-                                ".txt && rm m" + std::to_string(a) + ".txt";
+        const std::string cmd = "cd '" + dir + "' && bsdtar --format zip -cf pack.zip m" + std::to_string(a) + ".txt";
         ASSERT_EQ(0, system(cmd.c_str()));
+        testutil::removeTree(dir + "/m" + std::to_string(a) + ".txt");
     }
     const std::string work = m_tree / "work";
     fs::create_directories(work);
@@ -319,7 +321,7 @@ TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
     testutil::writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + dos + "\noptFTRemain=2\n");
     auto run = [&](int jobs) {
         // Each run begins without the members of the one before.
-        for (const auto& e : fs::directory_iterator(work)) fs::remove_all(e.path());
+        for (const auto& e : fs::directory_iterator(work)) testutil::removeTree(e.path());
         return Find(jobs, {"-a", "--max-lines", "32767", "検索"});
     };
     const clitest::Result one = run(1);
@@ -359,14 +361,14 @@ TEST_F(Threads, ArchivesReadOnTheWorkersGiveTheOneThreadOutput) {
     pack("a/two.tar.gz", "-z", "m2.txt m3.txt");
     pack("b/inner.zip", "--format zip", "m4.txt m5.txt");
     pack("b/outer.tar", "", "m6.txt -C '" + (m_tree / "b") + "' inner.zip");
-    fs::remove(m_tree / "b/inner.zip");
+    testutil::removeTree(m_tree / "b/inner.zip");
     pack("c/smile.zip", "--format zip", "m7.txt \xF0\x9F\x98\x80.txt m8.txt");
     pack("c/many.zip", "--format zip", "m9.txt many.txt m10.txt");
     pack("d/last.tar", "", "m11.txt");
     testutil::writeFile(m_tree / "a/not.zip", "this is no archive\n");
     for (const char* d : {"a", "b", "c", "d"})
         for (int f = 0; f < 20; ++f) testutil::writeFile(m_tree / (std::string(d) + "/f" + std::to_string(f) + ".txt"), testutil::sj("検索 plain\n"));
-    fs::remove_all(src);
+    testutil::removeTree(src);
 
     const std::string work = m_home / "work";
     std::string dos = "c:" + work;
@@ -375,7 +377,7 @@ TEST_F(Threads, ArchivesReadOnTheWorkersGiveTheOneThreadOutput) {
     testutil::writeFile(m_home / "KORVEL.INI", "[FindOption]\nstrFTWorkPath=" + dos + "\n");
     auto run = [&](int jobs, std::vector<std::string> args) {
         // Each run gives the stand-in code anew.
-        fs::remove(m_home / "STANDIN.TXT");
+        testutil::removeTree(m_home / "STANDIN.TXT");
         return Find(jobs, std::move(args));
     };
     auto workFiles = [&] {
@@ -456,7 +458,8 @@ bool EndCounts(const std::string& err, Counts& c) {
 // Runs `all` on 8 threads, stopped with Ctrl-C at moments further and
 // further into it: what it printed begins the one-thread rows `one`, each
 // row complete, and the ending counters match the rows printed.
-void ExpectInterruptedPrefixes(const std::vector<std::string>& all, const std::string& home, const std::string& one) {
+void ExpectInterruptedPrefixes(const std::vector<std::string>& all, const std::string& home, const std::string& one,
+                               int whole = 0) {
     testutil::TempDir io;
     for (int i = 0; i < 12; ++i) {
         SCOPED_TRACE(i);
@@ -465,7 +468,7 @@ void ExpectInterruptedPrefixes(const std::vector<std::string>& all, const std::s
         kill(pid, SIGINT);
         const int status = clitest::Wait(pid);
         const std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
-        ASSERT_TRUE(status == 0 || status == 130) << status << err;
+        ASSERT_TRUE(status == whole || status == 130) << status << err;
         EXPECT_EQ(0u, one.find(out)) << "not a prefix of the one-thread rows:\n" << out;
         EXPECT_EQ('\n', out.empty() ? '\n' : out.back());
         Counts printed = CountRows(out), ended;
@@ -481,11 +484,11 @@ TEST_F(Threads, AnInterruptedRunPrintsAPrefixOfTheOneThreadRows) {
     Generate(7, 240);
     const std::vector<std::string> args = {"-d", "tree", "--max-lines", "2000", "検索"};
     const clitest::Result one = Find(1, args);
-    ASSERT_EQ(0, one.status) << one.err;
+    ASSERT_EQ(WholeStatus(), one.status) << one.err;
     std::vector<std::string> all = {"-j", "8", "-r", "--profile", m_home.path()};
     all.insert(all.end(), args.begin(), args.end());
     all.push_back(m_tree.path());
-    ExpectInterruptedPrefixes(all, m_home.path(), one.out);
+    ExpectInterruptedPrefixes(all, m_home.path(), one.out, one.status);
 }
 
 TEST_F(Threads, AnInterruptedNarrowingPrintsAPrefixOfTheOneThreadRows) {
@@ -516,12 +519,11 @@ TEST_F(Threads, ATreeThatChangesDuringTheRunEndsItCleanly) {
             const std::string p = m_tree / ("d" + std::to_string(rnd() % 4) + "/new" + std::to_string(rnd() % 30) + ".txt");
             const std::string dir = m_tree / ("d" + std::to_string(rnd() % 4) + "/s" + std::to_string(rnd() % 4) +
                                               "/newdir" + std::to_string(rnd() % 6));
-            std::error_code ec;
             switch (rnd() % 5) {
             case 3: testutil::writeFile(dir + "/sub/f.txt", "zzchange in a new folder\n"); break;
-            case 4: fs::remove_all(dir, ec); break;
+            case 4: testutil::removeTree(dir); break;
             case 0: testutil::writeFile(p, "zzchange new " + std::to_string(n) + "\n"); break;
-            case 1: std::remove(p.c_str()); break;
+            case 1: testutil::removeTree(p); break;
             default: {
                 FILE* f = std::fopen(p.c_str(), "ab");
                 if (f) {

@@ -165,6 +165,7 @@ TEST_F(RemoveDir, RemovesTheWholeTreeAndNothingElse) {
     fs::create_directory_symlink(m_dir / "work", m_dir / "work/tmp/sub/work");
     fs::create_symlink(m_dir / "nowhere", m_dir / "work/tmp/dangling");
 
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\work\tmp)"));
     RemoveAllDir(R"(c:\work\tmp)", FALSE);
 
     EXPECT_FALSE(Exists("work/tmp"));
@@ -182,6 +183,10 @@ TEST_F(RemoveDir, RootsAndPathsWithoutDriveAreNeverTouched) {
         R"(d:\)", R"(D:\)", "d:", "c:work", R"(\work)", "work", R"(only\sub)", "", R"(?:\work)", R"(c:/)",
     };
     for (const char* path : paths) {
+        // Each names this test's folder or a place in it, or nothing.
+        std::string host;
+        ASSERT_TRUE(!DosToHost(path, host) || fs::path(host).lexically_normal().string().rfind(m_dir.path(), 0) == 0)
+            << path << " names " << host;
         RemoveAllDir(path, FALSE);
         for (const char* rel : {"top.txt", "work/a.txt", "only/sub/b.txt", "d/top.txt", "d/x/c.txt"})
             ASSERT_TRUE(Exists(rel)) << rel << " after " << path;
@@ -189,6 +194,8 @@ TEST_F(RemoveDir, RootsAndPathsWithoutDriveAreNeverTouched) {
     RemoveAllDir(nullptr, FALSE);
 
     // The same directory named through "." and "..": removed.
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\work)"));
+    ASSERT_TRUE(testutil::isScratchDos(R"(d:\x)"));
     RemoveAllDir(R"(c:\only\.\sub\..\..\work\)", FALSE);
     EXPECT_FALSE(Exists("work"));
     RemoveAllDir(R"(d:\x)", FALSE);
@@ -206,6 +213,7 @@ TEST_F(RemoveDir, PromptAnswersDecidePerFile) {
                       {R"(c:\p\sub\e.txt)", CDelPrompt::DELPROMPT_OK}};
     SetDelPromptFactory([&] { return std::make_unique<CScriptedPrompt>(script); });
 
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", TRUE);
 
     std::set<std::string> asked(script.asked.begin(), script.asked.end());
@@ -226,6 +234,7 @@ TEST_F(RemoveDir, DeleteAllCoversTheRestOfItsDirectory) {
     script.answers[R"(c:\p\sub\e.txt)"] = CDelPrompt::DELPROMPT_OK;
     SetDelPromptFactory([&] { return std::make_unique<CScriptedPrompt>(script); });
 
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", TRUE);
 
     // One question in p, then its other files went without asking; the
@@ -242,9 +251,11 @@ TEST_F(RemoveDir, DeleteAllCoversTheRestOfItsDirectory) {
 TEST_F(RemoveDir, DefaultPromptAsksThroughTheMessageBox) {
     Touch("p/a.txt");
     PushScriptedAnswer(IDCANCEL);
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", TRUE);
     EXPECT_TRUE(Exists("p/a.txt"));
     PushScriptedAnswer(IDOK);
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", TRUE);
     EXPECT_FALSE(Exists("p"));
 }
@@ -253,6 +264,7 @@ TEST_F(RemoveDir, UndeletableFilesStayWithTheirDirectory) {
     if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
     for (const char* rel : {"p/a.txt", "p/locked/b.txt", "p/free/c.txt"}) Touch(rel);
     ASSERT_EQ(0, chmod((m_dir / "p/locked").c_str(), 0555));
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", FALSE);
     chmod((m_dir / "p/locked").c_str(), 0755);
     EXPECT_TRUE(Exists("p/locked/b.txt"));
@@ -285,6 +297,7 @@ TEST_F(RemoveDir, ADirectorySwappedForALinkMidwayKeepsItsTargetWhole) {
         return prompt;
     });
 
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\p)"));
     RemoveAllDir(R"(c:\p)", TRUE);
 
     ASSERT_TRUE(swapped);
@@ -298,6 +311,7 @@ TEST_F(RemoveDir, ARootThatIsALinkIsNotEmptiedThroughIt) {
     for (const char* rel : {"outside/a.txt", "outside/sub/b.txt"}) Touch(rel);
     fs::create_directory(m_dir / "work");
     fs::create_directory_symlink(m_dir / "outside", m_dir / "work/tmp");
+    ASSERT_TRUE(testutil::isScratchDos(R"(c:\work\tmp)"));
     RemoveAllDir(R"(c:\work\tmp)", FALSE);
     RemoveAllDir(R"(c:\work\tmp\)", FALSE);
     for (const char* rel : {"outside/a.txt", "outside/sub/b.txt"}) EXPECT_TRUE(Exists(rel)) << rel;

@@ -1,10 +1,10 @@
 // libFuzzer target over the archive reader: the first byte picks the kind
 // (LZH, ZIP, tar, 7z, compressed file), the rest is the archive. Every
 // member is listed and, where the reader allows it, extracted below a
-// scratch work directory; then the work directory is cleaned. Nothing may
-// appear outside the archive folders, no link anywhere below the work
-// directory, no temporary left in the process folder, and the folder beside
-// the work directory stays as it was.
+// scratch work directory in a fresh temporary folder of each input; then the
+// work directory is cleaned. Nothing may appear outside the archive folders,
+// no link anywhere below the work directory, no temporary left in the
+// process folder, and the folder beside the work directory stays as it was.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,11 +19,13 @@
 #include "platform/drivemap.h"
 #include "platform/uihooks.h"
 #include "search/findopti.h"
+#include "testutil/testutil.h"
 
 namespace {
 
 struct Scratch {
     std::string root, archive[5];
+    std::string work; // the work folder's own root below root/work
     std::string archiveDos[5];
 };
 
@@ -37,29 +39,30 @@ void Write(const std::string& path, const uint8_t* p, size_t n) {
     std::fclose(f);
 }
 
-// The scratch tree of this process, made for every input and removed after
-// it (libFuzzer ends without running exit handlers).
-const Scratch& Setup() {
-    static Scratch s = [] {
-        Scratch r;
-        const char* t = std::getenv("TMPDIR");
-        r.root = std::string(t && *t ? t : "/tmp") + "/korvel-fuzzarc-" + std::to_string(getpid());
-        for (int i = 0; i < 5; ++i) r.archive[i] = r.root + "/in/" + kNames[i];
+// The scratch tree of one input in its temporary folder, removed after it
+// (libFuzzer ends without running exit handlers).
+Scratch Setup(const testutil::TempDir& tmp) {
+    static const bool once = [] {
         SetMessageBoxHook([](const std::string&, const std::string&, UINT) { return IDOK; });
         // A small member limit keeps every input fast.
         vpFindOption = new CFindOption;
         vpFindOption->m_fSaveAtEnd = FALSE;
         vpFindOption->lFTMaxMember = 1 << 22;
-        return r;
+        return true;
     }();
-    RemoveTreeAt(AT_FDCWD, s.root.c_str());
-    for (const char* d : {"", "/work", "/outside", "/in"})
+    (void)once;
+    Scratch s;
+    s.root = tmp.path();
+    for (const char* d : {"/work", "/outside", "/in"})
         if (mkdir((s.root + d).c_str(), 0700) != 0) std::abort();
     Write(s.root + "/outside/keep.txt", reinterpret_cast<const uint8_t*>("keep"), 4);
     std::string dos;
     if (!HostToDos(s.root + "/work", dos) || !CWorkDir::Get().Init(dos.c_str())) std::abort();
-    for (int i = 0; i < 5; ++i)
-        if (s.archiveDos[i].empty() && !HostToDos(s.archive[i], s.archiveDos[i])) std::abort();
+    s.work = s.root + "/work/korvel-work";
+    for (int i = 0; i < 5; ++i) {
+        s.archive[i] = s.root + "/in/" + kNames[i];
+        if (!HostToDos(s.archive[i], s.archiveDos[i])) std::abort();
+    }
     return s;
 }
 
@@ -95,13 +98,21 @@ void CheckTree(const Scratch& s) {
     ForEach(s.root + "/outside", [&](const std::string& name, const struct stat& st) {
         if (name != "keep.txt" || !S_ISREG(st.st_mode) || st.st_size != 4) std::abort();
     });
+    // The chosen folder holds the work folder's root and nothing else.
     ForEach(s.root + "/work", [&](const std::string& name, const struct stat& st) {
+        if (name != "korvel-work" || !S_ISDIR(st.st_mode)) std::abort();
+    });
+    ForEach(s.work, [&](const std::string& name, const struct stat& st) {
+        if (name == ".korvel-work" || name.rfind("l-", 0) == 0) {
+            if (!S_ISREG(st.st_mode)) std::abort(); // the root's mark, an archive folder's lock
+            return;
+        }
         if (!S_ISDIR(st.st_mode)) std::abort();
         if (name.rfind("a-", 0) == 0) {
-            CheckMembers(s.root + "/work/" + name, 0);
+            CheckMembers(s.work + "/" + name, 0);
         } else if (name.rfind("p-", 0) == 0) {
             // The process folder holds its lock file and nothing else.
-            ForEach(s.root + "/work/" + name, [](const std::string& f, const struct stat&) {
+            ForEach(s.work + "/" + name, [](const std::string& f, const struct stat&) {
                 if (f != "lock") std::abort();
             });
         } else {
@@ -114,7 +125,8 @@ void CheckTree(const Scratch& s) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const Scratch& s = Setup();
+    const testutil::TempDir tmp;
+    const Scratch s = Setup(tmp);
     const int k = data[0] % 5;
     const bool fAgain = (data[0] / 5) & 1; // also re-extract the first member by name
     Write(s.archive[k], data + 1, size - 1);
@@ -149,19 +161,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (fAgain && !first.IsEmpty()) {
         // Again from a fresh folder: the member is read anew.
         std::string dirHost;
-        ForEach(s.root + "/work", [&](const std::string& name, const struct stat&) {
+        ForEach(s.work, [&](const std::string& name, const struct stat&) {
             if (name.rfind("a-", 0) == 0) dirHost = name;
         });
-        if (!dirHost.empty()) RemoveTreeAt(CWorkDir::Get().BaseFd(), dirHost.c_str());
+        if (!dirHost.empty()) testutil::removeTree(s.work + "/" + dirHost);
         ExtractArcMember(s.archiveDos[k].c_str(), kKinds[k], first, 1, firstTarget);
         CheckTree(s);
     }
     // Clean up as a run ends: the kept files go, the process folder stays.
-    ForEach(s.root + "/work", [&](const std::string& name, const struct stat&) {
-        if (name.rfind("a-", 0) == 0 && !RemoveTreeAt(CWorkDir::Get().BaseFd(), name.c_str())) std::abort();
+    ForEach(s.work, [&](const std::string& name, const struct stat&) {
+        if (name.rfind("a-", 0) != 0) return;
+        if (!testutil::isScratch(s.work + "/" + name)) std::abort();
+        if (!RemoveTreeAt(CWorkDir::Get().BaseFd(), name.c_str())) std::abort();
     });
     CheckTree(s);
     CWorkDir::Get().EndProcess(true);
-    if (!RemoveTreeAt(AT_FDCWD, s.root.c_str())) std::abort();
+    for (const char* d : {"work", "outside", "in"}) testutil::removeTree(s.root + "/" + d);
+    ForEach(s.root, [](const std::string&, const struct stat&) { std::abort(); }); // nothing left behind
     return 0;
 }

@@ -13,8 +13,25 @@ set -uo pipefail
 part=$1 src=$2 bin=$3 version=$4
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+# The script's own folder: every file it writes lies there, and nothing
+# outside it is ever removed.
+tmp=$(mktemp -d) || { echo "FAIL: mktemp -d failed" >&2; exit 1; }
+case "$tmp" in
+  /?*) [ -d "$tmp" ] && [ ! -L "$tmp" ] || { echo "FAIL: mktemp -d gave no folder: '$tmp'" >&2; exit 1; } ;;
+  *) echo "FAIL: mktemp -d gave no absolute path: '$tmp'" >&2; exit 1 ;;
+esac
+# Removes a file or tree strictly inside $tmp (or $tmp itself at the end);
+# refuses an empty or relative path, a . or .. part, or any other place.
+remove_tree() {
+    case "/$1/" in
+      */./* | */../*) echo "FAIL: refusing to remove '$1'" >&2; return 1 ;;
+    esac
+    case "$1" in
+      "$tmp" | "$tmp"/?*) rm -rf -- "$1" ;;
+      *) echo "FAIL: refusing to remove '$1': not in $tmp" >&2; return 1 ;;
+    esac
+}
+trap 'remove_tree "$tmp"' EXIT
 
 # Runs a command; sets $out, $err and $status.
 run() {

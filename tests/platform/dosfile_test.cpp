@@ -173,6 +173,7 @@ TEST_F(DosFile, RemovingFilesDirectoriesAndLinks) {
     writeFile(m_dir / "full/x", "");
     writeFile(m_dir / "target/keep", "k");
     ASSERT_EQ(0, symlink((m_dir / "target").c_str(), (m_dir / "dirlink").c_str()));
+    for (const char* dos : {"c:\\A.TXT", "c:\\full", "c:\\new", "c:\\dirlink"}) ASSERT_TRUE(testutil::isScratchDos(dos)) << dos;
 
     CFile::Remove("c:\\A.TXT");
     EXPECT_EQ(-1, access((m_dir / "a.txt").c_str(), F_OK));

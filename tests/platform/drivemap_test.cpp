@@ -104,7 +104,8 @@ TEST_F(DriveMap, HostToDosTakesTheLongestRoot) {
     // A working directory that was removed gives relative paths no place.
     ASSERT_EQ(0, mkdir((c() + "/gone").c_str(), 0755));
     ASSERT_EQ(0, chdir((c() + "/gone").c_str()));
-    ASSERT_EQ(0, rmdir((c() + "/gone").c_str()));
+    testutil::removeTree(c() + "/gone");
+    ASSERT_NE(0, access((c() + "/gone").c_str(), F_OK));
     EXPECT_EQ("<fail>", dos("x"));
     EXPECT_EQ("c:\\Data", dos(c() + "/Data"));
 }

@@ -209,7 +209,7 @@ TEST_F(Profile, SeesFilesChangedBehindItsBack) {
     EXPECT_EQ("22", get("s", "k"));
     ASSERT_TRUE(WriteProfileString("KORVEL.INI", "s", "k", "3"));
     EXPECT_EQ("3", get("s", "k"));
-    std::remove(ini().c_str());
+    testutil::removeTree(ini());
     EXPECT_EQ("<none>", get("s", "k"));
 }
 

@@ -255,7 +255,7 @@ TEST_F(RunTest, NarrowingSearchReadsThePreviousResult) {
     writeFile(root / "w/sub/d.txt", "d");
     ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
     ASSERT_EQ(6u, Rows().size());
-    fs::remove(root / "w/b.txt");
+    testutil::removeTree(root / "w/b.txt");
     writeFile(root / "w/e.txt", "new, not in the result");
     ASSERT_TRUE(Run("", "*.txt", CFindDlg::NarrowMarker()));
     std::vector<std::string> rows = Rows();
@@ -388,7 +388,7 @@ TEST_F(RunTest, AFileThatVanishesFollowsTheAnswer) {
         // b.txt is listed when the walk enters its directory and removed
         // before it is opened.
         SetPollHook([&] {
-            if (GetPaneText(0) == "c:\\w\\s\\") fs::remove(root / "w/s/b.txt");
+            if (GetPaneText(0) == "c:\\w\\s\\") testutil::removeTree(root / "w/s/b.txt");
         });
         testutil::MessageCapture boxes(c.answers, IDIGNORE);
         vpFindOption->fNoErrDsp = (int16_t)c.noErrDsp;
@@ -597,11 +597,12 @@ TEST_F(RunTest, APathLongerThanTheSystemTakesIsNamedInTheLog) {
     // lists what it can reach and names the first folder it cannot.
     writeFile(root / "w/top.txt", "x");
     ASSERT_TRUE(MakeDeepChain(root / "w", true));
-    // The scratch folder's own removal cannot name what lies that deep.
+    // Removed folder by folder through handles (no path names what lies
+    // that deep).
     struct Cleanup {
-        std::string dos;
-        ~Cleanup() { RemoveAllDir(dos.c_str(), FALSE); }
-    } cleanup{Dos("w")};
+        std::string host;
+        ~Cleanup() { testutil::removeTree(host); }
+    } cleanup{root / "w"};
     ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
     const std::string tooLong = LoadStringRes(672);
     std::vector<std::string> named;
@@ -626,9 +627,9 @@ TEST_F(RunTest, FoldersBesideOneThatCannotBeListedAreWalked) {
     fs::create_directories(root / "w/chain");
     ASSERT_TRUE(MakeDeepChain(root / "w/chain", false));
     struct Cleanup {
-        std::string dos;
-        ~Cleanup() { RemoveAllDir(dos.c_str(), FALSE); }
-    } cleanup{Dos("w")};
+        std::string host;
+        ~Cleanup() { testutil::removeTree(host); }
+    } cleanup{root / "w"};
     auto after = [&] {
         // The folders listed after the chain.
         std::vector<std::string> names;

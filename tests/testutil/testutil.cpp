@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "platform/drivemap.h"
 #include "platform/uihooks.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,11 @@ bool isScratch(const std::string& hostPath) {
     for (const std::string& root : LiveDirs())
         if (Inside(p, root)) return true;
     return false;
+}
+
+bool isScratchDos(const std::string& dosPath) {
+    std::string host;
+    return DosToHost(dosPath, host) && isScratch(host);
 }
 
 void removeTree(const std::string& hostPath) {

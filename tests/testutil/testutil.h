@@ -27,6 +27,10 @@ void removeTree(const std::string& hostPath);
 // Whether a path lies strictly inside one of those scratch folders (its
 // folder part resolved, so a link cannot lead out).
 bool isScratch(const std::string& hostPath);
+// The same for a DOS path through the drive map as it is now: a test that
+// has the product remove through a DOS path checks it first, since a drive
+// left mapped to the root would reach the system.
+bool isScratchDos(const std::string& dosPath);
 
 // A fresh directory under $TMPDIR (or /tmp), removed with its contents when
 // the object goes away.
