@@ -313,9 +313,11 @@ int CFileTransForSearch::FFirstLoop(TransData& td) {
 }
 
 int CFileTransForSearch::MemFile() {
-    if (!m_fMemTried) {
-        m_fMemTried = true;
+    if (m_fdMem < 0 && !m_fMemTried) {
         m_fdMem = memfd_create("korvel-member", MFD_CLOEXEC);
+        // Tried again later when only a descriptor or memory was missing
+        // (errno still says why to the caller).
+        m_fMemTried = m_fdMem < 0 && !FShortageError(errno);
     }
     return m_fdMem;
 }
@@ -354,7 +356,8 @@ ARC_RESULT CFileTransForSearch::ExtractForSearch(CFileTransArc& step, const ArcM
     // A member that would be deleted right after its search (the smallest
     // work area) is read from memory; its row and chain are the same, and
     // opening it extracts it then.
-    bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size && m.size <= kInMemoryMax;
+    bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size &&
+                     m.size <= kInMemoryMax && (MemFile() >= 0 || FShortageError(errno));
     const uint64_t cbMax = step.m_reader.MaxMember();
     uint64_t cbCap = cbMax;
     if (!fInMemory) {
@@ -375,7 +378,13 @@ ARC_RESULT CFileTransForSearch::ExtractForSearch(CFileTransArc& step, const ArcM
     step.m_reader.SetMaxMember(cbCap);
     ARC_RESULT x = ARC_IOERR;
     if (fInMemory) {
-        if (MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0) x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
+        if (MemFile() >= 0 && ftruncate(m_fdMem, 0) == 0) {
+            x = step.m_reader.ExtractCurrentToFd(m_fdMem, stop);
+        } else if (FShortageError(errno)) {
+            // No descriptor or memory for the text: named as that shortage.
+            NoteShortage();
+            reason = Str(errno == ENOMEM ? 702 : 700);
+        }
         if (x == ARC_OK) fdText = m_fdMem;
     } else if (!host.empty() && MakeHostParents(host, step.m_madeDirs)) {
         x = step.m_reader.ExtractCurrent(target.c_str(), stop);

@@ -186,7 +186,7 @@ protected:
     // A file in memory the members that need not stay are extracted into,
     // one after the other; -1 until first used (or when there is none).
     int m_fdMem = -1;
-    bool m_fMemTried = false;
+    bool m_fMemTried = false; // memory files cannot be made here: the work folder serves
     ArcRunEvents m_runEvents;
     CArcEvents* m_pEvents = &m_runEvents;
     bool m_fOnWorker = false;
