@@ -378,7 +378,7 @@ TEST_F(Archives, WorkFilesStayWithinTheRunsBudget) {
         {"1", {}, false},
     };
     for (const auto& c : cases) {
-        fs::remove_all(m_work.path());
+        testutil::removeTree(m_work.path());
         fs::create_directory(m_work.path());
         Profile(2, *c.budget ? std::string("lFTWorkBudget=") + c.budget + "\n" : std::string());
         Result r = Find({"-a", "needle"});
@@ -389,6 +389,24 @@ TEST_F(Archives, WorkFilesStayWithinTheRunsBudget) {
         EXPECT_EQ(!c.fBigListed, r.err.find("b.zip;big.txt \xEF\xBC\x9A作業ﾌｧｲﾙの上限を超えるため展開しません") !=
                                      std::string::npos)
             << r.err;
+    }
+}
+
+// A work folder the user names is theirs: whatever of theirs lies there,
+// named like Korvel's folders or not, stays through searches with every
+// work area, also when they end; Korvel works in its marked folder only.
+TEST_F(Archives, AWorkFolderTheUserNamesKeepsTheirFiles) {
+    const std::string dir = Stage("theirs", {{"sub/hit.txt", sj(kHit)}});
+    Sh("bsdtar -czf " + Quote(m_tree / "k.tar.gz") + " sub/hit.txt", dir);
+    const std::vector<std::string> theirs = {"a-notes/x.txt", "a-0123456789abcdef/y.txt", "p-1-0/z.txt",
+                                             "p-999999-0/lock", "t-2-0/w.txt", "l-0123456789abcdef"};
+    for (const std::string& f : theirs) writeFile(m_work.path() + "/" + f, "the user's");
+    for (int remain : {0, 1, 2}) {
+        Profile(remain);
+        Result r = Find({"-a", "needle"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_NE(std::string::npos, r.out.find("k.tar.gz;sub\\hit.txt")) << r.out;
+        for (const std::string& f : theirs) EXPECT_EQ("the user's", testutil::readFile(m_work.path() + "/" + f)) << f;
     }
 }
 
