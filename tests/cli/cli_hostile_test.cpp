@@ -138,14 +138,17 @@ TEST_F(CliHostile, ControlCharactersOfNamesAreShownAsHitTextShowsThem) {
     writeFile(m_tree / "esc\x1b[31m.txt", "hello\n");
     writeFile(m_tree / "two\nrows.txt", "hello\n");
     writeFile(m_tree / "tab\there.txt", "hello\n");
+    writeFile(m_tree / "del\x7f.txt", "hello\n");
     for (const char* mode : {"list", "tree", "file", "path"}) {
-        Result r = Find({"-d", mode, "-t", "e*.txt;t*.txt", "hello", "--save-tag", "out.tax"});
+        Result r = Find({"-d", mode, "-t", "e*.txt;t*.txt;d*.txt", "hello", "--save-tag", "out.tax"});
         ASSERT_EQ(0, r.status) << r.err;
         EXPECT_FALSE(Has(r.out, "\x1b")) << mode;
         for (const std::string& line : r.lines()) EXPECT_NE(0u, line.find("rows.txt")) << "a forged row: " << mode;
         EXPECT_TRUE(Has(r.out, "esc.[31m.txt")) << mode << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "two.rows.txt")) << mode << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "tab here.txt")) << mode << "\n" << r.out;
+        EXPECT_FALSE(Has(r.out, "\x7f")) << mode << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, "del..txt")) << mode << "\n" << r.out;
         // The tag file keeps the true names.
         const std::string tag = readFile(m_tree / "out.tax");
         EXPECT_TRUE(Has(tag, "two\nrows.txt"));
@@ -188,6 +191,35 @@ TEST_F(CliHostile, OutputThatCannotBeWrittenAndAClosedPipe) {
     Result loaded = Find({"--load-tag", "out.tax", "-d", "list"});
     EXPECT_EQ(0, loaded.status) << loaded.err;
     EXPECT_EQ(3u, loaded.lines().size()) << loaded.out;
+}
+
+TEST_F(CliHostile, AClosedPipeEndsTheSearchAsGrepIsEnded) {
+    // No tag file to save: the reader's going ends the run, silently and by
+    // SIGPIPE, or, when the program was started with SIGPIPE ignored, with
+    // a message and status 2 (grep's two ways). A printed tag file too.
+    ASSERT_EQ(0, Find({"-r", "hello", "--save-tag", "out.tax", "--no-summary"}).status);
+    const struct {
+        std::vector<std::string> args;
+        bool ignored;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"-r", "hello"}, false, 128 + SIGPIPE, ""},
+        {{"-r", "-d", "list", "--names-only"}, false, 128 + SIGPIPE, ""},
+        {{"--load-tag", "out.tax"}, false, 128 + SIGPIPE, ""},
+        {{"-r", "hello"}, true, 2, "korvel-find: cannot write the output: Broken pipe\n"},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        close(fds[0]);
+        if (c.ignored) std::signal(SIGPIPE, SIG_IGN);
+        const Result r = clitest::RunToFd(c.args, m_home.path(), m_tree.path(), fds[1]);
+        if (c.ignored) std::signal(SIGPIPE, SIG_DFL);
+        close(fds[1]);
+        EXPECT_EQ(c.status, r.status) << c.args[0] << c.ignored << "\n" << r.err;
+        EXPECT_EQ(c.err, r.err) << c.args[0] << c.ignored;
+    }
 }
 
 TEST_F(CliHostile, TagFilesKeepTheirPermissionsAndLinks) {
@@ -242,7 +274,7 @@ TEST_F(CliHostile, TerminationDuringASaveLeavesNoTemporaryFile) {
     testutil::TempDir io;
     std::vector<std::string> args = {"-f",          "-o",       "/dev/null", "-e", "trace=fsync",
                                      "-e",          "inject=fsync:delay_enter=1500000",
-                                     clitest::Binary(), "-q", "-r", "hello", m_tree.path(), "--save-tag",
+                                     clitest::Binary(), "--no-summary", "-r", "hello", m_tree.path(), "--save-tag",
                                      m_tree / "out.tax"};
     std::string cmd = "cd " + m_tree.path() + " && KORVEL_HOME=" + m_home.path() + " exec strace";
     for (const auto& a : args) cmd += " '" + a + "'";
