@@ -135,10 +135,20 @@ TEST_F(CliColor, AutoColoursATerminalUnlessNoColorIsSet) {
     };
     const char* saved = std::getenv("NO_COLOR");
     const std::string keep = saved ? saved : "";
+    const char* savedTerm = std::getenv("TERM");
+    const std::string keepTerm = savedTerm ? savedTerm : "";
     unsetenv("NO_COLOR");
+    setenv("TERM", "xterm", 1);
     const std::string tty = onTerminal({"--no-summary", "beta", "."});
     EXPECT_NE(tty.find(kMatch + "beta" + kReset), std::string::npos) << tty;
     EXPECT_EQ(onTerminal({"--no-summary", "--color", "never", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_EQ(onTerminal({"--no-summary", "--colour=never", "beta", "."}).find('\033'), std::string::npos);
+    // A terminal that cannot show colour gets none unless it is asked for.
+    setenv("TERM", "dumb", 1);
+    EXPECT_EQ(onTerminal({"--no-summary", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_NE(onTerminal({"--no-summary", "--colour", "always", "beta", "."}).find(kMatch), std::string::npos);
+    if (savedTerm) setenv("TERM", keepTerm.c_str(), 1);
+    else unsetenv("TERM");
     setenv("NO_COLOR", "1", 1);
     EXPECT_EQ(onTerminal({"--no-summary", "beta", "."}).find('\033'), std::string::npos);
     EXPECT_NE(onTerminal({"--no-summary", "--color", "always", "beta", "."}).find(kMatch), std::string::npos);
