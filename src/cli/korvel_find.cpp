@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 #include <climits>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/filetran.h"
@@ -455,7 +457,10 @@ public:
     // a count.
     RowPrinter(bool sjis, Form form, const CHitMarks* marks = nullptr, long maxCount = 0, bool withName = true)
         : m_sjis(sjis), m_form(form), m_tty(isatty(STDOUT_FILENO) != 0), m_marks(form == ROWS ? marks : nullptr),
-          m_maxCount(maxCount), m_withName(withName) {}
+          m_maxCount(maxCount), m_withName(withName) {
+        struct stat st;
+        m_pipe = fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
 
     // finished: the search is over, so every row is final (with colour a hit
     // row waits until the scan has passed its line, for its later matches).
@@ -498,6 +503,21 @@ public:
         if (m_unflushed) FlushEvery(50);
     }
     void Flush() { FlushEvery(0); }
+    // Whether the output is a pipe whose reader has gone, so that a search
+    // with nothing more to print ends too; asked of the system a few times
+    // a second at most. Counts as a failed write.
+    bool ReaderGone() {
+        if (m_err) return m_err == EPIPE;
+        if (!m_pipe) return false;
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        if ((now.tv_sec - m_asked.tv_sec) * 1000 + (now.tv_nsec - m_asked.tv_nsec) / 1000000 < 50) return false;
+        m_asked = now;
+        struct pollfd out = {STDOUT_FILENO, 0, 0};
+        if (poll(&out, 1, 0) != 1 || !(out.revents & POLLERR)) return false;
+        m_err = EPIPE;
+        return true;
+    }
     // errno of the write that failed; 0 when all went out.
     int Error() const { return m_err; }
     // Files left out of the --null output: their names have no host form.
@@ -644,6 +664,7 @@ private:
     bool m_sjis;
     Form m_form;
     bool m_tty;
+    bool m_pipe = false; // the output is a pipe or socket
     const CHitMarks* m_marks;
     long m_maxCount;
     bool m_withName;
@@ -656,6 +677,7 @@ private:
     std::string m_line;
     CFixedPitchDC m_dc;
     struct timespec m_flushed = {};
+    struct timespec m_asked = {}; // when ReaderGone last asked the system
 };
 
 // The search log's lines on stderr as they are added (files that could not
@@ -774,7 +796,7 @@ int Run(const Options& o) {
         if (g_progress.list) {
             g_progress.rows->PrintNew(*g_progress.list);
             if (g_progress.stopAtFirst && g_progress.list->m_nFiles > 0) AppCore().m_fFinding = FALSE;
-            if (g_progress.stopWhenClosed && g_progress.rows->Error() == EPIPE) {
+            if (g_progress.stopWhenClosed && g_progress.rows->ReaderGone()) {
                 AppCore().m_fFinding = FALSE;
                 g_outputClosed = true;
                 return;

@@ -198,16 +198,26 @@ TEST_F(CliHostile, AClosedPipeEndsTheSearchAsGrepIsEnded) {
     // SIGPIPE, or, when the program was started with SIGPIPE ignored, with
     // a message and status 2 (grep's two ways). A printed tag file too.
     ASSERT_EQ(0, Find({"-r", "hello", "--save-tag", "out.tax", "--no-summary"}).status);
+    // A file searched after a.txt whose read fails: its error would be
+    // named on stderr if the search went on.
+    ASSERT_EQ(0, access("/proc/self/mem", F_OK));
+    ASSERT_EQ(0, symlink("/proc/self/mem", (m_tree / "mem.txt").c_str()));
+    const std::string closed = "korvel-find: cannot write the output: Broken pipe\n";
     const struct {
         std::vector<std::string> args;
         bool ignored;
         int status;
-        const char* err;
+        std::string err;
     } cases[] = {
         {{"-r", "hello"}, false, 128 + SIGPIPE, ""},
         {{"-r", "-d", "list", "--names-only"}, false, 128 + SIGPIPE, ""},
         {{"--load-tag", "out.tax"}, false, 128 + SIGPIPE, ""},
-        {{"-r", "hello"}, true, 2, "korvel-find: cannot write the output: Broken pipe\n"},
+        {{"-r", "hello"}, true, 2, closed},
+        // Ended before the failing file, whether a row was to be written
+        // or none was.
+        {{"-j", "1", "-t", "a.txt;mem.txt", "hello"}, true, 2, closed},
+        {{"-j", "1", "-t", "a.txt;mem.txt", "world"}, false, 128 + SIGPIPE, ""},
+        {{"-j", "1", "-t", "a.txt;mem.txt", "absent"}, false, 128 + SIGPIPE, ""},
     };
     for (const auto& c : cases) {
         int fds[2];
@@ -217,8 +227,8 @@ TEST_F(CliHostile, AClosedPipeEndsTheSearchAsGrepIsEnded) {
         const Result r = clitest::RunToFd(c.args, m_home.path(), m_tree.path(), fds[1]);
         if (c.ignored) std::signal(SIGPIPE, SIG_DFL);
         close(fds[1]);
-        EXPECT_EQ(c.status, r.status) << c.args[0] << c.ignored << "\n" << r.err;
-        EXPECT_EQ(c.err, r.err) << c.args[0] << c.ignored;
+        EXPECT_EQ(c.status, r.status) << c.args.back() << c.ignored << "\n" << r.err;
+        EXPECT_EQ(c.err, r.err) << c.args.back() << c.ignored;
     }
 }
 
