@@ -155,6 +155,18 @@ TEST_F(CliHostile, ControlCharactersOfNamesAreShownAsHitTextShowsThem) {
         EXPECT_TRUE(Has(tag, "esc\x1b[31m.txt"));
     }
     EXPECT_TRUE(Has(Find({"--help"}).out, "Control characters in names"));
+
+    // DEL in hit text, plain and coloured, as in UTF-8 and CP932 output.
+    writeFile(m_tree / "text.txt", "x\x7fy hello\n");
+    for (const std::vector<std::string>& shape :
+         std::vector<std::vector<std::string>>{{}, {"--color", "always"}, {"--sjis"}}) {
+        std::vector<std::string> args = {"-d", "list", "-t", "text.txt", "hello"};
+        args.insert(args.end(), shape.begin(), shape.end());
+        const Result r = Find(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_FALSE(Has(r.out, "\x7f")) << r.out;
+        EXPECT_TRUE(Has(r.out, "x.y ")) << r.out;
+    }
 }
 
 TEST_F(CliHostile, SearchLogLinesReachStderr) {
