@@ -95,7 +95,7 @@ _korvel_find()
             --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
-            --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -c --count
+            --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -L --files-without-match -c --count
             -H --with-filename --no-filename -m --max-count -q --quiet --no-summary --hidden
             -h --help --version' -- "$cur"))
         return

@@ -37,6 +37,7 @@
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/greppat.h"
+#include "search/metachar.h"
 #include "search/strspec.h"
 
 namespace {
@@ -100,6 +101,9 @@ const char kUsage[] =
     "                         display mode\n"
     "  -l, --files-with-matches\n"
     "                         print each listed file as its full host path on a line\n"
+    "  -L, --files-without-match\n"
+    "                         the same for each file in which the expression (-e) is\n"
+    "                         false\n"
     "  -c, --count            print each listed file as its host path, \":\" and its\n"
     "                         number of hit lines\n"
     "  -H, --with-filename    the path before a count (the default)\n"
@@ -128,7 +132,7 @@ struct Options {
     bool subdir = false, archives = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
-    bool null = false, filesWithMatches = false, count = false, hidden = false, silent = false;
+    bool null = false, filesWithMatches = false, filesWithout = false, count = false, hidden = false, silent = false;
     int withFilename = -1; // -1: grep's default for a search of a directory, the name
     long maxCount = 0;     // hit lines shown a file; 0: all
     std::string color = "auto";
@@ -265,6 +269,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--no-summary") o.quiet = true;
         else if (a == "-q" || a == "--quiet") o.silent = o.quiet = true;
         else if (a == "-l" || a == "--files-with-matches") o.filesWithMatches = true;
+        else if (a == "-L" || a == "--files-without-match") o.filesWithout = true;
         else if (a == "-c" || a == "--count") o.count = true;
         else if (a == "-H" || a == "--with-filename") o.withFilename = 1;
         else if (a == "--no-filename") o.withFilename = 0;
@@ -283,9 +288,11 @@ Options Parse(int argc, char** argv) {
     if (o.offsets && o.lines) Fail("--offsets and --lines exclude each other");
     // The host's names are written as the file system holds them.
     if (o.null && o.sjis) Fail("--null and --sjis exclude each other");
-    if ((int)o.null + (int)o.filesWithMatches + (int)o.count > 1)
-        Fail("--null, --files-with-matches and --count exclude each other");
-    if ((o.filesWithMatches || o.count) && o.sjis) Fail("--files-with-matches and --count write host paths: no --sjis");
+    if ((int)o.null + (int)o.filesWithMatches + (int)o.filesWithout + (int)o.count > 1)
+        Fail("--null, --files-with-matches, --files-without-match and --count exclude each other");
+    if ((o.filesWithMatches || o.filesWithout || o.count) && o.sjis)
+        Fail("--files-with-matches, --files-without-match and --count write host paths: no --sjis");
+    if (o.filesWithout && !o.expr) Fail("--files-without-match needs an expression (-e)");
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
         Fail("--display takes tree, list, path or file");
     if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
@@ -294,7 +301,7 @@ Options Parse(int argc, char** argv) {
         return o;
     }
     if (o.namesOnly) {
-        if (o.expr || !o.method.empty() || o.adHoc) Fail("--names-only takes no keyword options");
+        if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail("--names-only takes no keyword options");
         if (pos.size() > 1) Fail("--names-only takes at most an area");
         if (!pos.empty()) o.area = pos[0];
     } else {
@@ -380,7 +387,7 @@ void ApplyDisplay(const Options& o) {
     if (o.jobs >= 0) opt.iThreads = (int16_t)o.jobs;
     // --null prints file rows only: they are listed as in the file mode,
     // whatever --display or the profile says.
-    if (o.null || o.filesWithMatches || o.count) opt.fDir = 0, opt.fFile = 1;
+    if (o.null || o.filesWithMatches || o.filesWithout || o.count) opt.fDir = 0, opt.fFile = 1;
 }
 
 // An ad-hoc search method added to the method list for this run only (the
@@ -839,7 +846,7 @@ int Run(const Options& o) {
                                                     !std::getenv("NO_COLOR") && !(term && !std::strcmp(term, "dumb")));
         CHitMarks marks;
         const RowPrinter::Form form = o.null               ? RowPrinter::NULLS
-                                      : o.filesWithMatches ? RowPrinter::NAMES
+                                      : o.filesWithMatches || o.filesWithout ? RowPrinter::NAMES
                                       : o.count            ? RowPrinter::COUNTS
                                                            : RowPrinter::ROWS;
         if (colour && form == RowPrinter::ROWS) list.SetHitMarks(&marks);
@@ -858,6 +865,12 @@ int Run(const Options& o) {
             ok = false;
         }
         if (ok && loadTag.empty()) {
+            if (o.filesWithout) {
+                // The files in which the expression is false: its negation,
+                // in the spelling of the metacharacter set in effect.
+                const STRSPEC_METACHARS& mc = MetaCharsInEffect();
+                keyword = mc.strings[MC_NOT].str() + mc.strings[MC_OPEN].str() + keyword + mc.strings[MC_CLOSE].str();
+            }
             dlg.m_strKeyword = keyword.c_str();
             dlg.m_fMetaChars = o.expr ? 1 : 0;
             dlg.m_strFile = types.c_str();

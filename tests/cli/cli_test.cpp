@@ -268,6 +268,9 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
         {{"-l", "-r", "hello"}, 0, a + "\n" + del + "\n" + c + "\n"},
         {{"--files-with-matches", "-t", "a.txt", "hello"}, 0, a + "\n"},
         {{"-l", "-r", "absent"}, 1, ""},
+        {{"-L", "-e", "-r", "hello"}, 0, top + "/b.doc\n"},
+        {{"--files-without-match", "-e", "-r", "hello || nothing"}, 1, ""},
+        {{"-L", "-e", "-r", "second"}, 0, top + "/b.doc\n" + del + "\n" + c + "\n"},
         {{"-c", "-r", "hello"}, 0, a + ":2\n" + del + ":1\n" + c + ":1\n"},
         {{"--count", "-H", "-t", "a.txt", "hello"}, 0, a + ":2\n"},
         {{"-c", "--no-filename", "-r", "hello"}, 0, "1\n1\n2\n"},
@@ -297,7 +300,7 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
     EXPECT_EQ("", Find({"-l", "--no-summary", "hello"}).err);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"-l", "-c", "hello"}, {"-l", "-0", "hello"}, {"-c", "--sjis", "hello"}, {"-m", "0", "hello"},
+             {"-l", "-c", "hello"}, {"-l", "-0", "hello"}, {"-L", "hello"}, {"-L", "-l", "-e", "hello"}, {"-c", "--sjis", "hello"}, {"-m", "0", "hello"},
              {"-m", "x", "hello"}, {"--colour", "sometimes", "hello"}, {"hello", "--colour"}}) {
         const Result r = Find(bad);
         EXPECT_EQ(2, r.status) << bad[0] << " " << bad[1];
