@@ -29,7 +29,7 @@ def main():
     area = os.path.abspath(a.area)
     home = tempfile.mkdtemp(prefix="korvel-guibench-")
     env = dict(os.environ, KORVEL_HOME=home, LC_ALL="C.UTF-8")
-    kf = [os.path.join(build, "korvel-find"), "--profile", home, "-q", "-r", a.keyword, area]
+    kf = [os.path.join(build, "korvel-find"), "--profile", home, "--no-summary", "-r", a.keyword, area]
     # Warm the page cache.
     subprocess.run(["sh", "-c", f"find '{area}' -type f -exec cat {{}} + > /dev/null"], check=True)
     gui = subprocess.Popen(

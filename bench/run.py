@@ -43,7 +43,7 @@ def korvel_command(kf):
     os.makedirs(prof, exist_ok=True)
     with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
         f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n")
-    return [kf, "--profile", prof, "-q", "-r", "--display", "list", "--max-lines", "32767"]
+    return [kf, "--profile", prof, "--no-summary", "-r", "--display", "list", "--max-lines", "32767"]
 
 
 def bench_args():
@@ -108,7 +108,7 @@ def main():
     measure("fuzzy method (case, width, spaces, line breaks)",
             K + ["-i", "--ignore-width", "--ignore-space", "--ignore-linebreak", ja, corpus],
             [("plain", K + [ja, corpus], kenv)], "<= 2.0x plain")
-    measure("names only", [kf, "--profile", prof, "-q", "--names-only", "-r", "-t", "*.doc", "--display", "list", corpus],
+    measure("names only", [kf, "--profile", prof, "--no-summary", "--names-only", "-r", "-t", "*.doc", "--display", "list", corpus],
             [("find -type f", ["find", corpus, "-type", "f", "-name", "*.doc"], cenv)], "<= 1.0x find")
 
     if a.out:

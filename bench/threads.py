@@ -46,14 +46,14 @@ def main():
              ("rg -E shift_jis -j1", ["rg", "-E", "shift_jis", "-F", "-j1", "--no-ignore", "-c", ja, corpus], cenv),
              ("grep -rF", ["grep", "-rF", "-c", ja.encode("cp932"), corpus], cenv)]
     tables.append(("rare Japanese literal, plain", medians(cmds)))
-    names = [kf, "--profile", prof, "-q", "--names-only", "-r", "-t", "*.doc", "--display", "list"]
+    names = [kf, "--profile", prof, "--no-summary", "--names-only", "-r", "-t", "*.doc", "--display", "list"]
     cmds = [(f"korvel-find --names-only -j {n}", names + ["-j", str(n), corpus], kenv) for n in (1, cores)]
     cmds += [("find -type f -name", ["find", corpus, "-type", "f", "-name", "*.doc"], cenv)]
     tables.append(("names only, *.doc", medians(cmds)))
     with tempfile.TemporaryDirectory() as tmp:
         tag = os.path.join(tmp, "doc.tax")
         subprocess.run(names + ["-j", "1", "--save-tag", tag, corpus], check=True, stdout=subprocess.DEVNULL, env=kenv)
-        narrow = [kf, "--profile", prof, "-q", "--display", "list", "--max-lines", "32767", "--narrow", tag]
+        narrow = [kf, "--profile", prof, "--no-summary", "--display", "list", "--max-lines", "32767", "--narrow", tag]
         ns = [1, 2, 4] + ([cores] if cores not in (1, 2, 4) else [])
         cmds = [(f"korvel-find --narrow --names-only -j {n}", narrow + ["-j", str(n), "--names-only", "-t", "*.doc"], kenv)
                 for n in ns]

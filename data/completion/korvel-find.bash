@@ -56,7 +56,7 @@ _korvel_find()
         --encoding)
             COMPREPLY=($(compgen -W 'auto sjis utf8 eucjp utf16le utf16be jis' -- "$cur"))
             return ;;
-        --color)
+        --color | --colour)
             COMPREPLY=($(compgen -W 'auto always never' -- "$cur"))
             return ;;
         -M | --method)
@@ -95,7 +95,9 @@ _korvel_find()
             --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english -d --display --offsets --lines --no-text --max-lines
-            --save-tag --load-tag --profile --sjis --color -0 --null -q -h --help --version' -- "$cur"))
+            --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -L --files-without-match -c --count
+            -H --with-filename --no-filename -m --max-count -q --quiet --no-summary --hidden
+            -h --help --version' -- "$cur"))
         return
     fi
 
@@ -118,7 +120,8 @@ _korvel_find()
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
             -t | --types | --kinds | --narrow | -M | --method | --other | -d | --display | \
-            --max-lines | --save-tag | --profile | --encoding | -j | --jobs | --color)
+            --max-lines | --save-tag | --profile | --encoding | -j | --jobs | --color | --colour | \
+            -m | --max-count)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++)) ;;
             =) ((i++)) ;;

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 #include <climits>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "archive/filetran.h"
@@ -35,6 +37,7 @@
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/greppat.h"
+#include "search/metachar.h"
 #include "search/strspec.h"
 
 namespace {
@@ -57,6 +60,7 @@ const char kUsage[] =
     "  -e, --expr             KEYWORD is an expression (&&, ||, %, !, brackets, blocks)\n"
     "      --names-only       list the files only; no KEYWORD\n"
     "      --kinds LIST       file kinds: any of sys,hidden,prog,doc,other\n"
+    "      --hidden           the hidden class too (names beginning with \".\")\n"
     "      --from DATE [TIME] only files changed from then on (\"95/07/09\", \"1995.7.9\",\n"
     "                         \"9:05\")\n"
     "      --to DATE [TIME]   only files changed until then\n"
@@ -82,18 +86,30 @@ const char kUsage[] =
     "      --lines            show the line number of each hit\n"
     "      --no-text          hide the hit text\n"
     "      --max-lines N      stop after N hit lines\n"
+    "  -m, --max-count N      show (and count) at most N hit lines of each file\n"
     "      --save-tag FILE    save the finished search as a tag file\n"
     "      --load-tag FILE    print a saved search instead of searching\n"
     "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI)\n"
     "      --sjis             write output in CP932 instead of UTF-8\n"
     "      --color WHEN       colour path rows, file names, line numbers and matched\n"
-    "                         text: auto (the default: when the output is a terminal\n"
-    "                         and NO_COLOR is not set), always or never (the output\n"
-    "                         of --null is never coloured)\n"
+    "      --colour WHEN      text: auto (the default: when the output is a terminal,\n"
+    "                         TERM is not dumb and NO_COLOR is not set), always or\n"
+    "                         never (the output of --null, -l and -c is never\n"
+    "                         coloured)\n"
     "  -0, --null             print each listed file as its full host path and a NUL\n"
     "                         byte (for xargs -0); no path rows or hit lines in any\n"
     "                         display mode\n"
-    "  -q                     no ending message\n"
+    "  -l, --files-with-matches\n"
+    "                         print each listed file as its full host path on a line\n"
+    "  -L, --files-without-match\n"
+    "                         the same for each file in which the expression (-e) is\n"
+    "                         false\n"
+    "  -c, --count            print each listed file as its host path, \":\" and its\n"
+    "                         number of hit lines\n"
+    "  -H, --with-filename    the path before a count (the default)\n"
+    "      --no-filename      a count without its path\n"
+    "  -q, --quiet            print nothing; end at the first listed file (status 0)\n"
+    "      --no-summary       no ending message\n"
     "  -h, --help             this text\n"
     "      --version          the program's version\n"
     "\n"
@@ -107,7 +123,8 @@ const char kUsage[] =
     "and listed), 130 when interrupted (Ctrl-C stops at the next file; the rows\n"
     "found so far are printed, and --save-tag writes nothing, so an existing tag\n"
     "file stays as it was).\n"
-    "A closed output (| head) ends the printing, not the search or its tag file.\n";
+    "A closed output (| head) ends the search, as it ends grep (by SIGPIPE, or status 2\n"
+    "when SIGPIPE is ignored); with --save-tag it ends the printing only.\n";
 
 struct Options {
     std::string keyword, area, types = "*.*", method, other, display, kinds;
@@ -115,7 +132,9 @@ struct Options {
     bool subdir = false, archives = false, expr = false, namesOnly = false, ignoreCase = false, ignoreWidth = false;
     bool ignoreSpace = false, ignoreLineBreak = false, word = false, english = false, adHoc = false;
     bool offsets = false, lines = false, noText = false, sjis = false, quiet = false, dateGiven = false;
-    bool null = false;
+    bool null = false, filesWithMatches = false, filesWithout = false, count = false, hidden = false, silent = false;
+    int withFilename = -1; // -1: grep's default for a search of a directory, the name
+    long maxCount = 0;     // hit lines shown a file; 0: all
     std::string color = "auto";
     long maxLines = LONG_MIN;
     int jobs = -1; // -1: the profile's
@@ -242,18 +261,38 @@ Options Parse(int argc, char** argv) {
         else if (a == "--profile") o.profile = val("--profile");
         else if (a == "--sjis") o.sjis = true;
         else if (a == "-0" || a == "--null") o.null = true;
-        else if (a == "--color") {
-            o.color = val("--color");
+        else if (a == "--color" || a == "--colour") {
+            o.color = val(a.c_str());
             if (o.color != "auto" && o.color != "always" && o.color != "never")
                 Fail("--color takes auto, always or never");
         }
-        else if (a == "-q") o.quiet = true;
+        else if (a == "--no-summary") o.quiet = true;
+        else if (a == "-q" || a == "--quiet") o.silent = o.quiet = true;
+        else if (a == "-l" || a == "--files-with-matches") o.filesWithMatches = true;
+        else if (a == "-L" || a == "--files-without-match") o.filesWithout = true;
+        else if (a == "-c" || a == "--count") o.count = true;
+        else if (a == "-H" || a == "--with-filename") o.withFilename = 1;
+        else if (a == "--no-filename") o.withFilename = 0;
+        else if (a == "--hidden") o.hidden = true;
+        else if (a == "-m" || a == "--max-count") {
+            std::string v = val("--max-count");
+            char* end = nullptr;
+            errno = 0;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno || n < 1) Fail("--max-count takes a number from 1 on");
+            o.maxCount = n;
+        }
         else Fail("unknown option " + Quoted(a));
         if (hasInline && !tookValue) Fail("option " + a + " takes no value");
     }
     if (o.offsets && o.lines) Fail("--offsets and --lines exclude each other");
     // The host's names are written as the file system holds them.
     if (o.null && o.sjis) Fail("--null and --sjis exclude each other");
+    if ((int)o.null + (int)o.filesWithMatches + (int)o.filesWithout + (int)o.count > 1)
+        Fail("--null, --files-with-matches, --files-without-match and --count exclude each other");
+    if ((o.filesWithMatches || o.filesWithout || o.count) && o.sjis)
+        Fail("--files-with-matches, --files-without-match and --count write host paths: no --sjis");
+    if (o.filesWithout && !o.expr) Fail("--files-without-match needs an expression (-e)");
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
         Fail("--display takes tree, list, path or file");
     if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
@@ -262,7 +301,7 @@ Options Parse(int argc, char** argv) {
         return o;
     }
     if (o.namesOnly) {
-        if (o.expr || !o.method.empty() || o.adHoc) Fail("--names-only takes no keyword options");
+        if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail("--names-only takes no keyword options");
         if (pos.size() > 1) Fail("--names-only takes at most an area");
         if (!pos.empty()) o.area = pos[0];
     } else {
@@ -348,7 +387,7 @@ void ApplyDisplay(const Options& o) {
     if (o.jobs >= 0) opt.iThreads = (int16_t)o.jobs;
     // --null prints file rows only: they are listed as in the file mode,
     // whatever --display or the profile says.
-    if (o.null) opt.fDir = 0, opt.fFile = 1;
+    if (o.null || o.filesWithMatches || o.filesWithout || o.count) opt.fDir = 0, opt.fFile = 1;
 }
 
 // An ad-hoc search method added to the method list for this run only (the
@@ -389,8 +428,8 @@ std::string Out(const std::string& sjis, bool toSjis) { return toSjis ? sjis : C
 
 // A text bound for the terminal with its control characters shown as the
 // list shows them in hit text (a tab as a space, any other as "."), so that
-// a name can neither send an escape sequence nor forge a row. C0 bytes are
-// never part of a CP932 or UTF-8 character; in UTF-8 the C1 characters
+// a name can neither send an escape sequence nor forge a row. C0 bytes and
+// DEL are never part of a CP932 or UTF-8 character; in UTF-8 the C1 characters
 // (U+0080 to U+009F, which some terminals obey) are shown the same way.
 // keep: the position of a byte left as it is (the tab that ends the name of
 // a file row), or npos.
@@ -398,7 +437,7 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
     for (size_t i = 0; i < text.size(); ++i) {
         const unsigned char b = (unsigned char)text[i];
         if (i == keep) continue;
-        if (b < 0x20) {
+        if (b < 0x20 || b == 0x7F) {
             text[i] = b == '\t' ? ' ' : '.';
         } else if (utf8 && b == 0xC2 && i + 1 < text.size() && (unsigned char)text[i + 1] < 0xA0 &&
                    (unsigned char)text[i + 1] >= 0x80) {
@@ -413,13 +452,22 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // the list: rows of a file whose verdict is pending wait in the table until
 // it is known, and a listed row never changes, so the output is that of the
 // finished list. A failed write ends the printing for good (the search and
-// its tag file still complete); a closed pipe is no error. With null, only
-// file rows are printed, each as its host path and a NUL.
+// its tag file still complete); a closed pipe is no error. In the forms of
+// grep's, only file rows are printed, each as its host path: with a NUL
+// (--null), a line break (--files-with-matches), or ":" and its number of
+// hit lines (--count).
 class RowPrinter {
 public:
-    // marks: where the matches lie, with colour; null without.
-    RowPrinter(bool sjis, bool null, const CHitMarks* marks = nullptr)
-        : m_sjis(sjis), m_null(null), m_tty(isatty(STDOUT_FILENO) != 0), m_marks(null ? nullptr : marks) {}
+    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT };
+    // marks: where the matches lie, with colour; null without. maxCount: hit
+    // lines printed (and counted) a file, 0 for all; withName: the path of
+    // a count.
+    RowPrinter(bool sjis, Form form, const CHitMarks* marks = nullptr, long maxCount = 0, bool withName = true)
+        : m_sjis(sjis), m_form(form), m_tty(isatty(STDOUT_FILENO) != 0), m_marks(form == ROWS ? marks : nullptr),
+          m_maxCount(maxCount), m_withName(withName) {
+        struct stat st;
+        m_pipe = fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+    }
 
     // finished: the search is over, so every row is final (with colour a hit
     // row waits until the scan has passed its line, for its later matches).
@@ -436,14 +484,47 @@ public:
             int row = (int)list.List().GetItemData(m_printed);
             if (row < 0 || row >= table->GetCount()) continue;
             if (m_marks && !finished && row == m_marks->OpenRow()) break;
-            if (!(m_null ? HostPathOf(*table, row) : m_marks ? ColouredRow(*table, row) : RowText(*table, row)))
-                continue;
-            if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) Failed();
+            const int type = table->Entry(row).GetRowKind();
+            if (type == ENTRY_LINE) {
+                if (m_maxCount > 0 && m_linesOfFile >= m_maxCount) continue;
+                ++m_linesOfFile;
+            } else if (type != ENTRY_PATH) {
+                WriteCount();
+                m_linesOfFile = 0;
+            }
+            bool made = false;
+            switch (m_form) {
+            case ROWS: made = m_marks ? ColouredRow(*table, row) : RowText(*table, row); break;
+            case NULLS: made = HostPathOf(*table, row, "", '\0'); break;
+            case NAMES: made = HostPathOf(*table, row, "", '\n'); break;
+            case SILENT: break;
+            case COUNTS:
+                // The count is written when the file's rows are all in.
+                if (type != ENTRY_LINE && type != ENTRY_PATH) m_counting = HostPathOf(*table, row, ":", '\0');
+                break;
+            }
+            if (made) Write();
         }
+        if (finished) WriteCount();
         m_unflushed = !m_tty;
         if (m_unflushed) FlushEvery(50);
     }
     void Flush() { FlushEvery(0); }
+    // Whether the output is a pipe whose reader has gone, so that a search
+    // with nothing more to print ends too; asked of the system a few times
+    // a second at most. Counts as a failed write.
+    bool ReaderGone() {
+        if (m_err) return m_err == EPIPE;
+        if (!m_pipe) return false;
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        if ((now.tv_sec - m_asked.tv_sec) * 1000 + (now.tv_nsec - m_asked.tv_nsec) / 1000000 < 50) return false;
+        m_asked = now;
+        struct pollfd out = {STDOUT_FILENO, 0, 0};
+        if (poll(&out, 1, 0) != 1 || !(out.revents & POLLERR)) return false;
+        m_err = EPIPE;
+        return true;
+    }
     // errno of the write that failed; 0 when all went out.
     int Error() const { return m_err; }
     // Files left out of the --null output: their names have no host form.
@@ -533,9 +614,12 @@ private:
         return true;
     }
     // A file row as its host path (the stored true-case name through the
-    // drive map, its bytes untouched) and a NUL in m_line; false for other
-    // rows, and for a name with no host form, which is named on stderr.
-    bool HostPathOf(CListEntryArray& table, int row) {
+    // drive map) and then the end given in m_line: after a NUL its bytes
+    // untouched, else with its control characters shown as "." and the
+    // separator (the path of a count) unless a count goes without it; false
+    // for other rows, and for a name with no host form, which is named on
+    // stderr.
+    bool HostPathOf(CListEntryArray& table, int row, const char* separator, char end) {
         const int type = table.Entry(row).GetRowKind();
         if (type == ENTRY_LINE || type == ENTRY_PATH) return false;
         const CDString name = table.GetFName(row, 0, LSTENT_DISP);
@@ -545,8 +629,21 @@ private:
             ++m_unnamed;
             return false;
         }
-        m_line += '\0';
+        if (m_form == COUNTS && !m_withName) m_line.clear();
+        else if (end != '\0' || m_form == COUNTS) m_line = Shown(std::move(m_line), true) + separator;
+        if (end != '\0' || m_form == NULLS) m_line += end;
         return true;
+    }
+    // The pending file's count, once its rows are in.
+    void WriteCount() {
+        if (!m_counting || m_err) return;
+        m_counting = false;
+        m_line += std::to_string(m_linesOfFile);
+        m_line += '\n';
+        Write();
+    }
+    void Write() {
+        if (std::fwrite(m_line.data(), 1, m_line.size(), stdout) != m_line.size()) Failed();
     }
     void Failed() {
         m_err = errno ? errno : EIO;
@@ -571,8 +668,15 @@ private:
     static constexpr const char* kSgrSeparator = "36";
     static constexpr const char* kSgrMatch = "01;31";
 
-    bool m_sjis, m_null, m_tty;
+    bool m_sjis;
+    Form m_form;
+    bool m_tty;
+    bool m_pipe = false; // the output is a pipe or socket
     const CHitMarks* m_marks;
+    long m_maxCount;
+    bool m_withName;
+    long m_linesOfFile = 0; // hit rows of the latest file row, printed or counted
+    bool m_counting = false; // m_line holds a file's path, its count to come
     bool m_unflushed = false; // rows written since the last flush
     int m_printed = 0;
     int m_err = 0;
@@ -580,6 +684,7 @@ private:
     std::string m_line;
     CFixedPitchDC m_dc;
     struct timespec m_flushed = {};
+    struct timespec m_asked = {}; // when ReaderGone last asked the system
 };
 
 // The search log's lines on stderr as they are added (files that could not
@@ -618,7 +723,15 @@ struct Progress {
     CFindList* list = nullptr;
     RowPrinter* rows = nullptr;
     LogPrinter* log = nullptr;
+    bool stopWhenClosed = false; // a closed output ends the search (no tag file is saved)
+    bool stopAtFirst = false;    // the first listed file decides (--quiet, no tag file)
 } g_progress;
+
+// The output was closed and the search ended for it; how the program then
+// ends is grep's: killed by SIGPIPE, or, when it came with SIGPIPE ignored,
+// a message and status 2.
+bool g_outputClosed = false;
+bool g_sigpipeIgnored = false;
 
 // The signals that end the program, held back while a tag file is written so
 // that it is either complete or not there, never a stray temporary file;
@@ -680,12 +793,21 @@ int Run(const Options& o) {
     LoadDriveMap();
 
     std::signal(SIGINT, OnSigint);
-    // A closed output is seen as a failed write, which ends the printing only.
+    // A closed output is seen as a failed write: it ends the search, or only
+    // the printing while a tag file is to be saved.
+    struct sigaction inherited = {};
+    g_sigpipeIgnored = sigaction(SIGPIPE, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
     std::signal(SIGPIPE, SIG_IGN);
     SetPollHook([] {
         if (g_interrupted) AppCore().m_fFinding = FALSE;
         if (g_progress.list) {
             g_progress.rows->PrintNew(*g_progress.list);
+            if (g_progress.stopAtFirst && g_progress.list->m_nFiles > 0) AppCore().m_fFinding = FALSE;
+            if (g_progress.stopWhenClosed && g_progress.rows->ReaderGone()) {
+                AppCore().m_fFinding = FALSE;
+                g_outputClosed = true;
+                return;
+            }
             g_progress.log->PrintNew(g_progress.list->m_FindLog.GetLog());
         }
     });
@@ -716,13 +838,20 @@ int Run(const Options& o) {
     int status = 2;
     {
         CFindList list;
-        // Colour is for a reader: on a terminal unless NO_COLOR says not, or
-        // when asked for; the match extents come from the engine.
-        const bool colour = o.color == "always" ||
-                            (o.color == "auto" && isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR"));
+        // Colour is for a reader: on a terminal that shows it (TERM is not
+        // dumb) unless NO_COLOR says not, or when asked for; the match
+        // extents come from the engine.
+        const char* term = std::getenv("TERM");
+        const bool colour = o.color == "always" || (o.color == "auto" && isatty(STDOUT_FILENO) &&
+                                                    !std::getenv("NO_COLOR") && !(term && !std::strcmp(term, "dumb")));
         CHitMarks marks;
-        if (colour && !o.null) list.SetHitMarks(&marks);
-        RowPrinter rows(o.sjis, o.null, colour ? &marks : nullptr);
+        const RowPrinter::Form form = o.null               ? RowPrinter::NULLS
+                                      : o.filesWithMatches || o.filesWithout ? RowPrinter::NAMES
+                                      : o.count            ? RowPrinter::COUNTS
+                                                           : RowPrinter::ROWS;
+        if (colour && form == RowPrinter::ROWS) list.SetHitMarks(&marks);
+        RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, colour ? &marks : nullptr, o.maxCount,
+                        o.withFilename != 0);
         LogPrinter log;
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
@@ -736,6 +865,12 @@ int Run(const Options& o) {
             ok = false;
         }
         if (ok && loadTag.empty()) {
+            if (o.filesWithout) {
+                // The files in which the expression is false: its negation,
+                // in the spelling of the metacharacter set in effect.
+                const STRSPEC_METACHARS& mc = MetaCharsInEffect();
+                keyword = mc.strings[MC_NOT].str() + mc.strings[MC_OPEN].str() + keyword + mc.strings[MC_CLOSE].str();
+            }
             dlg.m_strKeyword = keyword.c_str();
             dlg.m_fMetaChars = o.expr ? 1 : 0;
             dlg.m_strFile = types.c_str();
@@ -745,6 +880,8 @@ int Run(const Options& o) {
             ApplyMethod(o, dlg);
             CFileSpecDlg& fs = dlg.m_FileSpecDlg;
             if (!o.kinds.empty()) ApplyKinds(o.kinds, fs);
+            // Names beginning with "." are the hidden class.
+            if (o.hidden) fs.m_fHideFile = 1;
             if (o.dateGiven) {
                 fs.m_iDateMode = CFileSpecDlg::DATE_ANY;
                 fs.m_strFromDate = o.fromDate.c_str();
@@ -775,13 +912,18 @@ int Run(const Options& o) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
-                g_progress = {&list, &rows, &log};
+                g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty()};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
                 rows.PrintNew(list, true);
-                const std::string end = GetPaneText(0);
-                log.PrintNew(list.m_FindLog.GetLog(), end);
-                if (!o.quiet) std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
+                rows.Flush();
+                if (saveTag.empty() && rows.Error() == EPIPE) g_outputClosed = true;
+                // A reader that has gone wants no more lines, not even on stderr.
+                if (!g_outputClosed) {
+                    const std::string end = GetPaneText(0);
+                    log.PrintNew(list.m_FindLog.GetLog(), end);
+                    if (!o.quiet) std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
+                }
             }
         } else if (ok) {
             list.ResetViewString();
@@ -789,11 +931,14 @@ int Run(const Options& o) {
         }
         if (ok) {
             rows.Flush();
+            if (saveTag.empty() && rows.Error() == EPIPE) g_outputClosed = true;
             status = list.m_nFiles > 0 ? 0 : 1;
             if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_readBuf.m_nShortages > 0 ||
                                     vpcFind->m_nUnnamed > 0))
                 status = 2;
             if (rows.Unnamed() > 0) status = 2;
+            // As grep's: a listed file is the answer, whatever else failed.
+            if (o.silent && list.m_nFiles > 0) status = 0;
             if (rows.Error() && rows.Error() != EPIPE) {
                 std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
                 status = 2;
@@ -832,7 +977,15 @@ int main(int argc, char** argv) {
     Options o = Parse(argc, argv);
     // Whatever escapes the run ends it with a message, never an abort.
     try {
-        return Run(o);
+        const int status = Run(o);
+        if (!g_outputClosed) return status;
+        if (g_sigpipeIgnored) {
+            std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(EPIPE));
+            return 2;
+        }
+        std::signal(SIGPIPE, SIG_DFL);
+        std::raise(SIGPIPE);
+        return 128 + SIGPIPE;
     } catch (const CException& e) {
         std::fprintf(stderr, "korvel-find: %s\n", e.What());
     } catch (const std::exception& e) {

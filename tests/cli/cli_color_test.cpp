@@ -57,7 +57,7 @@ using Marks = std::vector<std::vector<std::string>>;
 class CliColor : public ::testing::Test {
 protected:
     Result Find(std::vector<std::string> args) {
-        args.insert(args.begin(), "-q");
+        args.insert(args.begin(), "--no-summary");
         return clitest::Run(args, m_home.path(), m_tree.path());
     }
     // The marks of every hit row of a search in colour, row by row.
@@ -135,13 +135,23 @@ TEST_F(CliColor, AutoColoursATerminalUnlessNoColorIsSet) {
     };
     const char* saved = std::getenv("NO_COLOR");
     const std::string keep = saved ? saved : "";
+    const char* savedTerm = std::getenv("TERM");
+    const std::string keepTerm = savedTerm ? savedTerm : "";
     unsetenv("NO_COLOR");
-    const std::string tty = onTerminal({"-q", "beta", "."});
+    setenv("TERM", "xterm", 1);
+    const std::string tty = onTerminal({"--no-summary", "beta", "."});
     EXPECT_NE(tty.find(kMatch + "beta" + kReset), std::string::npos) << tty;
-    EXPECT_EQ(onTerminal({"-q", "--color", "never", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_EQ(onTerminal({"--no-summary", "--color", "never", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_EQ(onTerminal({"--no-summary", "--colour=never", "beta", "."}).find('\033'), std::string::npos);
+    // A terminal that cannot show colour gets none unless it is asked for.
+    setenv("TERM", "dumb", 1);
+    EXPECT_EQ(onTerminal({"--no-summary", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_NE(onTerminal({"--no-summary", "--colour", "always", "beta", "."}).find(kMatch), std::string::npos);
+    if (savedTerm) setenv("TERM", keepTerm.c_str(), 1);
+    else unsetenv("TERM");
     setenv("NO_COLOR", "1", 1);
-    EXPECT_EQ(onTerminal({"-q", "beta", "."}).find('\033'), std::string::npos);
-    EXPECT_NE(onTerminal({"-q", "--color", "always", "beta", "."}).find(kMatch), std::string::npos);
+    EXPECT_EQ(onTerminal({"--no-summary", "beta", "."}).find('\033'), std::string::npos);
+    EXPECT_NE(onTerminal({"--no-summary", "--color", "always", "beta", "."}).find(kMatch), std::string::npos);
     if (saved) setenv("NO_COLOR", keep.c_str(), 1);
     else unsetenv("NO_COLOR");
 }

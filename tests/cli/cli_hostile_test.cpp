@@ -138,20 +138,35 @@ TEST_F(CliHostile, ControlCharactersOfNamesAreShownAsHitTextShowsThem) {
     writeFile(m_tree / "esc\x1b[31m.txt", "hello\n");
     writeFile(m_tree / "two\nrows.txt", "hello\n");
     writeFile(m_tree / "tab\there.txt", "hello\n");
+    writeFile(m_tree / "del\x7f.txt", "hello\n");
     for (const char* mode : {"list", "tree", "file", "path"}) {
-        Result r = Find({"-d", mode, "-t", "e*.txt;t*.txt", "hello", "--save-tag", "out.tax"});
+        Result r = Find({"-d", mode, "-t", "e*.txt;t*.txt;d*.txt", "hello", "--save-tag", "out.tax"});
         ASSERT_EQ(0, r.status) << r.err;
         EXPECT_FALSE(Has(r.out, "\x1b")) << mode;
         for (const std::string& line : r.lines()) EXPECT_NE(0u, line.find("rows.txt")) << "a forged row: " << mode;
         EXPECT_TRUE(Has(r.out, "esc.[31m.txt")) << mode << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "two.rows.txt")) << mode << "\n" << r.out;
         EXPECT_TRUE(Has(r.out, "tab here.txt")) << mode << "\n" << r.out;
+        EXPECT_FALSE(Has(r.out, "\x7f")) << mode << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, "del..txt")) << mode << "\n" << r.out;
         // The tag file keeps the true names.
         const std::string tag = readFile(m_tree / "out.tax");
         EXPECT_TRUE(Has(tag, "two\nrows.txt"));
         EXPECT_TRUE(Has(tag, "esc\x1b[31m.txt"));
     }
     EXPECT_TRUE(Has(Find({"--help"}).out, "Control characters in names"));
+
+    // DEL in hit text, plain and coloured, as in UTF-8 and CP932 output.
+    writeFile(m_tree / "text.txt", "x\x7fy hello\n");
+    for (const std::vector<std::string>& shape :
+         std::vector<std::vector<std::string>>{{}, {"--color", "always"}, {"--sjis"}}) {
+        std::vector<std::string> args = {"-d", "list", "-t", "text.txt", "hello"};
+        args.insert(args.end(), shape.begin(), shape.end());
+        const Result r = Find(args);
+        ASSERT_EQ(0, r.status) << r.err;
+        EXPECT_FALSE(Has(r.out, "\x7f")) << r.out;
+        EXPECT_TRUE(Has(r.out, "x.y ")) << r.out;
+    }
 }
 
 TEST_F(CliHostile, SearchLogLinesReachStderr) {
@@ -188,6 +203,45 @@ TEST_F(CliHostile, OutputThatCannotBeWrittenAndAClosedPipe) {
     Result loaded = Find({"--load-tag", "out.tax", "-d", "list"});
     EXPECT_EQ(0, loaded.status) << loaded.err;
     EXPECT_EQ(3u, loaded.lines().size()) << loaded.out;
+}
+
+TEST_F(CliHostile, AClosedPipeEndsTheSearchAsGrepIsEnded) {
+    // No tag file to save: the reader's going ends the run, silently and by
+    // SIGPIPE, or, when the program was started with SIGPIPE ignored, with
+    // a message and status 2 (grep's two ways). A printed tag file too.
+    ASSERT_EQ(0, Find({"-r", "hello", "--save-tag", "out.tax", "--no-summary"}).status);
+    // A file searched after a.txt whose read fails: its error would be
+    // named on stderr if the search went on.
+    ASSERT_EQ(0, access("/proc/self/mem", F_OK));
+    ASSERT_EQ(0, symlink("/proc/self/mem", (m_tree / "mem.txt").c_str()));
+    const std::string closed = "korvel-find: cannot write the output: Broken pipe\n";
+    const struct {
+        std::vector<std::string> args;
+        bool ignored;
+        int status;
+        std::string err;
+    } cases[] = {
+        {{"-r", "hello"}, false, 128 + SIGPIPE, ""},
+        {{"-r", "-d", "list", "--names-only"}, false, 128 + SIGPIPE, ""},
+        {{"--load-tag", "out.tax"}, false, 128 + SIGPIPE, ""},
+        {{"-r", "hello"}, true, 2, closed},
+        // Ended before the failing file, whether a row was to be written
+        // or none was.
+        {{"-j", "1", "-t", "a.txt;mem.txt", "hello"}, true, 2, closed},
+        {{"-j", "1", "-t", "a.txt;mem.txt", "world"}, false, 128 + SIGPIPE, ""},
+        {{"-j", "1", "-t", "a.txt;mem.txt", "absent"}, false, 128 + SIGPIPE, ""},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(0, pipe(fds));
+        close(fds[0]);
+        if (c.ignored) std::signal(SIGPIPE, SIG_IGN);
+        const Result r = clitest::RunToFd(c.args, m_home.path(), m_tree.path(), fds[1]);
+        if (c.ignored) std::signal(SIGPIPE, SIG_DFL);
+        close(fds[1]);
+        EXPECT_EQ(c.status, r.status) << c.args.back() << c.ignored << "\n" << r.err;
+        EXPECT_EQ(c.err, r.err) << c.args.back() << c.ignored;
+    }
 }
 
 TEST_F(CliHostile, TagFilesKeepTheirPermissionsAndLinks) {
@@ -242,7 +296,7 @@ TEST_F(CliHostile, TerminationDuringASaveLeavesNoTemporaryFile) {
     testutil::TempDir io;
     std::vector<std::string> args = {"-f",          "-o",       "/dev/null", "-e", "trace=fsync",
                                      "-e",          "inject=fsync:delay_enter=1500000",
-                                     clitest::Binary(), "-q", "-r", "hello", m_tree.path(), "--save-tag",
+                                     clitest::Binary(), "--no-summary", "-r", "hello", m_tree.path(), "--save-tag",
                                      m_tree / "out.tax"};
     std::string cmd = "cd " + m_tree.path() + " && KORVEL_HOME=" + m_home.path() + " exec strace";
     for (const auto& a : args) cmd += " '" + a + "'";

@@ -108,7 +108,7 @@ TEST_F(CliNull, EverySearchKind) {
     // The tag file lies outside the tree, where no search finds it.
     testutil::TempDir tags;
     const std::string all = tags / "all.tax";
-    ASSERT_EQ(0, Find({"-r", "hello", "--save-tag", all, "-q"}).status);
+    ASSERT_EQ(0, Find({"-r", "hello", "--save-tag", all, "--no-summary"}).status);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -174,7 +174,7 @@ TEST_F(CliNull, ANameWithoutAHostFormIsNamedAndCounts) {
     // Saved through a drive d: that the default map does not have.
     testutil::TempDir other;
     writeFile(other / "KORVEL.INI", "[Drives]\nc=/\nd=" + m_root + "\n");
-    ASSERT_EQ(0, Find({"--profile", other.path(), "upper", "--save-tag", "d.tax", "-q"}).status);
+    ASSERT_EQ(0, Find({"--profile", other.path(), "upper", "--save-tag", "d.tax", "--no-summary"}).status);
     Result mapped = Find({"--profile", other.path(), "--load-tag", "d.tax", "-0"});
     EXPECT_EQ(0, mapped.status) << mapped.err;
     EXPECT_EQ(Joined({"Mixed.TXT"}), mapped.out);

@@ -250,3 +250,71 @@ TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Cli, GrepFormsOfTheListedFiles) {
+    char* real = realpath(m_tree.path().c_str(), nullptr);
+    ASSERT_NE(real, nullptr);
+    const std::string top = real;
+    std::free(real);
+    Put("ctl\x7f.txt", "hello\n");
+    const std::string a = top + "/a.txt", c = top + "/sub/c.txt", del = top + "/ctl..txt";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+    } cases[] = {
+        {{"-l", "-r", "hello"}, 0, a + "\n" + del + "\n" + c + "\n"},
+        {{"--files-with-matches", "-t", "a.txt", "hello"}, 0, a + "\n"},
+        {{"-l", "-r", "absent"}, 1, ""},
+        {{"-L", "-e", "-r", "hello"}, 0, top + "/b.doc\n"},
+        {{"--files-without-match", "-e", "-r", "hello || nothing"}, 1, ""},
+        {{"-L", "-e", "-r", "second"}, 0, top + "/b.doc\n" + del + "\n" + c + "\n"},
+        {{"-c", "-r", "hello"}, 0, a + ":2\n" + del + ":1\n" + c + ":1\n"},
+        {{"--count", "-H", "-t", "a.txt", "hello"}, 0, a + ":2\n"},
+        {{"-c", "--no-filename", "-r", "hello"}, 0, "1\n1\n2\n"},
+        {{"-c", "-m", "1", "-r", "hello"}, 0, a + ":1\n" + del + ":1\n" + c + ":1\n"},
+        {{"-m", "1", "-d", "list", "-t", "a.txt", "hello"}, 0, Top() + "a.txt [1] hello world\n"},
+        {{"--max-count=5", "-d", "list", "-t", "a.txt", "hello"}, 0,
+         Top() + "a.txt [1] hello world\n" + Top() + "a.txt [3] second hello, hello\n"},
+        {{"-q", "-r", "hello"}, 0, ""},
+        {{"--quiet", "-r", "absent"}, 1, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.push_back("--no-summary");
+        const Result r = Find(args);
+        EXPECT_EQ(c.status, r.status) << c.args[0] << "\n" << r.err;
+        // The walk's order is the folder's: lines compared sorted.
+        std::vector<std::string> lines = r.lines();
+        std::sort(lines.begin(), lines.end());
+        std::string sorted;
+        for (const std::string& line : lines) sorted += line + "\n";
+        EXPECT_EQ(c.out, sorted) << c.args[0] << " " << c.args[1];
+    }
+    // -q says nothing, not even the ending message.
+    EXPECT_EQ("", Find({"-q", "-r", "hello"}).err);
+    // The ending message without -q or --no-summary, none with the latter.
+    EXPECT_NE("", Find({"-l", "hello"}).err);
+    EXPECT_EQ("", Find({"-l", "--no-summary", "hello"}).err);
+
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"-l", "-c", "hello"}, {"-l", "-0", "hello"}, {"-L", "hello"}, {"-L", "-l", "-e", "hello"}, {"-c", "--sjis", "hello"}, {"-m", "0", "hello"},
+             {"-m", "x", "hello"}, {"--colour", "sometimes", "hello"}, {"hello", "--colour"}}) {
+        const Result r = Find(bad);
+        EXPECT_EQ(2, r.status) << bad[0] << " " << bad[1];
+        EXPECT_NE(r.err.find("--help"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(Cli, HiddenAsksForTheHiddenClass) {
+    // The hidden class joins the kinds the profile or --kinds gives.
+    EXPECT_EQ(Find({"--kinds", "doc,hidden", "-d", "list", "-r", "hello"}).out,
+              Find({"--kinds", "doc", "--hidden", "-d", "list", "-r", "hello"}).out);
+    const Result r = Find({"--hidden", "-d", "list", "-r", "hello"});
+    EXPECT_EQ(0, r.status) << r.err;
+    EXPECT_EQ(Find({"-d", "list", "-r", "hello"}).out, r.out);
+}
+
+} // namespace

@@ -67,7 +67,7 @@ protected:
     }
 
     clitest::Result Korvel(std::vector<std::string> args, const std::string& dir) {
-        std::vector<std::string> all = {"-q", "-d", "list", "--profile", m_home.path()};
+        std::vector<std::string> all = {"--no-summary", "-d", "list", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
         all.push_back(dir);
         return clitest::Run(all, m_home.path());
@@ -129,9 +129,9 @@ TEST_F(Encodings, EveryCopyGivesTheShiftJisLinesWithEveryMethod) {
     testutil::TempDir sjisHome;
     testutil::writeFile(sjisHome / "KORVEL.INI", "[FindOption]\niEncoding=1\n");
     const clitest::Result asSjis =
-        clitest::Run({"-q", "-d", "list", "--profile", sjisHome.path(), "検索", m_tree / "utf8"}, sjisHome.path());
+        clitest::Run({"--no-summary", "-d", "list", "--profile", sjisHome.path(), "検索", m_tree / "utf8"}, sjisHome.path());
     EXPECT_EQ(1, asSjis.status) << asSjis.out;
-    EXPECT_EQ(0, clitest::Run({"-q", "--profile", sjisHome.path(), "--encoding", "auto", "検索", m_tree / "utf8"},
+    EXPECT_EQ(0, clitest::Run({"--no-summary", "--profile", sjisHome.path(), "--encoding", "auto", "検索", m_tree / "utf8"},
                               sjisHome.path()).status);
     const clitest::Result bad = Korvel({"--encoding", "latin1", "x"}, m_tree.path());
     EXPECT_EQ(2, bad.status);

@@ -26,7 +26,7 @@ protected:
     }
 
     clitest::Result Korvel(std::vector<std::string> args) {
-        std::vector<std::string> all = {"-q", "--profile", m_home.path()};
+        std::vector<std::string> all = {"--no-summary", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
         return clitest::Run(all, m_home.path());
     }
@@ -220,7 +220,7 @@ TEST_F(Names, ThatCannotBeNamedAreReportedWithTheirReasonAndFailTheRun) {
         SCOPED_TRACE(c.what);
         testutil::TempDir home;
         c.prepare(home.path());
-        const clitest::Result r = clitest::Run({"-q", "--profile", home.path(), "--names-only", "-d", "list", m_tree.path()}, home.path());
+        const clitest::Result r = clitest::Run({"--no-summary", "--profile", home.path(), "--names-only", "-d", "list", m_tree.path()}, home.path());
         EXPECT_EQ(2, r.status) << r.err;
         EXPECT_EQ(c.listed, Shown(r));
         std::set<std::string> reported;

@@ -42,7 +42,7 @@ class TagFiles : public ::testing::Test {
 protected:
     void SetUp() override { m_root = fs::canonical(m_tree.path()).string(); }
     Result Find(const std::string& home, std::vector<std::string> args) {
-        args.insert(args.begin(), "-q");
+        args.insert(args.begin(), "--no-summary");
         return clitest::Run(args, home, m_tree.path());
     }
 

@@ -160,15 +160,15 @@ test_completion() {
     # The reader lists exactly the methods korvel-find accepts.
     local name
     while IFS= read -r name; do
-        run "$bin/korvel-find" --profile "$home" -q -M "$name" x "$tmp/cwd"
+        run "$bin/korvel-find" --profile "$home" --no-summary -M "$name" x "$tmp/cwd"
         [ "$status" -le 1 ] || fail "korvel-find refuses the listed method '$name': $err"
     done < <(awk -f "$src/data/completion/korvel-methods.awk" "$home/KORVEL.INI")
     for name in Commented Repeated AfterGap Elsewhere; do
-        run "$bin/korvel-find" --profile "$home" -q -M "$name" x "$tmp/cwd"
+        run "$bin/korvel-find" --profile "$home" --no-summary -M "$name" x "$tmp/cwd"
         [ "$status" = 2 ] || fail "korvel-find accepts the unlisted method '$name'"
     done
     while IFS= read -r name; do
-        run "$bin/korvel-find" --profile "$other" -q -M "$name" x "$tmp/cwd"
+        run "$bin/korvel-find" --profile "$other" --no-summary -M "$name" x "$tmp/cwd"
         [ "$status" -le 1 ] || fail "korvel-find refuses the default method '$name': $err"
     done < <(awk -f "$src/data/completion/korvel-methods.awk" "$other/KORVEL.INI")
 
