@@ -44,7 +44,7 @@ struct FIND_DATA {
     DWORD sizeHigh = 0;   // high 32 bits, for files of 4 GiB and more
     std::string name;     // the whole host name, in CP932
     bool statusPending = false; // listed with DOSFIND_LAZY_FILES: fields above unknown
-    // Host names in this directory passed over (no CP932 form, a backslash);
+    // Host names in this directory passed over (no CP932 form, no stand-in code to be had);
     // host paths in UTF-8, filled at find-first for the caller to log.
     std::shared_ptr<const std::vector<std::string>> skipped;
     // After a find-first with wildcards that found nothing: why the directory

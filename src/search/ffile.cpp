@@ -152,7 +152,7 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
 }
 
 // Notes in the search log the host names of a directory that the program
-// cannot name (a backslash, or no stand-in code to be had), once per
+// cannot name (no stand-in code to be had), once per
 // directory and name, as "<directory><name> ：<why>" with the name shown
 // whole (ShownHostName), and counts them in nUnnamed. Dot-names are passed
 // over as the scan passes them over.
@@ -166,7 +166,7 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
         if (!seen.insert(name).second) continue;
         const Unnameable why = WhyUnnameable(name);
         LogString((dirText + ShownHostName(name)).c_str(), 1);
-        Log(Str(why == Unnameable::Backslash ? 707 : why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
+        Log(Str(why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
         ++nUnnamed;
     }
 }
