@@ -155,14 +155,14 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
 // cannot name (no stand-in code to be had), once per
 // directory and name, as "<directory><name> ：<why>" with the name shown
 // whole (ShownHostName), and counts them in nUnnamed. Dot-names are passed
-// over as the scan passes them over.
+// over as the scan passes them over, unless fDotNames lets them take part.
 void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen,
-                int32_t& nUnnamed) {
+                int32_t& nUnnamed, bool fDotNames) {
     if (!fd.skipped) return;
     for (const std::string& host : *fd.skipped) {
         const size_t slash = host.rfind('/');
         const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || (name[0] == '.' && !fDotNames)) continue;
         if (!seen.insert(name).second) continue;
         const Unnameable why = WhyUnnameable(name);
         LogString((dirText + ShownHostName(name)).c_str(), 1);
@@ -808,7 +808,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
                            : m_pScan->FFirst(dir.m_strPath, TRUE);
         fFound = FFirstAgain(fFound, dir.m_strPath, TRUE);
         if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
-        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
+        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed, m_pScan->m_Attrs.m_fDotNames);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
@@ -831,7 +831,7 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
                        : m_pScan->FFirst(dir.m_strPath, FALSE);
     fFound = FFirstAgain(fFound, dir.m_strPath, FALSE);
     if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
-    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
+    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed, m_pScan->m_Attrs.m_fDotNames);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
         if (FCheckEsc()) return FALSE;

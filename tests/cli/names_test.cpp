@@ -166,6 +166,44 @@ TEST_F(Names, WithABackslashAreListedSearchedAndReopenedUnderTheirOwnNames) {
     });
 }
 
+// Names beginning with "." are hidden on the host: files and folders so
+// named are searched only when hidden files are asked for, and the hidden
+// class alone takes hidden files of every kind; the listing threads agree
+// with the one-thread walk.
+TEST_F(Names, BeginningWithADotAreSearchedWhenHiddenFilesAreAskedFor) {
+    testutil::TempDir tree;
+    for (const char* n : {".hidden.txt", ".hdir/in.txt", ".hdir/.deeper.doc", "plain.txt"})
+        testutil::writeFile(tree / n, "needle\n");
+    const std::string hid = tree / ".hidden.txt", in = tree / ".hdir/in.txt", deeper = tree / ".hdir/.deeper.doc",
+                      plain = tree / "plain.txt";
+    struct Case {
+        std::vector<std::string> args;
+        std::set<std::string> printed;
+    };
+    const std::vector<Case> cases = {
+        {{"needle"}, {plain}},
+        {{"--kinds", "other,doc", "needle"}, {plain}},
+        {{"--kinds", "hidden", "needle"}, {hid, deeper}},
+        {{"--kinds", "hidden,other", "needle"}, {hid, in, plain}},
+        {{"--kinds", "hidden,other,doc,prog", "needle"}, {hid, in, deeper, plain}},
+        {{"--names-only", "--kinds", "hidden"}, {hid, in, deeper, plain}}, // no other class without keyword
+        {{"--names-only"}, {plain}},
+    };
+    for (const Case& c : cases) {
+        for (const char* threads : {"1", "4"}) {
+            std::vector<std::string> args = {"-r", "-0", "-j", threads};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.push_back(tree.path());
+            const clitest::Result r = Korvel(args);
+            EXPECT_EQ(0, r.status) << testing::PrintToString(args) << r.err;
+            std::set<std::string> printed;
+            for (size_t i = 0, j; (j = r.out.find('\0', i)) != std::string::npos; i = j + 1)
+                printed.insert(r.out.substr(i, j - i));
+            EXPECT_EQ(c.printed, printed) << testing::PrintToString(args);
+        }
+    }
+}
+
 TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {
     testutil::TempDir tree;
     testutil::writeFile(tree / "u.txt", "un caf\xC3\xA9 noir\nwave \xE3\x80\x9C here\nsmile \xF0\x9F\x98\x80\n");
