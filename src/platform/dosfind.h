@@ -52,6 +52,12 @@ struct FIND_DATA {
     // longer than the system takes, ENOENT when it is missing, ...); 0 when
     // it was listed, or is one the walk is already in.
     int error = 0;
+    // The host identity of the directory the find-first looked in (links
+    // followed), whether or not anything matched; fDirId clear when it
+    // could not be opened.
+    bool fDirId = false;
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
 };
 
 // The status of a record (attributes, time, sizes, whether they are still

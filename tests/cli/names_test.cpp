@@ -6,11 +6,13 @@
 
 #include <cctype>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "cli/cli_run.h"
 #include "platform/hostpath.h"
@@ -201,6 +203,34 @@ TEST_F(Names, BeginningWithADotAreSearchedWhenHiddenFilesAreAskedFor) {
                 printed.insert(r.out.substr(i, j - i));
             EXPECT_EQ(c.printed, printed) << testing::PrintToString(args);
         }
+    }
+}
+
+// A folder reached twice through links (the same device and inode) is
+// walked once, wherever the second way to it lies, so each of its files is
+// listed once; the listing threads agree with the one-thread walk.
+TEST_F(Names, AFolderReachedTwiceThroughLinksIsWalkedOnce) {
+    testutil::TempDir tree;
+    testutil::writeFile(tree / "real/x.txt", "needle\n");
+    testutil::writeFile(tree / "real/deep/y.txt", "needle\n");
+    testutil::writeFile(tree / "a/plain.txt", "needle\n");
+    ASSERT_EQ(0, symlink("../real", (tree / "a/one").c_str()));
+    ASSERT_EQ(0, mkdir((tree / "a/b").c_str(), 0755));
+    ASSERT_EQ(0, symlink("../../real", (tree / "a/b/two").c_str()));
+    ASSERT_EQ(0, symlink("real/deep", (tree / "deeplink").c_str()));
+    std::string firstOut;
+    for (const char* threads : {"1", "4"}) {
+        const clitest::Result r = Korvel({"-r", "-0", "-j", threads, "needle", tree.path()});
+        ASSERT_EQ(0, r.status) << r.err;
+        std::vector<std::string> printed;
+        for (size_t i = 0, j; (j = r.out.find('\0', i)) != std::string::npos; i = j + 1)
+            printed.push_back(r.out.substr(i, j - i));
+        std::map<std::string, int> byName;
+        for (const std::string& p : printed) ++byName[p.substr(p.rfind('/') + 1)];
+        EXPECT_EQ((std::map<std::string, int>{{"plain.txt", 1}, {"x.txt", 1}, {"y.txt", 1}}), byName)
+            << threads << "\n" << testing::PrintToString(printed);
+        if (firstOut.empty()) firstOut = r.out;
+        else EXPECT_EQ(firstOut, r.out) << "one thread against four";
     }
 }
 
