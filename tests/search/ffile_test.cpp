@@ -429,6 +429,22 @@ TEST_F(RunTest, KeywordSearchAppliesTheFileClassesToTheCatchAllPattern) {
     EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "tool.exe", "1: needle"}), Rows());
 }
 
+TEST_F(RunTest, TheDialogsHiddenClassTakesInDotNames) {
+    writeFile(root / "w/note.txt", "needle");
+    writeFile(root / "w/.hidden.txt", "needle");
+    writeFile(root / "w/.hdir/in.txt", "needle");
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "note.txt", "1: needle"}), Rows());
+    vpFindDlg->m_FileSpecDlg.m_fHideFile = 1;
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    // In the order the folder lists them.
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{".hidden.txt", "1: needle", "1: needle", "1: needle", "c:\\w\\",
+                                        "c:\\w\\.hdir\\", "in.txt", "note.txt"}),
+              rows);
+}
+
 TEST_F(RunTest, StoppingInsideAKeywordSearchStillReportsTheCounters) {
     for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(root / ("w/" + std::string(n)), "x needle\n");
     SetPollHook([&] {
