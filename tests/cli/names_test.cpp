@@ -131,6 +131,12 @@ void ExpectListedSearchedAndReopened(const std::string& home, const std::vector<
     EXPECT_EQ(hits, rows(found));
     const clitest::Result loaded = korvel({"--load-tag", tag, "-d", "list"});
     EXPECT_EQ(hits, rows(loaded)) << loaded.err;
+    // Under another program folder, whose table has none of the codes: the
+    // tag file's own list of codes names the files.
+    testutil::TempDir other;
+    const clitest::Result elsewhere =
+        clitest::Run({"-q", "--profile", other.path(), "--load-tag", tag, "-d", "list"}, other.path());
+    EXPECT_EQ(hits, rows(elsewhere)) << elsewhere.err;
     for (const NamedFile& c : cases) {
         const std::string word = c.text.substr(c.text.find(' ') + 1);
         const clitest::Result narrowed = korvel({"--narrow", tag, "-d", "list", word});
