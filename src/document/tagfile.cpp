@@ -152,7 +152,7 @@ std::vector<std::pair<uint16_t, char32_t>> ReadTrailer(CArchive& ar) {
             const bool fDuplicate = std::any_of(entries.begin(), entries.end(), [&](const auto& e) {
                 return e.first == code || e.second == ch;
             });
-            if (!CStandinTable::IsFreeCode(code) || !CStandinTable::NeedsCode(ch) || fDuplicate)
+            if (!CStandinTable::IsFreeCode(code) || !CStandinTable::NeedsNameCode(ch) || fDuplicate)
                 throw CArchiveException(CArchiveException::badIndex);
             entries.emplace_back(code, ch);
         }

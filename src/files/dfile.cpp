@@ -357,6 +357,7 @@ int CDFileSpec::FMatchName(const char* pszName) const {
 
 BOOL CFileScan::FInitialize(WORD wClass, const char* pszSpec, TIME32 tmFrom, TIME32 tmTo, BOOL fNameOnly) {
     m_Attrs.m_wClass = fNameOnly ? 0 : wClass;
+    m_Attrs.m_fDotNames = (wClass & CFindAttrs::CLASS_HIDDEN) != 0;
     if (pszSpec) InitFileSpec(pszSpec);
     m_Attrs.m_tmFrom = tmFrom;
     m_Attrs.m_tmTo = tmTo;
@@ -387,7 +388,7 @@ unsigned CFileScan::PassMask(BOOL fFiles) const {
     if (!fFiles) {
         // Files would fail the filter anyway; the find service need not
         // look at them at all.
-        return 0x10 | DOSFIND_DIRS_ONLY;
+        return 0x10 | DOSFIND_DIRS_ONLY | (m_Attrs.m_fDotNames ? DOSATTR_HIDDEN : 0);
     }
     unsigned mask = 0x27;
     if (m_fLazyFileStatus && !(m_Attrs.m_tmFrom != 0 && m_Attrs.m_tmTo != 0)) mask |= DOSFIND_LAZY_FILES;
@@ -423,7 +424,11 @@ BOOL CFileScan::FNext() {
 BOOL CFileScan::FCheckAttrsMatch(const FIND_DATA* pfd) const {
     const FIND_DATA& fd = pfd ? *pfd : m_FindData;
     const char* name = fd.name.c_str();
-    if (name[0] == '.' || name[0] == '\0') return FALSE;
+    if (name[0] == '\0') return FALSE;
+    if (name[0] == '.') {
+        if (!name[1] || (name[1] == '.' && !name[2])) return FALSE;
+        if (!m_Attrs.m_fDotNames) return FALSE;
+    }
 
     const CFindAttrs& a = m_Attrs;
     if (!(fd.attrib & a.m_dwAttrNeed) || (fd.attrib & a.m_dwAttrExclude)) return FALSE;
@@ -443,6 +448,8 @@ BOOL CFileScan::FCheckAttrsMatch(const FIND_DATA* pfd) const {
     if ((fd.attrib & DOSATTR_HIDDEN) && !(c & CFindAttrs::CLASS_HIDDEN)) return FALSE;
     if (fd.attrib & DOSATTR_SYSTEM) return (c & CFindAttrs::CLASS_SYSTEM) ? TRUE : FALSE;
     const WORD kinds = CFindAttrs::CLASS_PROGRAM | CFindAttrs::CLASS_DOCUMENT | CFindAttrs::CLASS_OTHER;
+    // The hidden class asked for without any kind: hidden entries of every kind.
+    if ((fd.attrib & DOSATTR_HIDDEN) && !(c & kinds)) return TRUE;
     if ((c & kinds) == kinds) return TRUE;
     if (FIsProgFile(name)) return (c & CFindAttrs::CLASS_PROGRAM) ? TRUE : FALSE;
     const WORD docOrOther = CFindAttrs::CLASS_DOCUMENT | CFindAttrs::CLASS_OTHER;

@@ -161,6 +161,10 @@ struct CFindAttrs {
     DWORD m_dwAttrExclude = 0;
     TIME32 m_tmFrom = 0;
     TIME32 m_tmTo = 0;
+    // Host names beginning with "." (hidden on the host) take part, files
+    // and folders: set when the hidden class is asked for, in a search
+    // without keyword as well (which applies no other class).
+    bool m_fDotNames = false;
 };
 
 // One directory's enumeration through the find service, letting through only

@@ -265,6 +265,14 @@ std::shared_ptr<SubdirListing> openListing(const std::string& dosDir, int& err) 
     return l;
 }
 
+// The record names the listed directory, the last one along the walk.
+void setDirId(FIND_DATA& fd, const std::vector<DevIno>& walk) {
+    if (walk.empty()) return;
+    fd.fDirId = true;
+    fd.dirDev = walk.back().dev;
+    fd.dirIno = walk.back().ino;
+}
+
 } // namespace
 
 DosFindListingScope::DosFindListingScope() {
@@ -292,6 +300,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         std::vector<DevIno> walk;
         HostResolution dir;
         if (!ResolveDosPath(dirPart, dir) || !dir.exists || !walkTo(dir, walk, nullptr)) return false;
+        setDirId(fd, walk);
         const std::string dirHost = dir.Path();
         // That one name: the exact host name, else the same name in other case.
         HostResolution one;
@@ -352,6 +361,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
         std::shared_ptr<SubdirListing> kept = lastListing();
         if (kept && listingScopes() > 0 && kept->dosDir == dirPart && (attrMask & DOSFIND_DIRS_ONLY)) {
             // The directories pass after a pass over the same directory.
+            setDirId(fd, kept->walk);
             for (SubdirListing::Entry& e : kept->entries) consider(*kept, kept->Name(e), e.type, &e);
         } else {
             lastListing().reset();
@@ -361,6 +371,7 @@ bool DosFindFirst(const std::string& dosPattern, unsigned attrMask, FIND_DATA& f
                 fd.error = err;
                 return false;
             }
+            setDirId(fd, l->walk);
             const bool keep = listingScopes() > 0;
             const bool ok = readEntries(l->fd, [&](const char* name, size_t len, unsigned char type) {
                 SubdirListing::Entry* slot = nullptr;

@@ -44,7 +44,7 @@ struct FIND_DATA {
     DWORD sizeHigh = 0;   // high 32 bits, for files of 4 GiB and more
     std::string name;     // the whole host name, in CP932
     bool statusPending = false; // listed with DOSFIND_LAZY_FILES: fields above unknown
-    // Host names in this directory passed over (no CP932 form, a backslash);
+    // Host names in this directory passed over (no CP932 form, no stand-in code to be had);
     // host paths in UTF-8, filled at find-first for the caller to log.
     std::shared_ptr<const std::vector<std::string>> skipped;
     // After a find-first with wildcards that found nothing: why the directory
@@ -52,6 +52,12 @@ struct FIND_DATA {
     // longer than the system takes, ENOENT when it is missing, ...); 0 when
     // it was listed, or is one the walk is already in.
     int error = 0;
+    // The host identity of the directory the find-first looked in (links
+    // followed), whether or not anything matched; fDirId clear when it
+    // could not be opened.
+    bool fDirId = false;
+    dev_t dirDev = 0;
+    ino_t dirIno = 0;
 };
 
 // The status of a record (attributes, time, sizes, whether they are still

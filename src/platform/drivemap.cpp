@@ -244,12 +244,13 @@ HostNameCodec::~HostNameCodec() {
 }
 
 bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
-    bool ascii = true;
+    // A backslash would read back as a separator: it takes a stand-in code.
+    bool ascii = true, backslash = false;
     for (size_t i = 0; i < len; ++i) {
-        if (name[i] == '\\') return false; // would read back as a separator
+        if (name[i] == '\\') backslash = true;
         if ((unsigned char)name[i] >= 0x80) ascii = false;
     }
-    if (ascii) {
+    if (ascii && !backslash) {
         out.assign(name, len); // ASCII is its own CP932 form
         return true;
     }
@@ -266,11 +267,11 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
         return true;
     };
     // CP932 is never longer than UTF-8; UTF-8 at most three bytes per CP932 byte.
-    if (run(m_to, name, len, out, len + 8) && run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8) &&
+    if (!backslash && run(m_to, name, len, out, len + 8) && run(m_back, out.data(), out.size(), m_check, out.size() * 3 + 8) &&
         m_check.size() == len && m_check.compare(0, len, name, len) == 0)
         return true;
-    // Characters without a CP932 form that reads back as themselves, and
-    // bytes that are no UTF-8, take stand-in codes from the program folder's
+    // Characters without a CP932 form that reads back as themselves,
+    // backslashes and bytes that are no UTF-8 take stand-in codes from the program folder's
     // table.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
     if (!table) return false;
@@ -280,7 +281,6 @@ bool HostNameCodec::ToCp932(const char* name, size_t len, std::string& out) {
 }
 
 Unnameable WhyUnnameable(const std::string& name) {
-    if (name.find('\\') != std::string::npos) return Unnameable::Backslash;
     // Codes are never taken back, so a table full now was full at the refusal.
     const std::shared_ptr<CStandinTable> table = ProgramStandinTable();
     return table && table->Size() >= CStandinTable::kCapacity ? Unnameable::TableFull : Unnameable::TableUnwritable;

@@ -1,7 +1,7 @@
 // DOS paths inside (c:\work\a.txt), host paths outside. Drive letters map to
 // host folders, read from the "Drives" section of KORVEL.INI (default c=/).
-// Host names that have no CP932 form or contain a backslash cannot be named
-// inside the program.
+// Host names with characters that have no CP932 form, or with a backslash,
+// are named inside the program through stand-in codes (platform/standin.h).
 #pragma once
 #include <string>
 #include <vector>
@@ -27,7 +27,7 @@ void LoadDriveMap();
 bool DosToHost(const std::string& dosPath, std::string& hostPath);
 // Host path (UTF-8, absolute or relative to the working directory) to DOS
 // path (CP932) by the longest matching drive root. False when no root covers
-// it, a component has no CP932 form or contains a backslash.
+// it or a component has no CP932 form (not even through stand-in codes).
 bool HostToDos(const std::string& hostPath, std::string& dosPath);
 
 // The current drive (0 = A) and directory, seen through the drive map.

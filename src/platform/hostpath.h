@@ -54,10 +54,10 @@ struct stat;
 // relative to the directory descriptor dirFd (AT_FDCWD for a full path).
 unsigned char HostAttributes(const struct stat& st, int dirFd, const char* path, const char* name);
 
-// The CP932 form of one host file name: none for a name with a backslash.
-// Characters without a CP932 form, or whose CP932 form reads back as another
-// name (iconv maps a few characters, such as the yen sign to 0x5C, many to
-// one), and bytes that are no UTF-8 take stand-in codes; none when the table
+// The CP932 form of one host file name. Characters without a CP932 form, or
+// whose CP932 form reads back as another name (iconv maps a few characters,
+// such as the yen sign to 0x5C, many to one), a backslash (a separator in a
+// DOS path) and bytes that are no UTF-8 take stand-in codes; none when the table
 // has no code left for them. One object keeps its conversion descriptors and
 // buffers, so converting many names allocates next to nothing.
 //
@@ -80,12 +80,11 @@ struct NoStandinAdditions {
     NoStandinAdditions(const NoStandinAdditions&) = delete;
     NoStandinAdditions& operator=(const NoStandinAdditions&) = delete;
 };
-// Why HostNameCodec found no CP932 form for a host name: a backslash in it,
-// no stand-in code left for a character it needs, or a table that could not
+// Why HostNameCodec found no CP932 form for a host name: no stand-in code left for a character it needs, or a table that could not
 // be written (or no program folder to keep one in). Asked after the refusal
 // (when the walk logs it): codes are never taken back, so a table full then
 // is full still, and one with room left could not take the name's codes.
-enum class Unnameable { Backslash, TableFull, TableUnwritable };
+enum class Unnameable { TableFull, TableUnwritable };
 Unnameable WhyUnnameable(const std::string& name);
 // A host name shown in CP932 whatever it holds, so that two names are never
 // shown alike: what CP932 holds as itself stays; a character it has no form

@@ -145,7 +145,7 @@ void CStandinTable::Parse(const std::string& text) {
         while (k < line.size() && (line[k] == ' ' || line[k] == '\t')) ++k;
         if (line.compare(k, 2, "U+") != 0) continue;
         k += 2;
-        if (!ParseHex(line, k, ch, 6) || !NeedsCode(ch) || !IsFreeCode((uint16_t)code)) continue;
+        if (!ParseHex(line, k, ch, 6) || !NeedsNameCode(ch) || !IsFreeCode((uint16_t)code)) continue;
         // The first entry for a code or a character holds; later ones that
         // contradict it are ignored.
         if (m_now->CharOf((uint16_t)code) || m_now->StandinOf(ch)) continue;
@@ -167,11 +167,11 @@ bool CStandinTable::Reload() {
     return ok;
 }
 
-bool CStandinTable::Add(const std::u32string& chars) {
+bool CStandinTable::Add(const std::u32string& chars, bool fHostName) {
     std::lock_guard<std::mutex> g(m_lock);
     std::vector<char32_t> missing;
     for (char32_t ch : chars)
-        if (NeedsCode(ch) && !m_now->StandinOf(ch) && std::find(missing.begin(), missing.end(), ch) == missing.end())
+        if ((fHostName ? NeedsNameCode(ch) : NeedsCode(ch)) && !m_now->StandinOf(ch) && std::find(missing.begin(), missing.end(), ch) == missing.end())
             missing.push_back(ch);
     if (missing.empty()) return true;
     return AddLocked(missing);
@@ -243,7 +243,7 @@ bool CStandinTable::Take(const std::vector<std::pair<uint16_t, char32_t>>& entri
     std::vector<char32_t> missing;
     std::vector<uint16_t> prefer;
     for (const auto& [code, ch] : entries)
-        if (NeedsCode(ch) && !m_now->StandinOf(ch) && std::find(missing.begin(), missing.end(), ch) == missing.end()) {
+        if (NeedsNameCode(ch) && !m_now->StandinOf(ch) && std::find(missing.begin(), missing.end(), ch) == missing.end()) {
             missing.push_back(ch);
             prefer.push_back(code);
         }
@@ -331,17 +331,17 @@ bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& 
         char32_t ch;
         const size_t len = decode(i, ch);
         if (!len) return false;
-        if (CStandinTable::NeedsCode(ch)) need += ch;
+        if (fHostName ? CStandinTable::NeedsNameCode(ch) : CStandinTable::NeedsCode(ch)) need += ch;
         i += len;
     }
-    if (!need.empty() && fAdd) table.Add(need);
+    if (!need.empty() && fAdd) table.Add(need, fHostName);
     std::shared_ptr<const CStandinSnapshot> snap = need.empty() ? nullptr : table.Snapshot();
     std::string s;
     s.reserve(n);
     for (size_t i = 0; i < n;) {
         char32_t ch;
         i += decode(i, ch);
-        uint16_t code = ch < 0x80 ? (uint16_t)ch : ch < 0x10000 ? kJUniToCp932[ch] : 0;
+        uint16_t code = ch == U'\\' && fHostName ? 0 : ch < 0x80 ? (uint16_t)ch : ch < 0x10000 ? kJUniToCp932[ch] : 0;
         if (!code && ch) code = snap ? snap->StandinOf(ch) : 0;
         if (!code && ch) return false;
         if (code >= 0x100) s += (char)(code >> 8);

@@ -52,6 +52,9 @@ public:
     // Whether a character needs a stand-in code: a valid character outside
     // ASCII with no CP932 form that reads back as itself.
     static bool NeedsCode(char32_t ch);
+    // Whether a character of a host name needs one: those above, and the
+    // backslash, which inside a DOS path would read as a separator.
+    static bool NeedsNameCode(char32_t ch) { return NeedsCode(ch) || ch == U'\\'; }
 
     // The table kept in hostPath; an empty path keeps it in memory only.
     explicit CStandinTable(std::string hostPath);
@@ -63,8 +66,9 @@ public:
     // Gives a code to every character in chars that needs one and has none:
     // under the file's lock, reads it again and appends the new entries.
     // False when the table is full or the file cannot be written; the codes
-    // that could be given are given all the same.
-    bool Add(const std::u32string& chars);
+    // that could be given are given all the same. With fHostName the chars
+    // come from a host name, whose backslashes take a code too.
+    bool Add(const std::u32string& chars, bool fHostName = false);
     // The table's codes for characters another table gave the codes of
     // entries (code, character) to (a tag file written under another
     // program folder, or before this table was lost): a character the table
@@ -111,8 +115,8 @@ inline bool IsEscapedByte(char32_t ch) { return ch >= kEscapedByteBase + 0x80 &&
 
 // UTF-8 to CP932 with stand-in codes: characters without a CP932 form take
 // their code from the table, and with fAdd get one when they have none yet.
-// With fHostName, bytes that are no UTF-8 are escaped bytes (above) instead
-// of a failure. False (out empty) for invalid UTF-8, a NUL, or a character
+// With fHostName (one component of a host path), bytes that are no UTF-8 are
+// escaped bytes (above) instead of a failure, and a backslash takes a code. False (out empty) for invalid UTF-8, a NUL, or a character
 // left without a code (fAdd off, or the table full).
 bool Utf8ToCp932Standin(const std::string& in, std::string& out, CStandinTable& table, bool fAdd,
                         bool fHostName = false);

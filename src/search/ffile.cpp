@@ -152,21 +152,21 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
 }
 
 // Notes in the search log the host names of a directory that the program
-// cannot name (a backslash, or no stand-in code to be had), once per
+// cannot name (no stand-in code to be had), once per
 // directory and name, as "<directory><name> ：<why>" with the name shown
 // whole (ShownHostName), and counts them in nUnnamed. Dot-names are passed
-// over as the scan passes them over.
+// over as the scan passes them over, unless fDotNames lets them take part.
 void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_set<std::string>& seen,
-                int32_t& nUnnamed) {
+                int32_t& nUnnamed, bool fDotNames) {
     if (!fd.skipped) return;
     for (const std::string& host : *fd.skipped) {
         const size_t slash = host.rfind('/');
         const std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
-        if (name.empty() || name[0] == '.') continue;
+        if (name.empty() || (name[0] == '.' && !fDotNames)) continue;
         if (!seen.insert(name).second) continue;
         const Unnameable why = WhyUnnameable(name);
         LogString((dirText + ShownHostName(name)).c_str(), 1);
-        Log(Str(why == Unnameable::Backslash ? 707 : why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
+        Log(Str(why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
         ++nUnnamed;
     }
 }
@@ -376,6 +376,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     m_pGrepEngin = pEngin;
     m_readBuf.m_nFileErrors = 0;
     m_nUnnamed = 0;
+    m_walkedDirs.clear();
     m_readBuf.m_nShortages = 0;
     if (vpFindList) vpFindList->m_FindLog.ResetLog();
 
@@ -777,6 +778,11 @@ BOOL CFindFile::FFirstAgain(BOOL fFound, const char* pszPattern, BOOL fFiles) {
     return m_pScan->FFirst(pszPattern, fFiles);
 }
 
+bool CFindFile::FWalkedBefore(const FIND_DATA& fd) {
+    if (!fd.fDirId) return false;
+    return !m_walkedDirs.emplace((uint64_t)fd.dirDev, (uint64_t)fd.dirIno).second;
+}
+
 BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node) {
     // Paths keep the true case of the host names, so that each host file
     // and folder is searched under its own name (the names of a folder may
@@ -799,6 +805,14 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
             if (node) ahead->Leave(node);
         }
     } leave{m_pAhead, node};
+    // A directory reached again through a link (its first find-first tells
+    // which it is) is passed over whole: its files are listed once.
+    bool fIdentified = false;
+    auto walkedBefore = [&] {
+        if (fIdentified || !m_pScan->m_FindData.fDirId) return false;
+        fIdentified = true;
+        return FWalkedBefore(m_pScan->m_FindData);
+    };
 
     for (int i = 0;; ++i) {
         CDString pat = m_pSpec->GetString(i);
@@ -807,8 +821,9 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
         BOOL fFound = node ? m_pScan->FFirstListed(TRUE, listed.files[(size_t)i].fFound, std::move(listed.files[(size_t)i].fd))
                            : m_pScan->FFirst(dir.m_strPath, TRUE);
         fFound = FFirstAgain(fFound, dir.m_strPath, TRUE);
+        if (walkedBefore()) return TRUE;
         if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
-        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
+        LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed, m_pScan->m_Attrs.m_fDotNames);
         FIND_DATA save = m_pScan->m_FindData;
         while (fFound) {
             if (FCheckEsc()) return FALSE;
@@ -830,8 +845,9 @@ BOOL CFindFile::SearchFilesDiskInner(const char* pszDir, CWalkAhead::Node* node)
     BOOL fFound = node ? m_pScan->FFirstListed(FALSE, listed.dirs.fFound, std::move(listed.dirs.fd))
                        : m_pScan->FFirst(dir.m_strPath, FALSE);
     fFound = FFirstAgain(fFound, dir.m_strPath, FALSE);
+    if (walkedBefore()) return TRUE;
     if (LogUnlisted(fFound, m_pScan->m_FindData, dirText, m_readBuf.m_nShortages)) return TRUE;
-    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed);
+    LogSkipped(m_pScan->m_FindData, dirText, skippedSeen, m_nUnnamed, m_pScan->m_Attrs.m_fDotNames);
     FIND_DATA save = m_pScan->m_FindData;
     while (fFound) {
         if (FCheckEsc()) return FALSE;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_set>
+#include <utility>
 #include "platform/types.h"
 #include "search/runbudget.h"
 #include "search/readbuf.h"
@@ -142,6 +144,18 @@ private:
         void Resume() override;
     } m_room{*this};
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
+    // The host directories the disk walks of the run have walked, by device
+    // and inode, so that one reached again through a link is walked once.
+    struct DirIdHash {
+        size_t operator()(const std::pair<uint64_t, uint64_t>& id) const {
+            return std::hash<uint64_t>()(id.first * 0x9E3779B97F4A7C15ull ^ id.second);
+        }
+    };
+    std::unordered_set<std::pair<uint64_t, uint64_t>, DirIdHash> m_walkedDirs;
+    // Whether the directory a find-first record looked in was walked before
+    // in this run; notes it as walked otherwise. False when the record does
+    // not know its directory.
+    bool FWalkedBefore(const FIND_DATA& fd);
     bool m_fWorkInArea = false;  // the disk walk's area holds the work folder
     RunThreads m_threads;        // the run's threads, by SizeThreads
     // What the workers' buffers are made with, from the start of the run.

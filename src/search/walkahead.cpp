@@ -20,7 +20,9 @@ struct CWalkAhead::Node {
 };
 
 bool CWalkAhead::FEnters(const FIND_DATA& fd) {
-    return !fd.name.empty() && fd.name[0] != '.' && (fd.attrib & DOSATTR_DIRECTORY);
+    // A dot-name is listed only when the directories mask asks for hidden
+    // entries, and is entered then.
+    return !fd.name.empty() && fd.name != "." && fd.name != ".." && (fd.attrib & DOSATTR_DIRECTORY);
 }
 
 CWalkAhead::CWalkAhead() = default;

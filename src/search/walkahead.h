@@ -59,8 +59,8 @@ public:
     static constexpr size_t kBytesAhead = 8u << 20;
     static constexpr size_t kChildrenMax = 1024;
 
-    // The subdirectory records the walk enters (a listed directory, not a
-    // dot-name).
+    // The subdirectory records the walk enters (a listed directory; a
+    // dot-name is listed only when hidden entries are asked for).
     static bool FEnters(const FIND_DATA& fd);
 
     CWalkAhead();

@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/standin.h"
 #include "cli/cli_run.h"
 #include "testutil/testutil.h"
 
@@ -170,9 +171,13 @@ TEST_F(CliHostile, ControlCharactersOfNamesAreShownAsHitTextShowsThem) {
 }
 
 TEST_F(CliHostile, SearchLogLinesReachStderr) {
-    // A name the program cannot name is noted in the search log; the log's
-    // lines are printed, and the search still ends with its message (and
-    // fails, since a file went unsearched).
+    // A name the program cannot name (its stand-in code table is full) is
+    // noted in the search log; the log's lines are printed, and the search
+    // still ends with its message (and fails, since a file went unsearched).
+    CStandinTable table(m_home / "STANDIN.TXT");
+    std::u32string rare;
+    for (size_t i = 0; i < CStandinTable::kCapacity; ++i) rare += (char32_t)(0x20000 + i);
+    ASSERT_TRUE(table.Add(rare));
     writeFile(m_tree / "back\\slash.txt", "hello\n");
     Result r = Find({"-d", "list", "hello", "--save-tag", "out.tax"});
     EXPECT_EQ(2, r.status) << r.err;

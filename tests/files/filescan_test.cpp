@@ -109,6 +109,39 @@ TEST_F(ScanFilter, NamesAttributesAndDirectories) {
     }
 }
 
+// Dot-names are hidden on the host: they take part, files and folders,
+// only when the hidden class is asked for, also in a search without keyword
+// (which applies no other class); the hidden class alone takes hidden files
+// of every kind. "." and ".." never take part.
+TEST_F(ScanFilter, DotNamesTakePartWithTheHiddenClass) {
+    const WORD HID = CFindAttrs::CLASS_HIDDEN, DOC = CFindAttrs::CLASS_DOCUMENT, OTH = CFindAttrs::CLASS_OTHER;
+    const BYTE AH = DOSATTR_ARCHIVE | DOSATTR_HIDDEN, DH = DOSATTR_DIRECTORY | DOSATTR_HIDDEN;
+    struct Case { const char* name; BYTE attrib; WORD classes; BOOL nameOnly; bool pass; };
+    const Case cases[] = {
+        {".hidden.txt", AH, DOC | OTH, FALSE, false},
+        {".hidden.txt", AH, HID, FALSE, true},
+        {".hidden.txt", AH, HID | OTH, FALSE, true},
+        {".b.doc", AH, HID | OTH, FALSE, false}, // a document, and documents are not asked for
+        {".b.doc", AH, HID, FALSE, true},
+        {"plain.txt", DOSATTR_ARCHIVE, HID, FALSE, false}, // hidden files only
+        {".hidden.txt", AH, HID, TRUE, true},
+        {".hidden.txt", AH, DOC | OTH, TRUE, false},
+        {".hdir", DH, HID, FALSE, true},
+        {".hdir", DH, OTH, FALSE, false},
+        {".hdir", DH, HID, TRUE, true},
+        {"..", DH, HID, FALSE, false},
+        {".", DH, HID, FALSE, false},
+    };
+    for (const Case& c : cases) {
+        CFileScan scan;
+        scan.FInitialize(c.classes, "*.*", 0, 0, c.nameOnly);
+        scan.BeginPass((c.attrib & DOSATTR_DIRECTORY) ? FALSE : TRUE);
+        FIND_DATA fd = Entry(c.name, c.attrib);
+        EXPECT_EQ(c.pass, (bool)scan.FCheckAttrsMatch(&fd))
+            << c.name << " classes " << c.classes << (c.nameOnly ? " name only" : "");
+    }
+}
+
 TEST_F(ScanFilter, DateWindow) {
     const TIME32 t = MakeLocalTime(2020, 5, 10, 12, 0, 0);
     ASSERT_NE(-1, t);
@@ -282,6 +315,35 @@ TEST_F(ScanTree, ClassesAndPatternsFilterTheListing) {
         V want = c.want;
         std::sort(want.begin(), want.end());
         EXPECT_EQ(want, List(scan, R"(c:\*.*)", TRUE)) << c.classes << " " << c.patterns;
+    }
+}
+
+TEST_F(ScanTree, HiddenFilesAndFoldersAreWalkedWithTheHiddenClass) {
+    testutil::writeFile(m_dir / ".hidden.txt", "x");
+    testutil::writeFile(m_dir / ".hdir/in.txt", "x");
+    testutil::writeFile(m_dir / ".hdir/.deeper.txt", "x");
+    using V = std::vector<std::string>;
+    struct Case { WORD classes; V want; };
+    const V others = {R"(c:\a.txt)", R"(c:\alink.txt)", R"(c:\readme)", R"(c:\x.y.z)", R"(c:\sub\c.txt)",
+                      "c:\\" + sj("表.txt")};
+    const V hidden = {R"(c:\.hid)", R"(c:\.hidden.txt)", R"(c:\.hdir\.deeper.txt)"};
+    V both = others;
+    both.insert(both.end(), hidden.begin(), hidden.end());
+    both.push_back(R"(c:\.hdir\in.txt)");
+    const Case cases[] = {
+        {CFindAttrs::CLASS_OTHER, others},
+        {CFindAttrs::CLASS_HIDDEN, hidden},
+        {CFindAttrs::CLASS_HIDDEN | CFindAttrs::CLASS_OTHER, both},
+    };
+    for (const Case& c : cases) {
+        CFileScan scan;
+        scan.FInitialize(c.classes, "*.*", 0, 0, FALSE);
+        V files;
+        Walk(scan, "c:", files);
+        std::sort(files.begin(), files.end());
+        V want = c.want;
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(want, files) << c.classes;
     }
 }
 

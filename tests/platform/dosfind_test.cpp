@@ -126,19 +126,24 @@ TEST_F(DosFind, ListsOnlyFilesAndDirectoriesOfTheHost) {
     ASSERT_TRUE(Cp932ToHostName(latin1, host));
     EXPECT_EQ("caf\xE9.txt", host);
     ASSERT_TRUE(Utf8ToCp932("yen\xC2\xA5.txt", yen));
+    // A backslash in a name takes one as well, never the separator byte.
+    std::string slash;
+    ASSERT_TRUE(HostToDos(m_dir / "a\\b.txt", slash));
+    slash = slash.substr(slash.rfind("a"));
+    ASSERT_TRUE(Cp932ToHostName(slash, host));
+    EXPECT_EQ("a\\b.txt", host);
     std::map<std::string, BYTE> withCodes = expected;
     withCodes[smile] = 0x20;
     withCodes[yen] = 0x20;
     withCodes[latin1] = 0x20;
+    withCodes[slash] = 0x20;
     EXPECT_EQ(withCodes, got);
-    // Only a name with a backslash cannot be named.
-    ASSERT_TRUE(first.skipped);
-    EXPECT_EQ((std::vector<std::string>{m_dir / "a\\b.txt"}), *first.skipped);
+    EXPECT_FALSE(first.skipped); // every name could be named
 
     // Ordinary files always; directories and dot-names only when asked for.
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", smile, "tofile.txt", yen, latin1}), names("c:\\*.*", 0x27));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", smile, "tofile.txt", yen, latin1}), names("c:\\*.*", 0x21));
-    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", smile, "tofile.txt", "todir", yen, latin1}), names("c:\\*.*", DOSATTR_DIRECTORY));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", ".hidden", smile, "tofile.txt", yen, latin1, slash}), names("c:\\*.*", 0x27));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", smile, "tofile.txt", yen, latin1, slash}), names("c:\\*.*", 0x21));
+    EXPECT_EQ((Names{"plain.txt", "ro.txt", "Sub", smile, "tofile.txt", "todir", yen, latin1, slash}), names("c:\\*.*", DOSATTR_DIRECTORY));
     // Directories only: links to directories count, files and links to files do not.
     EXPECT_EQ((Names{"Sub", "todir"}), names("c:\\*.*", unsigned(DOSATTR_DIRECTORY) | DOSFIND_DIRS_ONLY));
 }

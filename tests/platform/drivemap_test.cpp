@@ -84,14 +84,14 @@ TEST_F(DriveMap, HostToDosTakesTheLongestRoot) {
         {c() + "/Data/Workshop/x", "c:\\Data\\Workshop\\x"},    // a root matches whole components only
         {c() + "/Data/./x/../y", "c:\\Data\\y"},
         {c() + "/表計算", sj("c:\\表計算")},
-        {c() + "/a\\b", "<fail>"},                             // a backslash cannot be named
         {m_dir / "other", "<fail>"},                           // no drive covers it
         {"", "<fail>"},
     };
     for (const Case& k : cases) EXPECT_EQ(k.dos, dos(k.host)) << k.host;
     // No CP932 form, a form that would read "\", a form that reads back as
-    // another character: stand-in codes, and the DOS path leads back.
-    for (const std::string name : {"smile\xF0\x9F\x98\x80", "yen\xC2\xA5", "wave\xE3\x80\x9C"}) {
+    // another character, a backslash itself: stand-in codes, and the DOS
+    // path leads back.
+    for (const std::string name : {"smile\xF0\x9F\x98\x80", "yen\xC2\xA5", "wave\xE3\x80\x9C", "ab\\"}) {
         mkdir((c() + "/" + name).c_str(), 0755);
         const std::string d = dos(c() + "/" + name);
         ASSERT_EQ(0u, d.find("c:\\")) << name;

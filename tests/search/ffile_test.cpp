@@ -23,6 +23,7 @@
 #include "platform/codepage.h"
 #include "platform/appcore.h"
 #include "platform/drivemap.h"
+#include "platform/hostpath.h"
 #include "platform/profile.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
@@ -428,6 +429,22 @@ TEST_F(RunTest, KeywordSearchAppliesTheFileClassesToTheCatchAllPattern) {
     EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "tool.exe", "1: needle"}), Rows());
 }
 
+TEST_F(RunTest, TheDialogsHiddenClassTakesInDotNames) {
+    writeFile(root / "w/note.txt", "needle");
+    writeFile(root / "w/.hidden.txt", "needle");
+    writeFile(root / "w/.hdir/in.txt", "needle");
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "note.txt", "1: needle"}), Rows());
+    vpFindDlg->m_FileSpecDlg.m_fHideFile = 1;
+    ASSERT_TRUE(Run("needle", "*.*", Dos("w/")));
+    // In the order the folder lists them.
+    std::vector<std::string> rows = Rows();
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{".hidden.txt", "1: needle", "1: needle", "1: needle", "c:\\w\\",
+                                        "c:\\w\\.hdir\\", "in.txt", "note.txt"}),
+              rows);
+}
+
 TEST_F(RunTest, StoppingInsideAKeywordSearchStillReportsTheCounters) {
     for (const char* n : {"a.txt", "b.txt", "c.txt"}) writeFile(root / ("w/" + std::string(n)), "x needle\n");
     SetPollHook([&] {
@@ -684,38 +701,46 @@ TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
     EXPECT_NE(std::string::npos, text.find(" c:\\w\\closed\\ " + std::string(LoadStringRes(671)) + "\n")) << text;
 }
 
-TEST_F(RunTest, NamesTheProgramCannotHoldAreNotedInTheLog) {
+// A backslash inside a host name takes a stand-in code, as a character
+// without a Shift-JIS form does: the file and the folder are listed, their
+// DOS names lead back to the host names, and nothing is noted as unnamed.
+TEST_F(RunTest, NamesWithABackslashTakeAStandInCode) {
     writeFile(root / "w/caf\xc3\xa9.txt", "needle"); // no Shift-JIS form: a stand-in code
-    writeFile(root / "w/a\\b.txt", "needle");        // a backslash cannot be named
+    writeFile(root / "w/a\\b.txt", "needle");        // a backslash: a stand-in code too
     writeFile(root / "w/plain.txt", "needle");
     writeFile(root / "w/.hidden\\x", "x");
     ASSERT_TRUE(Run("", "*.txt;*.*", Dos("w/")));
-    std::string cafe;
-    ASSERT_TRUE(Utf8ToCp932("caf\xc3\xa9.txt", cafe));
+    HostNameCodec codec;
+    std::string cafe, ab;
+    ASSERT_TRUE(codec.ToCp932("caf\xc3\xa9.txt", cafe));
+    ASSERT_TRUE(codec.ToCp932("a\\b.txt", ab));
+    ASSERT_EQ(std::string::npos, ab.find("a\\")) << "the separator byte itself";
     // A file that two patterns match is listed twice.
     std::vector<std::string> rows = Rows();
     std::sort(rows.begin() + 1, rows.end());
-    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", cafe, cafe, "plain.txt", "plain.txt"}), rows);
-    const std::vector<std::string> log = LogLines();
-    ASSERT_EQ(3u, log.size()) << testing::PrintToString(log);
-    EXPECT_EQ(" c:\\w\\a\\\\b.txt " + std::string(LoadStringRes(707)), log[1]) << "once, though two patterns match";
-    EXPECT_EQ(1, vpcFind->m_nUnnamed);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", ab, ab, cafe, cafe, "plain.txt", "plain.txt"}), rows);
+    std::string host;
+    ASSERT_TRUE(DosToHost(Dos("w/") + ab, host));
+    EXPECT_EQ(root / "w/a\\b.txt", host);
+    for (const std::string& line : LogLines()) EXPECT_EQ(std::string::npos, line.find("a\\\\b")) << line;
+    EXPECT_EQ(0, vpcFind->m_nUnnamed);
 }
 
-TEST_F(RunTest, FoldersTheProgramCannotNameAreNotedInTheLog) {
+TEST_F(RunTest, FoldersWithABackslashAreWalked) {
     writeFile(root / "w/caf\xc3\xa9/inside.txt", "x"); // a stand-in code
-    writeFile(root / "w/a\\b/inside.txt", "x");        // cannot be named
+    writeFile(root / "w/a\\b/inside.txt", "x");        // a stand-in code for the backslash
     writeFile(root / "w/plain/b.txt", "x");
     ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
-    std::string cafe;
-    ASSERT_TRUE(Utf8ToCp932("c:\\w\\caf\xc3\xa9\\", cafe));
+    HostNameCodec codec;
+    std::string cafe, ab;
+    ASSERT_TRUE(codec.ToCp932("caf\xc3\xa9", cafe));
+    ASSERT_TRUE(codec.ToCp932("a\\b", ab));
     std::vector<std::string> rows = Rows();
-    EXPECT_EQ(4u, rows.size()) << testing::PrintToString(rows);
-    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), cafe));
-    EXPECT_NE(rows.end(), std::find(rows.begin(), rows.end(), "c:\\w\\plain\\"));
-    const std::vector<std::string> log = LogLines();
-    EXPECT_NE(log.end(), std::find(log.begin(), log.end(), " c:\\w\\a\\\\b " + std::string(LoadStringRes(707))))
-        << testing::PrintToString(log);
+    std::sort(rows.begin(), rows.end());
+    EXPECT_EQ((std::vector<std::string>{"b.txt", "c:\\w\\" + ab + "\\", "c:\\w\\" + cafe + "\\", "c:\\w\\plain\\",
+                                        "inside.txt", "inside.txt"}),
+              rows);
+    EXPECT_EQ(0, vpcFind->m_nUnnamed);
 }
 
 TEST_F(RunTest, KeywordLogicListsOnlyFilesThatSatisfyTheExpression) {
