@@ -315,6 +315,16 @@ TEST_F(Cli, HiddenAsksForTheHiddenClass) {
     const Result r = Find({"--hidden", "-d", "list", "-r", "hello"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(Find({"-d", "list", "-r", "hello"}).out, r.out);
+    // Names beginning with "." (files and folders) are listed with it only.
+    writeFile(m_tree / ".hidden.txt", "hello\r\n");
+    writeFile(m_tree / ".dot/in.txt", "hello\r\n");
+    for (const bool fHidden : {false, true}) {
+        std::vector<std::string> args = {"--no-summary", "--names-only", "-r", "-0"};
+        if (fHidden) args.push_back("--hidden");
+        const std::string out = Find(args).out;
+        EXPECT_EQ(fHidden, out.find("/.hidden.txt") != std::string::npos) << out;
+        EXPECT_EQ(fHidden, out.find("/.dot/in.txt") != std::string::npos) << out;
+    }
 }
 
 } // namespace
