@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive reader over archives built at test time: every kind lists and
 // extracts, member names in both ZIP encodings and the other kinds' forms,
 // every hostile member refused with its reason and nothing written outside

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find --archives over archives built at test time: hits inside the
 // members of each kind, their rows and chains, nested archives, what the
 // work folder keeps, tag files, and hostile archives.
