@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times korvel-find --archives on the benchmark corpus packed as archives.
 
 The corpus (bench/make_corpus.py) is packed twice, once, beside it:

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The benchmark: release build, a corpus of 200 MB+ in 12,000 files (made
 # once under bench/corpus), then bench/run.py. Results go to bench/RESULTS.md.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times korvel-find (one thread) on the corpus and its UTF-8 and EUC-JP copies (the same
 text in the same tree, bench/make_corpus.py --copies), and the Shift-JIS
 corpus with detection on and off. One process, one thread, page cache warm;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times the desktop search against the same search in korvel-find.
 
 The desktop program runs once under a virtual display (korvel-guibench); for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop search timed as the user sees it: the real application on a
 // (virtual) display, the find dialog filled and confirmed, the search run
 // from idle processing, until the ending message is on the screen. Prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The converters alone: MB/s of each encoding -> CP932 against glibc iconv,
 // and the cost of detection per file against the cost of opening it.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the benchmark corpus: Japanese manual pages converted to CP932,
 repeated and varied into a nested tree of text files, with a few planted
 keywords whose hit counts are known.

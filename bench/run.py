@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Times korvel-find against grep and ripgrep on the benchmark corpus.
 
 Prints, for each query, the median wall time over RUNS runs of each command,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times korvel-find on three inputs that once took quadratic time or memory:
 # a tree 2,000 levels deep, 100,000 names without a Shift-JIS form in one
 # folder, and a 50 MB KORVEL.INI. Usage: bench/slowpaths.sh [korvel-find]

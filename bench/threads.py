@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """How korvel-find's time grows with its worker threads (-j), against
 ripgrep with its default threads and with one, GNU grep -rF and, for the
 names-only search, find -type f -name; and a narrowing search over a saved

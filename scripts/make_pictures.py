@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the program's pictures as XPM files under data/: the ten 16 x 16 row
 pictures in one 160 x 16 strip (pure blue is the background the list
 recolours) and the eleven 28 x 28 tool bar buttons; and the program icon,

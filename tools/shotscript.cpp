@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The screenshot script: the desktop program started on a virtual display
 // runs a fixed sequence once it is up (a search through the find dialog, the
 // result list in tree and list mode, the menus, the dialogs and two message

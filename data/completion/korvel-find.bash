@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for korvel-find                           -*- shell-script -*-
 
 # The search method names of the profile in directory $1, one a line. The

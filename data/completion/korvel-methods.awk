@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The search method names of a profile file (KORVEL.INI), one a line, for the
 # shell completions of korvel-find. The [StrSpec] section is read as the
 # program reads it: section and key names without regard to case, the first

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command table: the command ids, the menus with their labels,
 // mnemonic pairs and key hints, the accelerators and the tool bar order. The
 // frame builds its menu bar, accelerator table and tool bar from here; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The drag-and-drop server: a file row or hit line of the result list is
 // dragged onto another program as a file (text/uri-list), the desktop's
 // equivalent of the dropped-files block the list once posted itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/filedrop.h"
 #include "app/dragsrc.h"
 #include <wx/app.h>

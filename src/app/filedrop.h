@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A drop target for files from other programs: hands the dropped host paths
 // to a handler, and takes drops only while its predicate allows (the Find
 // command's enabling rule). Drops of the program's own drags are refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The single-instance handoff: the first start holds a lock in the program
 // directory and listens on a local socket there; a second start finds the
 // lock taken, hands its command line (a host path, or nothing) to the

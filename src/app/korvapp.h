@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CKorvelApp: the desktop program's application object. It creates the
 // program-wide objects in their fixed order and deletes them in theirs, sets
 // up the one document with its frame and view, loads a tag file at start,

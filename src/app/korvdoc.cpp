@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/korvdoc.h"
 #include <wx/filedlg.h>
 #include <wx/filename.h>

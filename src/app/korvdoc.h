@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CKorvelDoc: the program's one document, a tag file. It owns the result
 // list (CFindList) for the whole run, knows the path the result was loaded
 // from or saved to, and carries out open, save and save-as with the tag-file

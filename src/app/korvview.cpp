@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/korvview.h"
 #include <wx/sizer.h>
 #include "app/cmdtable.h"

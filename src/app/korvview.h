@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CKorvelView: the single view of the main window. It hosts the result
 // list window as its only child, sized to the whole client area, and
 // carries the commands that act on a search or its results: find and stop,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMainFrame: the program's only top-level window. It carries the menu bar
 // built from the command table, the tool bar of eleven buttons, the status
 // bar with its message pane and five counter panes, and the view as its

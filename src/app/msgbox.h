@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's message boxes: the toolkit's message dialog with the icon
 // and buttons a message asks for (the buttons the toolkit lacks carry our
 // labels), in front of the main window. It is the message-box hook of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Opening results and starting the editor on the desktop. A result row opens
 // with the application the desktop associates with its file type, or in the
 // editor of the options (or the desktop's text editor) at the hit line when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/pollthrottle.h"
 
 bool CPollThrottle::FQueueDue(Clock::time_point now) {

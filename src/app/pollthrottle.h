@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How often a running search looks at the event queue: the poll hook is
 // called for every block and file, but the queue is read at most every few
 // milliseconds, and the status panes and rows are brought up to date less

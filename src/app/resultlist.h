@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CResultListBox: the window of the result list. An owner-drawn list (a
 // virtual list box) that implements the core's abstract list control for
 // the result list: its items are table row numbers, each drawn as a 16 x 16

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/uiutil.h"
 #include <wx/filedlg.h>
 #include <wx/filename.h>

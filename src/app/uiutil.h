@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the desktop windows: text conversion between the
 // program's CP932 strings and the toolkit's strings, string-table texts, the
 // window font, and the one place through which every modal dialog is run (so

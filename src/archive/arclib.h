@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libarchive's functions as the archive reader calls them, through a table
 // filled the first time an archive is opened (the library is not linked, so
 // a run without archives does not load it).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive reader: one libarchive read handle over one archive file, read
 // front to back in one pass (a tar.gz cannot be read any other way), member
 // by member. Next moves to the next member and says whether it may be

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive bindings: one binding per convertible file kind, made once at
 // start-up (CDLLArray) and kept until the program ends. The archive kinds
 // read their archives with libarchive, linked in (arcread.h); a kind is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion step between the directory walk of a search and the reading
 // of a file: for every file the walk finds, it names the texts to search —
 // the file itself, or the converted texts it holds (an archive's members

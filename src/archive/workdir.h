@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The conversion work directory: where archive members are extracted. One
 // per process (CWorkDir::Get()), set up once from the option strFTWorkPath.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find: Korvel's search on the command line. It sets up the same
 // program-wide objects as the desktop, fills the find dialog's state from the
 // arguments, runs the search as the idle step does, and prints the visible

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CAboutDlg: the program information box of the help menu, in Japanese like
 // every other window: the program's icon, name and version, what it is, and
 // the rights notice, with one OK button.

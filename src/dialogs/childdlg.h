@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CChildDlg: one page of a tabbed settings dialog, or a list editor
 // embedded in such a page. A page is a child window of its host, created
 // over the top-left corner of a placeholder control of the host and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDelPromptDlg: the desktop's confirmation before each file when a folder
 // tree is removed with prompting ("次のファイルを削除しますか？"). OK
 // deletes the file (6), Cancel keeps it (7), "全削除" deletes it and the

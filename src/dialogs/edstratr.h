@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CEdStrAttr: the list editor of the search methods. Beside the names it
 // keeps a parallel list of attribute strings, one per name, which move,
 // appear and disappear with their names. Its host (the search method

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CEdStrList2: the list editor of the named keywords. It edits the
 // caller's list itself (no copy), so every addition, change, deletion and
 // move takes effect in that list at once; the keyword input helper gives it

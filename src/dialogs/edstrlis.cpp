@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/edstrlis.h"
 #include <wx/button.h>
 #include <wx/choice.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list editors: a framed list of named entries with "新規" (new),
 // "変更" (change or delete), "△" and "▽" (move), each of the first two
 // opening a small entry dialog. CEdListBase holds what every editor shares

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CExtensionsDlg: the options dialog's launch page: loading the state at
 // exit automatically, the editor program (typed or chosen with the file
 // chooser) and the editors' start parameters for jumping to a hit line (a

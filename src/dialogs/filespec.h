@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFileSpecDlgWnd: the window of the file condition dialog ("ファイル条件").
 // It edits the find dialog's file conditions (CFileSpecDlg): the five file
 // kinds and the date condition (none, today, yesterday, this week, or a

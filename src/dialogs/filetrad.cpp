@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/filetrad.h"
 #include <iterator>
 #include <wx/checkbox.h>

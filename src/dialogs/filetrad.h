@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFileTransDlg: the options dialog's file conversion page: which archive
 // kinds are searched inside (one check box per kind of the table below,
 // enabled only while that kind can be read), the work directory for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFindDlgWnd: the window of the find dialog ("コルヴィング"). It presents
 // and edits the program's one search state (CFindDlg): keyword, search
 // method, file types, area, subdirectory and metacharacter switches, with

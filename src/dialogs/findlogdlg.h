@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFindLogDlg: the search log dialog ("検索ログ"). It shows the log text of
 // the last search in an editable box; OK keeps the edits made in the box,
 // Cancel drops them.

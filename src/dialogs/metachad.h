@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMetaCharsDlg: the options dialog's metacharacter page. Thirteen boxes
 // respell the slots of the keyword language, two buttons load the standard
 // and the basic-like set. Writing back validates the set as the core does

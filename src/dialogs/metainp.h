@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMetaInputDlg: the keyword input helper "キーワード・エントリー". One tab
 // registers and edits the named keywords (a list editor over a working
 // copy of the list) with a keyword line into which an entry's reference is

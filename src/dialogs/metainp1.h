@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMetaInputDlg1: the keyword helper's registration page: the named
 // keyword list editor (editing the helper's working list in place) and the
 // keyword line, into which "↑" inserts the selected entry's reference

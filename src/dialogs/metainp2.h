@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CMetaInputDlg2: the keyword helper's input page: a button per
 // metacharacter slot shows that slot's explanation and, while "↑" is
 // ticked, inserts the slot's form of the set in effect into the keyword

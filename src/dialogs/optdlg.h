@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COptionDlg: the "オプション設定" dialog of the Options command. It edits
 // the program options through five tabbed pages (search, display list,
 // launch, metacharacters, file conversion) on a private working copy, which

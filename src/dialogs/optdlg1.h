@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COptionDlg1: the options dialog's search page: the end-of-search
 // actions, searching minimised, the keyword helper link, error display, the
 // read buffer size (1 to 30 KB), the file encoding, the search threads and the file-type presets of the find

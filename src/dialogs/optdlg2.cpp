@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/optdlg2.h"
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // COptionDlg2: the options dialog's display page: which rows and texts the
 // result list shows, line numbers or byte positions, the drag-and-drop
 // server and the limit of hit lines (50 to 2500).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/parentdl.h"
 #include <wx/dcclient.h>
 #include "dialogs/childdlg.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CParentDlg: the host of the tabbed settings dialogs. It draws a row of
 // tabs above a framed page area (the frame surrounds a placeholder
 // control), keeps exactly one page (CChildDlg) alive at a time over that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The area dialogs: CSetPathDlg picks a directory and returns it as a DOS
 // path with a trailing backslash; CSetPathDlgForScan, which the find dialog
 // uses, adds the narrowing-search check box (created hidden) that turns the

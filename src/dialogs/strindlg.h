@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entry dialogs of the list editors: new entry (add at the end, or
 // insert before the selected entry) and change entry (rename, or delete),
 // on a plain string list (CInputStrDlg, CInputStrDlgChg) or on the named

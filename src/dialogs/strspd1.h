@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CStrSpecDlg1: the search method dialog's page for Japanese (double-byte)
 // text, bound to one method's attributes (STRSPEC_ATTR). The controls of
 // attributes that matching does not use, or that do not apply to the

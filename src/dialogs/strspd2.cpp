@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dialogs/strspd2.h"
 
 CStrSpecDlg2::CStrSpecDlg2(wxWindow* pParent) : CStrSpecDlg1(IDD, pParent) {}

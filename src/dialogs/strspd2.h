@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CStrSpecDlg2: the search method dialog's page for English (single-byte)
 // text: the Japanese page without the width switch and with the
 // non-breaking switch; writing back sets the kind "0".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CStrSpecDlg: the "検索手法設定" dialog of the find dialog's search-method
 // button. It edits a working copy of the search methods: the list of names
 // (an attribute list editor, the last method cannot be deleted) and, on two

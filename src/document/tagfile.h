@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tag file: the saved form of a finished search (extension "tax"). It
 // holds the four counters, the whole result table with its fold and rank
 // state, the search log and the find dialog's search definition, field by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's vocabulary for files: DOS paths split into drive, directory,
 // name and extension; lists of file-name patterns with the program's own
 // matcher; the file filter of a search; one directory's filtered enumeration;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Document files: an extension is a document type when the desktop's type
 // registry (GIO) knows an application for the content type of a name with
 // that extension. Answers are kept per extension, so a directory walk asks

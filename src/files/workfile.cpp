@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Work files: a free DOS name made from a free text, a temporary file name,
 // and the removal of a whole directory tree with an optional prompt per file.
 // The removal never touches a root directory, a path without drive, or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A serialisation archive over a byte buffer, in the little-endian field
 // order of the program's stored files. Storing archives grow their buffer;
 // loading archives read a buffer and throw CArchiveException(endOfFile) when a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Code page 932 (Shift-JIS) inside, UTF-8 at every edge. The lead-byte test is
 // the one the whole program uses to tell single from double-byte characters.
 #pragma once

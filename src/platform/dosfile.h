@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files named by DOS paths: open for reading, read, seek, close, delete,
 // remove a directory, status; temporary names. File positions are 64-bit.
 #pragma once

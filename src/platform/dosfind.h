@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The find-first / find-next service over a host directory. The pattern of a
 // find-first (the name part of its DOS path) is matched by the DOS rule of
 // platform/dosmatch.h, the scanner's own, so a walk over the disk and a walk

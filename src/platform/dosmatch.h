@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The DOS rule for file-name patterns, shared by the scanner's own matcher
 // and the find service, so that a walk over the disk and a walk over a
 // result take the same names. "*" takes both the pattern and the name on to

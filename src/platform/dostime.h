@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS date and time to and from the 32-bit time value, in local time.
 #pragma once
 #include <ctime>

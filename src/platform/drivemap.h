@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // DOS paths inside (c:\work\a.txt), host paths outside. Drive letters map to
 // host folders, read from the "Drives" section of KORVEL.INI (default c=/).
 // Host names with characters that have no CP932 form, or with a backslash,

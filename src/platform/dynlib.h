@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared libraries the program loads when it first needs them instead of at
 // start-up: a search that meets no archive and asks for no document type
 // never pays for libarchive or GIO and the libraries they pull in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Internal to the platform stand-ins: DOS paths resolved to host paths one
 // component at a time, so that callers (the find service) can see every
 // directory along the way. Assumes the drive map of drivemap.h.

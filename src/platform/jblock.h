@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CJBlockReader: the blocks of the search's read buffer, in CP932, from a
 // file in any of the encodings of platform/jcode.h. It keeps the buffer's
 // protocol: the first block holds up to size - 1 bytes; every later block

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Japanese text in any of its encodings, read as CP932: the detection of a
 // file's encoding from its bytes, a streaming converter per encoding, the map
 // from converted positions back to positions in the file, and a reader that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A look through a file's raw bytes, before it is converted, for anything
 // that could turn into given CP932 text, and whether every byte decodes.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Conversion tables of the Japanese encodings, generated at build time from
 // the C library's iconv by gen/gen_jtables.cpp (see there for which iconv
 // code sets each comes from). A value 0 means "no such character".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The root classes every exception and serialisable object of the program
 // derives from, and the few exception kinds the program throws. Exceptions are
 // thrown and caught by value (or by reference to the base).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Private profile files with the semantics of the Windows profile calls:
 // sections and keys compared without regard to case, a missing key gives the
 // default, an empty value is a value, writing replaces a key in place or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform string and string array: plain byte strings (CP932 text inside
 // the program) with the small interface the program's code expects of them.
 // Unlike CDString they have no length limit and no character-position logic.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform's array of untyped pointers. It owns nothing: classes built
 // on it decide who deletes the elements.
 #pragma once

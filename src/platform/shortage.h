@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shortages of the process's resources met by file work: no descriptor left
 // (EMFILE, ENFILE) or no memory (ENOMEM). Such a failure says nothing about
 // the file, so a worker thread that meets one hands its file back to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stand-in code table: a CP932 code for each character that has no CP932
 // form of its own (é, U+301C, U+00A5 whose CP932 form reads back as a
 // backslash, emoji, JIS X 0213 kanji), so that names and typed text survive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The string table: every message, prompt and caption text with its id, kept
 // UTF-8 in the source and served as CP932.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixed-width names used throughout the program. Functions whose names begin
 // with F answer yes or no with a 16-bit BOOL; widths matter where a field, a
 // limit or a file format is 16 or 32 bits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The hooks through which the core reaches the user: message boxes, beeps,
 // the message-queue poll of a running search and the screen size. The desktop
 // installs window implementations; the console ones below are the defaults

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDBmpStrList: the list whose items are rows of a result table. It owns the
 // table (CListEntryArray) and works over an abstract list control whose
 // items each carry a table row number; the desktop draws that control as an

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDFileExp: the file object of one result row. A CDFile (the path or name
 // string) with the file's attribute, modification time and size, the texts
 // the result list shows for them, and the row's kind (which picks its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFindList: the result list. It receives files and hit lines from the
 // search run and the grep engine, stores them in the result table, lists
 // those the display options let through (tree, list, by path, by file),

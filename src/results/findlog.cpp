@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/findlog.h"
 
 void CFindLog::AddLogString(const char* text, int fSpace) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFindLog: the text log of the last search (what the search run and the
 // message routines report while searching). Lines end with "\r\n". The
 // result list embeds the one instance; the text is saved in tag files. The

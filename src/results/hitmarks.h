@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CHitMarks: where the matches lie in the hit lines of the result list, for
 // a display that marks them (the command line's colour). The result list
 // feeds it, when one is attached, from the extents the grep engine reports

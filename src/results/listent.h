@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result table of a search: a flat, ordered table of rows (a path row,
 // the file rows found in that directory, each file row followed by its
 // hit-line rows, then the next path row...). The table never reorders its

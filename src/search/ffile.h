@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CFindFile: one search run. It walks the search area (or the previous
 // result store for a narrowing search), hands each candidate file either
 // straight to the result list (a file-name-only search) or to the grep

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program-wide options: how a search signals its end, the read buffer
 // size, file-type presets and editor parameters, how results are shown, how
 // archives are handled, where the main window sits, and the metacharacter

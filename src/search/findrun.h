@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The life of the program-wide search objects and of one search, in the form
 // both the desktop's application object and the command line use: the
 // objects are created and deleted in the application's fixed order, a search

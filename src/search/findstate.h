@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search state behind the find dialog and the file condition dialog,
 // without any window: what the user last asked for (keyword, patterns, area,
 // flags), the three histories of 21 entries, the file conditions (kinds and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grep engine: set-up of the patterns and the skip table, the byte
 // compare, and the scan of one file in plain and logic mode.
 #include "search/grep.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grep engine: decides, file by file, whether the text read through the
 // search run's buffer satisfies the keyword of the current search, and hands
 // the hit file and every hit position to the result list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grep engine inside a search run: the engine is built from the find
 // dialog, its selected search method, the options' metacharacter set and
 // the compiled expression, reads the run's read buffer and reports to the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keyword patterns and the keyword logic; see greppat.h.
 #include "search/greppat.h"
 

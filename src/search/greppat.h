@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyword language: compiled keyword patterns (CGrepPattern), the
 // operands of an expression (CKeyBlock), and the three-valued keyword logic
 // between keywords (CKeyOutLogic, the global vpKeyOutLogic) and inside one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Metacharacter sets: the 13 written forms of the special characters of the
 // keyword language, one per role (slot), with the level at which each slot
 // is recognised. Whatever the user's spelling, expressions are held inside in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Named keywords: keyword expressions stored under a name and referred to
 // from other expressions by the name between doubled block brackets (by
 // default [[name]]). The list lives in section "MetaString" of METASTR.INI

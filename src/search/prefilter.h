@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a search run looks for in a file's raw bytes before it converts the
 // file: for every keyword, characters that each of its matches holds one
 // after another, taken from the compiled patterns (so with every folding of

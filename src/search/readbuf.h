@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CReadBuffer: the text of one file at a time, read block by block for the
 // grep engine, with the line number and line text of each hit.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The descriptors and memory a search run may spend on its threads. The
 // run's own thread keeps what a one-thread run needs (the walk's directory
 // handles, the file in hand, an archive with its work files, the read

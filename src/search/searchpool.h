@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CSearchPool: the worker threads of a content search. The walk, on the
 // user-interface thread, hands it in walk order the files to search and
 // actions of its own (a directory entered, a log line, a file or archive the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CStatusAhead: the find-firsts of a narrowing search made ahead of it on
 // threads of their own. The narrowing search (CFindFile, on the run's
 // thread) goes through the file rows of the previous result in order and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Search methods: named sets of comparison attributes (case, width, whole
 // words, characters to ignore). CStrSpec holds the list of methods with
 // their attribute strings, the index of the method in effect and its decoded

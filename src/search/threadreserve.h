@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CThreadReserve: the threads of the process's searches. A search's workers
 // and listing threads run as jobs on them; a thread whose job has returned
 // waits in the reserve for the next one instead of ending, since ending a

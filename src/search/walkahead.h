@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWalkAhead: the directory listings of a disk walk, made ahead of it on
 // threads of their own. The walk (CFindFile, on the run's thread) visits the
 // directories depth first, each one's files pattern by pattern and then its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Character classes and conversions of Shift-JIS (code page 932) text, and
 // the multi-byte-aware library routines the string class and its users build
 // on. A character travels as a wide character: lead byte in the high 8 bits,

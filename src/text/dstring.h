@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CDString: the program's own string. NUL-terminated CP932 bytes on the heap,
 // lengths in bytes (unsigned 16-bit, at most 0xFFFE), positions and counts of
 // the character operations in characters (a single byte, or a lead byte and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message functions: a string-table text shown in a message box with the
 // program's caption, optionally after the information beep, and copied into
 // the search log while a search runs. The message box and the beep go through

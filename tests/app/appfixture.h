@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop tests' fixture: a scratch program directory and sample tree
 // mapped as drive c:, the real application started on them, message boxes
 // recorded instead of shown, and helpers to drive dialogs and commands.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Archive search on the desktop: the find dialog's check box, the rows of
 // members, and opening a member's hit in the editor and as a document
 // after its work file is gone.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search dialogs on their own: what the find dialog refuses and takes,
 // the file condition dialog's checks, presets and Cancel, the area dialog's
 // result and narrowing switch, the removal prompt's answers and the search

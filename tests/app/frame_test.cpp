@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window driven as a user would: searches through the find dialog
 // and idle processing, the result list's rows and folding, sorting, display
 // modes, the status panes, the enabling and check rules before, during and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop tests run inside the real application object, on a virtual
 // display (the test is registered to run under xvfb-run).
 #include <gtest/gtest.h>

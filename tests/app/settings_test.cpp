@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings dialogs opened through their commands: the options dialog
 // and its pages with the list editors and entry dialogs, the search method
 // dialog, the metacharacter page and the keyword input helper. Values are

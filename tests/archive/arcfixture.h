@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the archive tests share: a scratch tree (program folder, archives,
 // work directory), archives built at test time (mkarc.py, bsdtar and the
 // compressors), and a look at every file of the tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive bindings on libarchive: which kinds are usable and offered,
 // the first work directory kept, members listed through the scanner's find
 // record, extraction by name, and the kinds of file names.

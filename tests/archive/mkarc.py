@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Builds the archive fixtures of the archive tests from a JSON description.
 
     mkarc.py '{"kind": "zip", "out": "/tmp/a.zip", "members": [...]}'

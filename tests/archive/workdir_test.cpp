@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work directory: the private default folder and what is refused in its
 // place, one folder per archive (path, size and time), the process folder
 // under its lock, and the cleaning of folders whose process is gone.

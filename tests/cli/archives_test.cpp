@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find --archives over archives built at test time: hits inside the
 // members of each kind, their rows and chains, nested archives, what the
 // work folder keeps, tag files, and hostile archives.
@@ -147,11 +148,13 @@ struct KindCase {
 // Every kind: the hit member in a subfolder (or the one member of a single
 // compressed file) is found; the other member gives no row.
 TEST_F(Archives, HitsInsideEveryKind) {
+    if (system("command -v jlha >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "jlha (jlha-utils) is not installed: no LZH archive can be made";
     const std::vector<KindCase> cases = {
         {"a.zip", "python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');"
                   "[z.write(n) for n in ('sub/hit.txt','miss.txt')]\" \"$OUT\"",
          "a.zip;sub\\hit.txt"},
-        {"b.lzh", "lha aq \"$OUT\" sub/hit.txt miss.txt", "b.lzh;sub\\hit.txt"},
+        {"b.lzh", "jlha aq \"$OUT\" sub/hit.txt miss.txt", "b.lzh;sub\\hit.txt"},
         {"c.tar", "bsdtar -cf \"$OUT\" sub/hit.txt miss.txt", "c.tar;sub\\hit.txt"},
         {"d.tar.gz", "bsdtar -czf \"$OUT\" sub/hit.txt miss.txt", "d.tar.gz;sub\\hit.txt"},
         {"e.tgz", "bsdtar -czf \"$OUT\" sub/hit.txt miss.txt", "e.tgz;sub\\hit.txt"},

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find --color: colour only on a terminal (or when asked for), today's
 // bytes otherwise, and in colour exactly the bytes the engine matched marked
 // in each hit line, whatever the comparison ignored, wherever the read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find against what a user or a file system can throw at it: texts
 // past the limits, dates written another way, files whose reads fail, names
 // with control characters, output that cannot be written, tag files it may

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find --null: the listed files as host paths, each ended by a NUL,
 // for xargs -0. Names with spaces, line breaks, tabs, escapes and letters
 // that differ only in case must come out as the file system holds them.

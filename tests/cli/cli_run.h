@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the built korvel-find with arguments and captures what it prints.
 #pragma once
 #include <string>

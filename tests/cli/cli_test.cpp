@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find as a user runs it: options, output of each display mode, exit
 // statuses, tag files and Ctrl-C, over small Shift-JIS trees.
 #include <gtest/gtest.h>

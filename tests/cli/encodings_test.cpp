@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File content in every encoding Japanese text comes in: the same text gives
 // the same hit lines, numbers and texts as its Shift-JIS copy, with every
 // comparison; the byte offsets shown are those of the file as stored; broken

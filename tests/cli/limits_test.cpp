@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find under the limits a user may put on a process (ulimit -n, -d):
 // every thread count lists what one thread lists without a limit, as long
 // as one thread gets through; a shortage even one thread meets is named as

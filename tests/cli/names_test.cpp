@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host names with characters that have no Shift-JIS form of their own (é,
 // the wave dash U+301C, an emoji): listed, searched, saved to a tag file and
 // opened from it in a new process, shown with their real names; a keyword

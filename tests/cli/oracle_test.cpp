@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find against ripgrep on a generated Shift-JIS tree: the (file, line)
 // pairs of plain keywords, and the file sets of the logic operators against
 // set algebra over ripgrep's per-keyword file lists. The only differences

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw look before a conversion changes nothing: on generated trees of
 // UTF-8, EUC-JP and Shift-JIS files, with and without the keywords, broken
 // ones among them, every kind of keyword and method gives the same output,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tag files through korvel-find: a saved result names the same files under
 // another stand-in table (lost, rebuilt in another order, another profile),
 // a row that names a path instead of a file is refused, and an interrupted

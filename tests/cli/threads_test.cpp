@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search on worker threads against the search on one thread: on
 // generated trees (nested folders, empty and large files, every encoding,
 // bytes that decode as nothing, archives, files that cannot be read), -j 1

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check the tests make before they have the product remove through a
 // DOS path: the drive map must lead into one of the test program's scratch
 // folders, never to the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the archive reader: the first byte picks the kind
 // (LZH, ZIP, tar, 7z, compressed file), the rest is the archive. Every
 // member is listed and, where the reader allows it, extracted below a

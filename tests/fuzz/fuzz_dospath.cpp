@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as DOS paths and patterns to the path translation and
 // the find service over a small scratch drive, and as host paths back. A
 // resolved path must stay below its drive's root, and a DOS path made from a

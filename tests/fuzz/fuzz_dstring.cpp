@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the string class: first as an archive string form,
 // then as text for every character-position, search and scan operation, with
 // positions taken from the input. Any read past a buffer or a string left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the grep engine: a keyword (plain or an expression),
 // a search method and a text, all from the input, searched once by the
 // engine with its scan shortcuts and once without them. Both must make

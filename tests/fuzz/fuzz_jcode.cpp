@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the encoding converters. The first byte picks the
 // encoding (or detection), the next two the places of the cuts and the read
 // sizes; the rest is the text. The text converted in pieces must equal the

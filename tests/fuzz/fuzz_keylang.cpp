@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the keyword language; the work is in
 // keylang_harness.h, which the corpus replay test shares.
 #include <cstdio>

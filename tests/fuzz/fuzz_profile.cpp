@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the profile reader as the contents of a profile
 // file, then checks the promises of the profile calls on it: every listed key
 // reads a value, a written value reads back, lines not touched stay, and a

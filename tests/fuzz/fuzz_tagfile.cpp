@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the tag-file reader: any bytes are either read
 // whole or refused without touching the loaded result.
 #include <cstdint>

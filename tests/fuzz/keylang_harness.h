@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The work of the keyword-language fuzz target, shared with the test that
 // replays its corpus: compiles an input as an expression with the standard
 // and the basic-like metacharacter sets and a named keyword list holding

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tests of what the package installs beside the programs, run from the build
 # tree: packaging_test.sh PART SOURCE_DIR BINARY_DIR VERSION, PART one of
 #   programs    --help and --version of both programs (the desktop one

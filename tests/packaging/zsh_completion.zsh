@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The zsh completion of korvel-find, driven in an interactive zsh on a
 # pseudo-terminal: zsh_completion.zsh COMPLETION_DIR OTHER_PROFILE_DIR, with
 # KORVEL_HOME set to a profile whose methods are "甲 乙" and "Plain" (the

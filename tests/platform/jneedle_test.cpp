@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw look before a conversion: the source strings of a CP932 code are
 // exactly the texts the converter turns into it, the check of clean decoding
 // agrees with the converter's verdict, and the look finds a pattern or a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list fed by a real search run: the file form takes the run's
 // current file and its find record, the hit-line form its line positions.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared set-up of the result tests: options and find state in a scratch
 // program directory, a scripted message box that records what it showed,
 // a result list in use as vpFindList, and compact row builders.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The marks of hit rows: matches merged per row, a match over a line break
 // marked on the later rows it reaches, nothing carried into another file,
 // and rows the table drops forgotten.

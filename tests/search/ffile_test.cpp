@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search run over a real directory tree mapped as drive c: the walk
 // order (patterns in turn, then subdirectories depth-first), file conditions,
 // stopping through the poll, the ending messages with the counters, the

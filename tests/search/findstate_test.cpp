@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The find dialog's search state and the file conditions: histories,
 // validation, the profile sections, the tag-file fields, the date texts and
 // the presets.

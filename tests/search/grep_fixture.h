@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Test helpers for the grep engine: a text source that hands out a string in
 // overlapping blocks the way the search run's read buffer does, and a
 // recorder that keeps pending and listed rows the way the result list does.

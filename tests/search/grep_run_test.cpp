@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The engine inside a real search run: files on a mapped drive read
 // through the run's buffer, rows in the real result list.
 #include <gtest/gtest.h>

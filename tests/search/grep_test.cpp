@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The grep engine over in-memory files: plain and folded searches,
 // wildcards and escapes, keyword expressions, buffer boundaries, whole
 // characters in double-byte text, the skip table and the ways a scan ends.

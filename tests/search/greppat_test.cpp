@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Compilation of one keyword segment: trimming, escapes, wildcards, case
 // forms, and the full-width/half-width forms of width mode.
 #include <gtest/gtest.h>

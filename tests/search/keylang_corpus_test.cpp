@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays every seed of the keyword-language fuzz corpus through the same
 // checks the fuzz target makes, so that a regression shows in the normal
 // test run; and pins the verdicts of the seeds that must compile.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyword expression language: cutting words with the metacharacter
 // sets, the canonical form, named keywords, the syntax errors and their
 // messages, the three-valued evaluation, and the two iterations the grep

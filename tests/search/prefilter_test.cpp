@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run looks for before it converts a file: the characters chosen
 // from the compiled patterns of each keyword, with the forms of the search
 // method's foldings, and the searches that look for nothing.

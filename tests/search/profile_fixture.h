@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A fixture that points the program directory at a fresh scratch folder, so
 // every test starts from an empty KORVEL.INI and METASTR.INI, and reads the
 // files those tests write.

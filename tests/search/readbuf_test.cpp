@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The read buffer of the search run: block positions and the 256-byte
 // overlap, line numbers and line texts across blocks, and files that are
 // empty, have no line feed, fill exactly one buffer, vanish, hold NUL bytes

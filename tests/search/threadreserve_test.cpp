@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The search's thread reserve: jobs run and are joined, a thread whose job
 // returned takes the next, its threads hold every signal back, and a child
 // made by fork runs jobs on threads of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the encoding converters the way a reader does, for the converter
 // tests and the fuzz target: the source in pieces cut at given offsets, the
 // output in pieces of given sizes.

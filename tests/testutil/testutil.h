@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers shared by the test programs: scratch directories and files, CP932
 // text from UTF-8 literals, and the message boxes a test sees.
 #pragma once

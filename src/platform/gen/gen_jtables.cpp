@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Build-time generator of the conversion tables of platform/jtables.h, asked
 // of the C library's iconv so that the converters and their oracle agree:
 //
