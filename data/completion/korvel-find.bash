@@ -54,6 +54,9 @@ _korvel_find()
         -d | --display)
             COMPREPLY=($(compgen -W 'tree list path file' -- "$cur"))
             return ;;
+        --format)
+            COMPREPLY=($(compgen -W 'tree grep vimgrep null' -- "$cur"))
+            return ;;
         --encoding)
             COMPREPLY=($(compgen -W 'auto sjis utf8 eucjp utf16le utf16be jis' -- "$cur"))
             return ;;
@@ -95,7 +98,7 @@ _korvel_find()
         COMPREPLY=($(compgen -W '-t --types -r --subdir -a --archives -e --expr --names-only
             --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
-            --english -d --display --offsets --lines --no-text --max-lines
+            --english --format -d --display --offsets --lines --no-text --max-lines
             --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -L --files-without-match -c --count
             -H --with-filename --no-filename -m --max-count -q --quiet --no-summary --hidden
             -h --help --version' -- "$cur"))
@@ -120,7 +123,7 @@ _korvel_find()
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
-            -t | --types | --kinds | --narrow | -M | --method | --other | -d | --display | \
+            -t | --types | --kinds | --narrow | -M | --method | --other | --format | -d | --display | \
             --max-lines | --save-tag | --profile | --encoding | -j | --jobs | --color | --colour | \
             -m | --max-count)
                 ((i++))

@@ -82,7 +82,13 @@ const char kUsage[] =
     "      --other CHARS      further characters to ignore\n"
     "      --english          English (single-byte) text\n"
     "How to show the result:\n"
-    "  -d, --display MODE     tree, list, path or file (default: the profile's)\n"
+    "      --format NAME      tree (the rows of the result list; the default), grep\n"
+    "                         (PATH:LINE:TEXT), vimgrep (PATH:LINE:COLUMN:TEXT, a\n"
+    "                         line a match, the column a 1-based byte column) or\n"
+    "                         null (as --null); PATH is the host path, relative\n"
+    "                         when the area was given so\n"
+    "  -d, --display MODE     tree, list, path or file (default: the profile's);\n"
+    "                         for --format tree only\n"
     "      --offsets          show the byte offset of each hit\n"
     "      --lines            show the line number of each hit\n"
     "      --no-text          hide the hit text\n"
@@ -137,6 +143,7 @@ struct Options {
     int withFilename = -1; // -1: grep's default for a search of a directory, the name
     long maxCount = 0;     // hit lines shown a file; 0: all
     std::string color = "auto";
+    std::string format = "tree";
     long maxLines = LONG_MIN;
     int jobs = -1; // -1: the profile's
 };
@@ -237,6 +244,12 @@ Options Parse(int argc, char** argv) {
                 Fail("--encoding takes auto, sjis, utf8, eucjp, utf16le, utf16be or jis");
         }
         else if (a == "-d" || a == "--display") o.display = val("--display");
+        else if (a == "--format") {
+            o.format = val("--format");
+            if (o.format != "tree" && o.format != "grep" && o.format != "vimgrep" && o.format != "null")
+                Fail("--format takes tree, grep, vimgrep or null");
+            if (o.format == "null") o.null = true;
+        }
         else if (a == "--offsets") o.offsets = true;
         else if (a == "--lines") o.lines = true;
         else if (a == "--no-text") o.noText = true;
@@ -291,6 +304,8 @@ Options Parse(int argc, char** argv) {
     if (o.null && o.sjis) Fail("--null and --sjis exclude each other");
     if ((int)o.null + (int)o.filesWithMatches + (int)o.filesWithout + (int)o.count > 1)
         Fail("--null, --files-with-matches, --files-without-match and --count exclude each other");
+    if (o.format == "null") o.format = "tree";
+    if (o.format != "tree" && o.sjis) Fail("--format " + o.format + " writes host paths: no --sjis");
     if ((o.filesWithMatches || o.filesWithout || o.count) && o.sjis)
         Fail("--files-with-matches, --files-without-match and --count write host paths: no --sjis");
     if (o.filesWithout && !o.expr) Fail("--files-without-match needs an expression (-e)");
@@ -388,7 +403,9 @@ void ApplyDisplay(const Options& o) {
     if (o.jobs >= 0) opt.iThreads = (int16_t)o.jobs;
     // --null prints file rows only: they are listed as in the file mode,
     // whatever --display or the profile says.
-    if (o.null || o.filesWithMatches || o.filesWithout || o.count) opt.fDir = 0, opt.fFile = 1;
+    if (o.null || o.filesWithMatches || o.filesWithout || o.count || o.format != "tree") opt.fDir = 0, opt.fFile = 1;
+    // A line of grep's forms is the whole line, as far as a row can hold it.
+    if (o.format != "tree") opt.iLineLen = 0x7FFF;
 }
 
 // An ad-hoc search method added to the method list for this run only (the
@@ -459,13 +476,15 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // hit lines (--count).
 class RowPrinter {
 public:
-    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT };
-    // marks: where the matches lie, with colour; null without. maxCount: hit
-    // lines printed (and counted) a file, 0 for all; withName: the path of
-    // a count.
-    RowPrinter(bool sjis, Form form, const CHitMarks* marks = nullptr, long maxCount = 0, bool withName = true)
-        : m_sjis(sjis), m_form(form), m_tty(isatty(STDOUT_FILENO) != 0), m_marks(form == ROWS ? marks : nullptr),
-          m_maxCount(maxCount), m_withName(withName) {
+    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT, GREP, VIMGREP };
+    // marks: where the matches lie (for colour, and the columns of
+    // VIMGREP); null without. maxCount: hit lines printed (and counted) a
+    // file, 0 for all; withName: the path of a count; colour: SGR colours.
+    RowPrinter(bool sjis, Form form, const CHitMarks* marks = nullptr, long maxCount = 0, bool withName = true,
+               bool colour = false)
+        : m_sjis(sjis), m_form(form), m_tty(isatty(STDOUT_FILENO) != 0),
+          m_marks(form == ROWS || form == GREP || form == VIMGREP ? marks : nullptr), m_maxCount(maxCount),
+          m_withName(withName), m_colour(colour && m_marks) {
         struct stat st;
         m_pipe = fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     }
@@ -495,7 +514,12 @@ public:
             }
             bool made = false;
             switch (m_form) {
-            case ROWS: made = m_marks ? ColouredRow(*table, row) : RowText(*table, row); break;
+            case ROWS: made = m_colour ? ColouredRow(*table, row) : RowText(*table, row); break;
+            case GREP:
+            case VIMGREP:
+                if (type == ENTRY_LINE) GrepLines(*table, row);
+                else if (m_namesOnly) made = NameLine(*table, row);
+                break;
             case NULLS: made = HostPathOf(*table, row, "", '\0'); break;
             case NAMES: made = HostPathOf(*table, row, "", '\n'); break;
             case SILENT: break;
@@ -511,6 +535,14 @@ public:
         if (m_unflushed) FlushEvery(50);
     }
     void Flush() { FlushEvery(0); }
+    // How a host path under the area is written: the area's real path is
+    // replaced by its name as given (nothing for the current directory).
+    void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly) {
+        m_areaReal = real;
+        m_areaGiven = given;
+        while (m_areaGiven.size() > 1 && m_areaGiven.back() == '/') m_areaGiven.pop_back();
+        m_namesOnly = namesOnly;
+    }
     // Whether the output is a pipe whose reader has gone, so that a search
     // with nothing more to print ends too; asked of the system a few times
     // a second at most. Counts as a failed write.
@@ -560,17 +592,8 @@ private:
         auto put = [&](size_t to, const char* sgr) {
             to = std::min(to, sj.size());
             if (to <= at) return;
-            std::string part = Shown(Out(sj.substr(at, to - at), m_sjis), !m_sjis);
+            Put(Shown(Out(sj.substr(at, to - at), m_sjis), !m_sjis), sgr);
             at = to;
-            if (!sgr) {
-                m_line += part;
-                return;
-            }
-            m_line += "\033[";
-            m_line += sgr;
-            m_line += 'm';
-            m_line += part;
-            m_line += "\033[m";
         };
         if (type == ENTRY_PATH) {
             put(sj.size(), kSgrPath);
@@ -593,25 +616,126 @@ private:
             if (parts.iText >= 0) {
                 const size_t base = (size_t)parts.iText;
                 put(base, nullptr);
-                const size_t cb = sj.size() - base;
-                for (const CHitMarks::Span& span : m_marks->Spans(row)) {
-                    // Whole characters of the text as shown (a single-byte
-                    // match can split a double-byte one).
-                    size_t from = 0, to = 0;
-                    for (size_t q = 0; q < cb;) {
-                        const size_t w = IsDBCSLeadByte((BYTE)sj[base + q]) && q + 1 < cb ? 2 : 1;
-                        if (q + w <= (size_t)span.iFrom) from = q + w;
-                        if (q < (size_t)span.iTo) to = q + w;
-                        q += w;
-                    }
-                    if (to <= from) continue;
-                    put(base + from, nullptr);
-                    put(base + to, kSgrMatch);
+                for (const Extent& e : MatchExtents(sj, base, row)) {
+                    put(base + e.from, nullptr);
+                    put(base + e.to, kSgrMatch);
                 }
             }
         }
         put(sj.size(), nullptr);
         m_line += '\n';
+        return true;
+    }
+    // The matches of a hit row as byte extents of its text sj[base...],
+    // whole characters of it (a single-byte match can split a double-byte
+    // one).
+    struct Extent {
+        size_t from, to;
+    };
+    std::vector<Extent> MatchExtents(const std::string& sj, size_t base, int row) const {
+        std::vector<Extent> v;
+        if (!m_marks) return v;
+        const size_t cb = sj.size() - base;
+        for (const CHitMarks::Span& span : m_marks->Spans(row)) {
+            size_t from = 0, to = 0;
+            for (size_t q = 0; q < cb;) {
+                const size_t w = IsDBCSLeadByte((BYTE)sj[base + q]) && q + 1 < cb ? 2 : 1;
+                if (q + w <= (size_t)span.iFrom) from = q + w;
+                if (q < (size_t)span.iTo) to = q + w;
+                q += w;
+            }
+            if (to > from) v.push_back(Extent{from, to});
+        }
+        return v;
+    }
+    // Appends text to m_line, in colour sgr when colours are on.
+    void Put(const std::string& text, const char* sgr) {
+        if (!m_colour || !sgr || text.empty()) {
+            m_line += text;
+            return;
+        }
+        m_line += "\033[";
+        m_line += sgr;
+        m_line += 'm';
+        m_line += text;
+        m_line += "\033[m";
+    }
+    // A hit row in grep's form, PATH:LINE:TEXT, or vim's, PATH:LINE:COLUMN:TEXT
+    // a line for each match (the column the 1-based byte column of the
+    // match in the UTF-8 line), each written.
+    void GrepLines(CListEntryArray& table, int row) {
+        const CDString name = table.GetFName(row, 0, LSTENT_DISP);
+        std::string path;
+        if (!ShownHostPath(std::string(name.Data(), (size_t)name.GetLength()), path)) return;
+        const CListEntry& e = table.Entry(row);
+        const std::string sj = e.m_pLine ? std::string(e.m_pLine->Data(), (size_t)e.m_pLine->GetLength()) : "";
+        const std::vector<Extent> extents = MatchExtents(sj, 0, row);
+        // The head of each line: the path and the line number.
+        auto head = [&] {
+            m_line.clear();
+            Put(path, kSgrName);
+            Put(":", kSgrSeparator);
+            Put(std::to_string(e.m_lLine), kSgrNumber);
+            Put(":", kSgrSeparator);
+        };
+        // The text, its matches coloured.
+        auto text = [&] {
+            size_t at = 0;
+            for (const Extent& x : extents) {
+                Put(Shown(Cp932ToUtf8Lossy(sj.substr(at, x.from - at)), true), nullptr);
+                Put(Shown(Cp932ToUtf8Lossy(sj.substr(x.from, x.to - x.from)), true), kSgrMatch);
+                at = x.to;
+            }
+            Put(Shown(Cp932ToUtf8Lossy(sj.substr(at)), true), nullptr);
+            m_line += '\n';
+        };
+        if (m_form == GREP) {
+            head();
+            text();
+            Write();
+            return;
+        }
+        const std::vector<Extent> one = {Extent{0, 0}};
+        for (const Extent& x : extents.empty() ? one : extents) {
+            if (m_err) return;
+            head();
+            Put(std::to_string(Cp932ToUtf8Lossy(sj.substr(0, x.from)).size() + 1), kSgrNumber);
+            Put(":", kSgrSeparator);
+            text();
+            Write();
+        }
+    }
+    // A file row of a search without keyword in grep's forms: its path.
+    bool NameLine(CListEntryArray& table, int row) {
+        const CDString name = table.GetFName(row, 0, LSTENT_DISP);
+        std::string path;
+        if (!ShownHostPath(std::string(name.Data(), (size_t)name.GetLength()), path)) return false;
+        m_line.clear();
+        Put(path, kSgrName);
+        m_line += '\n';
+        return true;
+    }
+    // The host name of a DOS file name; false for one with no host form,
+    // which is named on stderr and counted.
+    bool HostName(const std::string& dos, std::string& host) {
+        if (DosToHost(dos, host)) return true;
+        std::fprintf(stderr, "korvel-find: %s has no host name\n", Shown(Cp932ToUtf8Lossy(dos), true).c_str());
+        ++m_unnamed;
+        return false;
+    }
+    // A DOS file name as the host path a grep-form line shows: under the
+    // area as given, its control characters shown as "."; false for a name
+    // with no host form, which is named on stderr.
+    bool ShownHostPath(const std::string& dos, std::string& path) {
+        if (!HostName(dos, path)) return false;
+        if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
+            (path[m_areaReal.size()] == '/' || m_areaReal == "/")) {
+            const size_t rest = m_areaReal == "/" ? 1 : m_areaReal.size() + 1;
+            path = m_areaGiven.empty() ? path.substr(rest)
+                   : m_areaGiven == "/" ? "/" + path.substr(rest)
+                                        : m_areaGiven + "/" + path.substr(rest);
+        }
+        path = Shown(std::move(path), true);
         return true;
     }
     // A file row as its host path (the stored true-case name through the
@@ -624,12 +748,7 @@ private:
         const int type = table.Entry(row).GetRowKind();
         if (type == ENTRY_LINE || type == ENTRY_PATH) return false;
         const CDString name = table.GetFName(row, 0, LSTENT_DISP);
-        const std::string dos(name.Data(), (size_t)name.GetLength());
-        if (!DosToHost(dos, m_line)) {
-            std::fprintf(stderr, "korvel-find: %s has no host name\n", Shown(Cp932ToUtf8Lossy(dos), true).c_str());
-            ++m_unnamed;
-            return false;
-        }
+        if (!HostName(std::string(name.Data(), (size_t)name.GetLength()), m_line)) return false;
         if (m_form == COUNTS && !m_withName) m_line.clear();
         else if (end != '\0' || m_form == COUNTS) m_line = Shown(std::move(m_line), true) + separator;
         if (end != '\0' || m_form == NULLS) m_line += end;
@@ -676,6 +795,9 @@ private:
     const CHitMarks* m_marks;
     long m_maxCount;
     bool m_withName;
+    bool m_colour;
+    bool m_namesOnly = false;
+    std::string m_areaReal, m_areaGiven;
     long m_linesOfFile = 0; // hit rows of the latest file row, printed or counted
     bool m_counting = false; // m_line holds a file's path, its count to come
     bool m_unflushed = false; // rows written since the last flush
@@ -846,13 +968,26 @@ int Run(const Options& o) {
         const bool colour = o.color == "always" || (o.color == "auto" && isatty(STDOUT_FILENO) &&
                                                     !std::getenv("NO_COLOR") && !(term && !std::strcmp(term, "dumb")));
         CHitMarks marks;
-        const RowPrinter::Form form = o.null               ? RowPrinter::NULLS
+        const RowPrinter::Form listForm = o.null               ? RowPrinter::NULLS
                                       : o.filesWithMatches || o.filesWithout ? RowPrinter::NAMES
                                       : o.count            ? RowPrinter::COUNTS
                                                            : RowPrinter::ROWS;
-        if (colour && form == RowPrinter::ROWS) list.SetHitMarks(&marks);
-        RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, colour ? &marks : nullptr, o.maxCount,
-                        o.withFilename != 0);
+        const RowPrinter::Form form = o.null || o.filesWithMatches || o.filesWithout || o.count || o.format == "tree"
+                                          ? listForm
+                                      : o.format == "grep" ? RowPrinter::GREP
+                                                           : RowPrinter::VIMGREP;
+        const bool marked = (colour && (form == RowPrinter::ROWS || form == RowPrinter::GREP)) ||
+                            form == RowPrinter::VIMGREP;
+        if (marked) list.SetHitMarks(&marks);
+        RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, marked ? &marks : nullptr, o.maxCount,
+                        o.withFilename != 0, colour);
+        if (!LooksDos(o.area) && loadTag.empty() && narrowTag.empty()) {
+            char* real = realpath(o.area.empty() ? "." : o.area.c_str(), nullptr);
+            if (real) rows.SetAreaNames(real, o.area, o.namesOnly);
+            std::free(real);
+        } else {
+            rows.SetAreaNames("", "", o.namesOnly);
+        }
         LogPrinter log;
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
