@@ -55,7 +55,7 @@ _korvel_find()
             COMPREPLY=($(compgen -W 'tree list path file' -- "$cur"))
             return ;;
         --format)
-            COMPREPLY=($(compgen -W 'tree grep vimgrep null' -- "$cur"))
+            COMPREPLY=($(compgen -W 'tree grep vimgrep json null' -- "$cur"))
             return ;;
         --encoding)
             COMPREPLY=($(compgen -W 'auto sjis utf8 eucjp utf16le utf16be jis' -- "$cur"))

@@ -84,9 +84,10 @@ const char kUsage[] =
     "How to show the result:\n"
     "      --format NAME      tree (the rows of the result list; the default), grep\n"
     "                         (PATH:LINE:TEXT), vimgrep (PATH:LINE:COLUMN:TEXT, a\n"
-    "                         line a match, the column a 1-based byte column) or\n"
-    "                         null (as --null); PATH is the host path, relative\n"
-    "                         when the area was given so\n"
+    "                         line a match, the column a 1-based byte column),\n"
+    "                         json (ripgrep's JSON lines, never coloured) or null\n"
+    "                         (as --null); PATH is the host path, relative when\n"
+    "                         the area was given so\n"
     "  -d, --display MODE     tree, list, path or file (default: the profile's);\n"
     "                         for --format tree only\n"
     "      --offsets          show the byte offset of each hit\n"
@@ -246,8 +247,9 @@ Options Parse(int argc, char** argv) {
         else if (a == "-d" || a == "--display") o.display = val("--display");
         else if (a == "--format") {
             o.format = val("--format");
-            if (o.format != "tree" && o.format != "grep" && o.format != "vimgrep" && o.format != "null")
-                Fail("--format takes tree, grep, vimgrep or null");
+            if (o.format != "tree" && o.format != "grep" && o.format != "vimgrep" && o.format != "json" &&
+                o.format != "null")
+                Fail("--format takes tree, grep, vimgrep, json or null");
             if (o.format == "null") o.null = true;
         }
         else if (a == "--offsets") o.offsets = true;
@@ -476,15 +478,16 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // hit lines (--count).
 class RowPrinter {
 public:
-    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT, GREP, VIMGREP };
+    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT, GREP, VIMGREP, JSON };
     // marks: where the matches lie (for colour, and the columns of
     // VIMGREP); null without. maxCount: hit lines printed (and counted) a
     // file, 0 for all; withName: the path of a count; colour: SGR colours.
     RowPrinter(bool sjis, Form form, const CHitMarks* marks = nullptr, long maxCount = 0, bool withName = true,
                bool colour = false)
         : m_sjis(sjis), m_form(form), m_tty(isatty(STDOUT_FILENO) != 0),
-          m_marks(form == ROWS || form == GREP || form == VIMGREP ? marks : nullptr), m_maxCount(maxCount),
-          m_withName(withName), m_colour(colour && m_marks) {
+          m_marks(form == ROWS || form == GREP || form == VIMGREP || form == JSON ? marks : nullptr),
+          m_maxCount(maxCount), m_withName(withName), m_colour(colour && m_marks && form != JSON) {
+        clock_gettime(CLOCK_MONOTONIC, &m_started);
         struct stat st;
         m_pipe = fstat(STDOUT_FILENO, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
     }
@@ -510,6 +513,7 @@ public:
                 ++m_linesOfFile;
             } else if (type != ENTRY_PATH) {
                 WriteCount();
+                WriteJsonEnd();
                 m_linesOfFile = 0;
             }
             bool made = false;
@@ -519,6 +523,10 @@ public:
             case VIMGREP:
                 if (type == ENTRY_LINE) GrepLines(*table, row);
                 else if (m_namesOnly) made = NameLine(*table, row);
+                break;
+            case JSON:
+                if (type == ENTRY_LINE) JsonMatch(*table, row);
+                else if (type != ENTRY_PATH) JsonBegin(*table, row);
                 break;
             case NULLS: made = HostPathOf(*table, row, "", '\0'); break;
             case NAMES: made = HostPathOf(*table, row, "", '\n'); break;
@@ -530,7 +538,10 @@ public:
             }
             if (made) Write();
         }
-        if (finished) WriteCount();
+        if (finished) {
+            WriteCount();
+            WriteJsonEnd();
+        }
         m_unflushed = !m_tty;
         if (m_unflushed) FlushEvery(50);
     }
@@ -723,10 +734,108 @@ private:
         ++m_unnamed;
         return false;
     }
+    // A JSON string of UTF-8 text.
+    static void AppendJson(std::string& out, const std::string& text) {
+        out += '"';
+        for (const char ch : text) {
+            const unsigned char b = (unsigned char)ch;
+            if (b == '"' || b == '\\') {
+                out += '\\';
+                out += ch;
+            } else if (b == '\n') {
+                out += "\\n";
+            } else if (b == '\t') {
+                out += "\\t";
+            } else if (b < 0x20 || b == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", b);
+                out += buf;
+            } else {
+                out += ch;
+            }
+        }
+        out += '"';
+    }
+    static std::string JsonElapsed(const struct timespec& from) {
+        struct timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        long long ns = (long long)(now.tv_sec - from.tv_sec) * 1000000000LL + (now.tv_nsec - from.tv_nsec);
+        if (ns < 0) ns = 0;
+        char buf[128];
+        std::snprintf(buf, sizeof buf, "{\"secs\":%lld,\"nanos\":%lld,\"human\":\"%.6fs\"}", ns / 1000000000LL,
+                      ns % 1000000000LL, (double)ns / 1e9);
+        return buf;
+    }
+    std::string JsonStats(long long searches, long long withMatch, long long lines, long long matches,
+                          const struct timespec& from) const {
+        return "{\"elapsed\":" + JsonElapsed(from) + ",\"searches\":" + std::to_string(searches) +
+               ",\"searches_with_match\":" + std::to_string(withMatch) + ",\"matched_lines\":" +
+               std::to_string(lines) + ",\"matches\":" + std::to_string(matches) + "}";
+    }
+    // The objects of ripgrep's JSON lines: a file row begins a file, each
+    // hit row is a match, the next file (or the end) ends it.
+    void JsonBegin(CListEntryArray& table, int row) {
+        const CDString name = table.GetFName(row, 0, LSTENT_DISP);
+        std::string path;
+        if (!ShownHostPath(std::string(name.Data(), (size_t)name.GetLength()), path, false)) return;
+        m_jsonPath.clear();
+        AppendJson(m_jsonPath, path);
+        m_jsonOpen = true;
+        m_fileLines = m_fileMatches = 0;
+        clock_gettime(CLOCK_MONOTONIC, &m_fileStarted);
+        m_line = "{\"type\":\"begin\",\"data\":{\"path\":{\"text\":" + m_jsonPath + "}}}\n";
+        Write();
+    }
+    void JsonMatch(CListEntryArray& table, int row) {
+        if (!m_jsonOpen) return;
+        const CListEntry& e = table.Entry(row);
+        const std::string sj = e.m_pLine ? std::string(e.m_pLine->Data(), (size_t)e.m_pLine->GetLength()) : "";
+        m_line = "{\"type\":\"match\",\"data\":{\"path\":{\"text\":" + m_jsonPath + "},\"lines\":{\"text\":";
+        AppendJson(m_line, Cp932ToUtf8Lossy(sj) + "\n");
+        const int64_t start = m_marks ? m_marks->FileLineStart(row) : -1;
+        m_line += "},\"line_number\":" + std::to_string(e.m_lLine) + ",\"absolute_offset\":" +
+                  (start >= 0 ? std::to_string(start) : std::string("null")) + ",\"submatches\":[";
+        bool first = true;
+        for (const Extent& x : MatchExtents(sj, 0, row)) {
+            const size_t from = Cp932ToUtf8Lossy(sj.substr(0, x.from)).size();
+            const std::string text = Cp932ToUtf8Lossy(sj.substr(x.from, x.to - x.from));
+            m_line += first ? "{\"match\":{\"text\":" : ",{\"match\":{\"text\":";
+            first = false;
+            AppendJson(m_line, text);
+            m_line += "},\"start\":" + std::to_string(from) + ",\"end\":" + std::to_string(from + text.size()) + "}";
+            ++m_fileMatches;
+        }
+        m_line += "]}}\n";
+        ++m_fileLines;
+        Write();
+    }
+    void WriteJsonEnd() {
+        if (!m_jsonOpen || m_err) return;
+        m_jsonOpen = false;
+        ++m_searches;
+        if (m_fileLines > 0) ++m_withMatch;
+        m_lines += m_fileLines;
+        m_matches += m_fileMatches;
+        m_line = "{\"type\":\"end\",\"data\":{\"path\":{\"text\":" + m_jsonPath +
+                 "},\"binary_offset\":null,\"stats\":" +
+                 JsonStats(1, m_fileLines > 0, m_fileLines, m_fileMatches, m_fileStarted) + "}}\n";
+        Write();
+    }
+
+public:
+    // The closing object of the JSON lines.
+    void WriteJsonSummary() {
+        if (m_form != JSON || m_err) return;
+        m_line = "{\"type\":\"summary\",\"data\":{\"elapsed_total\":" + JsonElapsed(m_started) +
+                 ",\"stats\":" + JsonStats(m_searches, m_withMatch, m_lines, m_matches, m_started) + "}}\n";
+        Write();
+    }
+
+private:
     // A DOS file name as the host path a grep-form line shows: under the
     // area as given, its control characters shown as "."; false for a name
     // with no host form, which is named on stderr.
-    bool ShownHostPath(const std::string& dos, std::string& path) {
+    bool ShownHostPath(const std::string& dos, std::string& path, bool shown = true) {
         if (!HostName(dos, path)) return false;
         if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
             (path[m_areaReal.size()] == '/' || m_areaReal == "/")) {
@@ -735,7 +844,7 @@ private:
                    : m_areaGiven == "/" ? "/" + path.substr(rest)
                                         : m_areaGiven + "/" + path.substr(rest);
         }
-        path = Shown(std::move(path), true);
+        if (shown) path = Shown(std::move(path), true);
         return true;
     }
     // A file row as its host path (the stored true-case name through the
@@ -797,6 +906,10 @@ private:
     bool m_withName;
     bool m_colour;
     bool m_namesOnly = false;
+    bool m_jsonOpen = false; // a JSON begin without its end
+    std::string m_jsonPath;  // the path of the open file, as a JSON string
+    long long m_fileLines = 0, m_fileMatches = 0, m_searches = 0, m_withMatch = 0, m_lines = 0, m_matches = 0;
+    struct timespec m_started = {}, m_fileStarted = {};
     std::string m_areaReal, m_areaGiven;
     long m_linesOfFile = 0; // hit rows of the latest file row, printed or counted
     bool m_counting = false; // m_line holds a file's path, its count to come
@@ -975,9 +1088,10 @@ int Run(const Options& o) {
         const RowPrinter::Form form = o.null || o.filesWithMatches || o.filesWithout || o.count || o.format == "tree"
                                           ? listForm
                                       : o.format == "grep" ? RowPrinter::GREP
+                                      : o.format == "json" ? RowPrinter::JSON
                                                            : RowPrinter::VIMGREP;
         const bool marked = (colour && (form == RowPrinter::ROWS || form == RowPrinter::GREP)) ||
-                            form == RowPrinter::VIMGREP;
+                            form == RowPrinter::VIMGREP || form == RowPrinter::JSON;
         if (marked) list.SetHitMarks(&marks);
         RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, marked ? &marks : nullptr, o.maxCount,
                         o.withFilename != 0, colour);
@@ -1052,6 +1166,7 @@ int Run(const Options& o) {
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
                 rows.PrintNew(list, true);
+                rows.WriteJsonSummary();
                 rows.Flush();
                 if (saveTag.empty() && rows.Error() == EPIPE) g_outputClosed = true;
                 // A reader that has gone wants no more lines, not even on stderr.
@@ -1064,6 +1179,7 @@ int Run(const Options& o) {
         } else if (ok) {
             list.ResetViewString();
             rows.PrintNew(list, true);
+            rows.WriteJsonSummary();
         }
         if (ok) {
             rows.Flush();

@@ -213,7 +213,7 @@ BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic,
         return FALSE;
     if (m_pMarks) {
         // A new row, or one more match on the line of the newest.
-        if (m_pEntryArray->GetCount() > nRows) m_pMarks->NewRow(nRows, pFind->m_readBuf.m_lLineStart);
+        if (m_pEntryArray->GetCount() > nRows) m_pMarks->NewRow(nRows, pFind->m_readBuf.m_lLineStart, pFind->FileOffset(pFind->m_readBuf.m_lLineStart));
         m_pMarks->AddMatch(lPos, lEnd);
     }
     return TRUE;

@@ -9,11 +9,12 @@ void CHitMarks::NewFile() {
     m_iOpen = m_iNewest = -1;
 }
 
-void CHitMarks::NewRow(int row, int64_t lLineStart) {
+void CHitMarks::NewRow(int row, int64_t lLineStart, int64_t lFileLineStart) {
     if (row < 0) return;
     if ((size_t)row >= m_aRows.size()) m_aRows.resize((size_t)row + 1);
     RowMarks& r = m_aRows[(size_t)row];
     r.lLineStart = lLineStart;
+    r.lFileLineStart = lFileLineStart;
     r.matches.clear();
     // Matches that end in front of this line reach no later one either.
     m_aFile.erase(std::remove_if(m_aFile.begin(), m_aFile.end(),
@@ -53,4 +54,9 @@ std::vector<CHitMarks::Span> CHitMarks::Spans(int row) const {
     }
     v.resize(n);
     return v;
+}
+
+int64_t CHitMarks::FileLineStart(int row) const {
+    if (row < 0 || (size_t)row >= m_aRows.size()) return -1;
+    return m_aRows[(size_t)row].lFileLineStart;
 }

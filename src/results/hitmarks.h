@@ -21,7 +21,8 @@ public:
     // A new hit row at table row `row` for the line that begins at text
     // offset lLineStart. Matches of earlier rows of the file that run on
     // into this line are marked on it too.
-    void NewRow(int row, int64_t lLineStart);
+    // lFileLineStart: where the line begins in the file's stored bytes.
+    void NewRow(int row, int64_t lLineStart, int64_t lFileLineStart = -1);
     // A match [lStart, lEnd) of the newest hit row (an empty one marks
     // nothing).
     void AddMatch(int64_t lStart, int64_t lEnd);
@@ -35,6 +36,8 @@ public:
     // The marked parts of a row's line, sorted, overlapping and touching
     // ones merged; empty for a row without any.
     std::vector<Span> Spans(int row) const;
+    // Where a row's line begins in the file's stored bytes; -1 unknown.
+    int64_t FileLineStart(int row) const;
 
 private:
     struct Match {
@@ -42,6 +45,7 @@ private:
     };
     struct RowMarks {
         int64_t lLineStart = 0;
+        int64_t lFileLineStart = -1;
         std::vector<Match> matches;
     };
     std::vector<RowMarks> m_aRows; // by table row

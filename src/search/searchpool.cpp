@@ -50,6 +50,7 @@ struct Op {
     int64_t lEnd;
     int64_t lFilePos;
     int64_t lLineStart;
+    int64_t lFileLineStart; // where the line begins in the stored bytes
 };
 
 // What the conversion step of an archive did, in the order it did it: a
@@ -172,7 +173,7 @@ public:
         int32_t lLine = 0;
         const char* pLine = m_rb.GetLineInfo(lPos, lLine);
         Op op{OpKind::Hit, (uint8_t)rl, m_rb.FInvalid(), false, lLine, 0, lPos, lEnd, m_rb.FileOffset(lPos),
-              m_rb.m_lLineStart};
+              m_rb.m_lLineStart, m_rb.FileOffset(m_rb.m_lLineStart)};
         // The list takes a hit on the line of the hit before as a further
         // match of that row, without its text.
         op.fText = pLine && lLine != m_lLastLine;
@@ -189,7 +190,7 @@ public:
     void DeleteLastOneOfList() override { Push(Simple(OpKind::DeleteLast, RL_NEUTRAL), nullptr, 0); }
 
 private:
-    Op Simple(OpKind kind, ReturnLogic rl) const { return Op{kind, (uint8_t)rl, m_rb.FInvalid(), false, 0, 0, 0, 0, 0, 0}; }
+    Op Simple(OpKind kind, ReturnLogic rl) const { return Op{kind, (uint8_t)rl, m_rb.FInvalid(), false, 0, 0, 0, 0, 0, 0, 0}; }
     BOOL Push(Op op, const char* pText, size_t n) {
         // A file whose hits do not fit is searched again by the run itself.
         if (!FReserve(sizeof(Op) + (op.fText ? n + 1 : 0))) return FALSE;
@@ -678,7 +679,7 @@ BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const R
             const char* text = op.fText ? item.text.c_str() + op.iText : nullptr;
             ok = list.FAddLineEntry(r.path, int32_t(uint32_t(uint64_t(op.lFilePos))), op.lLine, text, op.rl);
             if (ok && pMarks) {
-                if (rows() > nRows) pMarks->NewRow(nRows, op.lLineStart);
+                if (rows() > nRows) pMarks->NewRow(nRows, op.lLineStart, op.lFileLineStart);
                 pMarks->AddMatch(op.lPos, op.lEnd);
             }
             break;

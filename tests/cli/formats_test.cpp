@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // korvel-find --format: the hit lines as grep (PATH:LINE:TEXT) and vim
 // (PATH:LINE:COLUMN:TEXT) write them, host paths named as the area was
-// given, and null as -0; what editors that read such lines make of them.
+// given, ripgrep's JSON lines, and null as -0; what editors and JSON
+// consumers that read such lines make of them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 
 using clitest::Result;
 using testutil::readFile;
+using testutil::sj;
 using testutil::writeFile;
 
 namespace {
@@ -142,6 +145,69 @@ TEST_F(CliFormats, VimQuickfixTakesTheLinesUnchanged) {
         writeFile(out, r.out);
         EXPECT_EQ(Sorted(c.want), Sorted(QuickFix(m_tree.path(), out, c.efm)));
     }
+}
+
+// The match objects of JSON lines (they hold no times), in order.
+std::vector<std::string> MatchObjects(const std::string& out) {
+    std::vector<std::string> v;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(start, end - start);
+        if (line.rfind("{\"type\":\"match\"", 0) == 0) v.push_back(line);
+        start = end + 1;
+    }
+    return v;
+}
+
+TEST_F(CliFormats, JsonMatchesCountStoredBytesAndUtf8Columns) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string match; // the match object of the hit line
+    } cases[] = {
+        {"ascii.txt", "no\n  x alpha y alpha\n",
+         R"("lines":{"text":"  x alpha y alpha\n"},"line_number":2,"absolute_offset":3,"submatches":[{"match":{"text":"alpha"},"start":4,"end":9},{"match":{"text":"alpha"},"start":12,"end":17}]}})"},
+        // Six stored bytes before the line in UTF-8, four in CP932: the
+        // offset is the file's, the columns those of the UTF-8 text.
+        {"utf8.txt", "なな\nソ alpha\n",
+         R"("lines":{"text":"ソ alpha\n"},"line_number":2,"absolute_offset":7,"submatches":[{"match":{"text":"alpha"},"start":4,"end":9}]}})"},
+        {"sjis.txt", sj("ななな\nソ alpha\n"),
+         R"("lines":{"text":"ソ alpha\n"},"line_number":2,"absolute_offset":7,"submatches":[{"match":{"text":"alpha"},"start":4,"end":9}]}})"},
+        {"quote.txt", "say \"alpha\" \\ ok\n",
+         R"("lines":{"text":"say \"alpha\" \\ ok\n"},"line_number":1,"absolute_offset":0,"submatches":[{"match":{"text":"alpha"},"start":5,"end":10}]}})"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_tree / (std::string("j/") + c.name), c.bytes);
+        const Result r = Find({"--format", "json", "-t", c.name, "alpha", "j"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ((std::vector<std::string>{std::string(R"({"type":"match","data":{"path":{"text":"j/)") + c.name +
+                                            "\"}," + c.match}),
+                  MatchObjects(r.out));
+    }
+}
+
+TEST_F(CliFormats, JsonLinesPassTheSchemaRipgrepsOutputPasses) {
+    const char* src = std::getenv("KORVEL_SOURCE_DIR");
+    const std::string dir = src ? std::string(src) + "/tests/cli" : fs::path(__FILE__).parent_path().string();
+    const std::string schema = dir + "/rg_json.schema.json", check = dir + "/rg_json_check.py";
+    if (!fs::exists(schema)) GTEST_SKIP() << "the schema is not at " << schema;
+    if (clitest::RunProgram({"/usr/bin/env", "python3", "-c", "import jsonschema"}).status != 0)
+        GTEST_SKIP() << "python3's jsonschema module is not installed";
+    writeFile(m_tree / "d/sub/q.txt", "tab\there \"alpha\" \\\n");
+    const Result k = Find({"--format", "json", "-r", "alpha", "d"});
+    ASSERT_EQ(0, k.status) << k.err;
+    writeFile(m_tree / "k.json", k.out);
+    Result v = clitest::RunProgram({"/usr/bin/env", "python3", check, schema, m_tree / "k.json"});
+    EXPECT_EQ(0, v.status) << v.out;
+    // The schema holds what ripgrep writes (so it asks nothing rg lacks).
+    if (clitest::RunProgram({"/bin/sh", "-c", "command -v rg"}).status != 0) return;
+    const Result rg = clitest::RunProgram({"/usr/bin/env", "rg", "--json", "alpha", "d"}, m_tree.path());
+    writeFile(m_tree / "rg.json", rg.out);
+    v = clitest::RunProgram({"/usr/bin/env", "python3", check, schema, m_tree / "rg.json"});
+    EXPECT_EQ(0, v.status) << v.out;
 }
 
 } // namespace
