@@ -236,6 +236,10 @@ TEST_F(CliHostile, AClosedPipeEndsTheSearchAsGrepIsEnded) {
         {{"-j", "1", "-t", "a.txt;mem.txt", "hello"}, true, 2, closed},
         {{"-j", "1", "-t", "a.txt;mem.txt", "world"}, false, 128 + SIGPIPE, ""},
         {{"-j", "1", "-t", "a.txt;mem.txt", "absent"}, false, 128 + SIGPIPE, ""},
+        // The same in each line format.
+        {{"--format", "grep", "-j", "1", "-t", "a.txt;mem.txt", "hello"}, false, 128 + SIGPIPE, ""},
+        {{"--format", "vimgrep", "-j", "1", "-t", "a.txt;mem.txt", "hello"}, true, 2, closed},
+        {{"--format", "json", "-j", "1", "-t", "a.txt;mem.txt", "hello"}, false, 128 + SIGPIPE, ""},
     };
     for (const auto& c : cases) {
         int fds[2];
