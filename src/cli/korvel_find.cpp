@@ -756,6 +756,41 @@ private:
         }
         out += '"';
     }
+    // Whether bytes are well-formed UTF-8 (no overlong forms, surrogates or
+    // code points beyond U+10FFFF).
+    static bool IsUtf8(const std::string& text) {
+        for (size_t i = 0; i < text.size();) {
+            const unsigned char b = (unsigned char)text[i];
+            const size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+            if (!n || i + n > text.size()) return false;
+            for (size_t k = 1; k < n; ++k)
+                if (((unsigned char)text[i + k] & 0xC0) != 0x80) return false;
+            const unsigned char c = n > 1 ? (unsigned char)text[i + 1] : 0;
+            if ((b == 0xE0 && c < 0xA0) || (b == 0xED && c >= 0xA0) || (b == 0xF0 && c < 0x90) || (b == 0xF4 && c >= 0x90))
+                return false;
+            i += n;
+        }
+        return true;
+    }
+    // A path as ripgrep's JSON names it: {"text":...} when it is UTF-8,
+    // else {"bytes":...} in base64.
+    static std::string JsonPath(const std::string& path) {
+        std::string out;
+        if (IsUtf8(path)) {
+            out = "{\"text\":";
+            AppendJson(out, path);
+            return out + "}";
+        }
+        static const char k64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        out = "{\"bytes\":\"";
+        for (size_t i = 0; i < path.size(); i += 3) {
+            const size_t n = std::min<size_t>(3, path.size() - i);
+            uint32_t v = 0;
+            for (size_t k = 0; k < 3; ++k) v = (v << 8) | (k < n ? (unsigned char)path[i + k] : 0);
+            for (size_t k = 0; k < 4; ++k) out += k <= n ? k64[(v >> (18 - 6 * k)) & 63] : '=';
+        }
+        return out + "\"}";
+    }
     static std::string JsonElapsed(const struct timespec& from) {
         struct timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -778,19 +813,18 @@ private:
         const CDString name = table.GetFName(row, 0, LSTENT_DISP);
         std::string path;
         if (!ShownHostPath(std::string(name.Data(), (size_t)name.GetLength()), path, false)) return;
-        m_jsonPath.clear();
-        AppendJson(m_jsonPath, path);
+        m_jsonPath = JsonPath(path);
         m_jsonOpen = true;
         m_fileLines = m_fileMatches = 0;
         clock_gettime(CLOCK_MONOTONIC, &m_fileStarted);
-        m_line = "{\"type\":\"begin\",\"data\":{\"path\":{\"text\":" + m_jsonPath + "}}}\n";
+        m_line = "{\"type\":\"begin\",\"data\":{\"path\":" + m_jsonPath + "}}\n";
         Write();
     }
     void JsonMatch(CListEntryArray& table, int row) {
         if (!m_jsonOpen) return;
         const CListEntry& e = table.Entry(row);
         const std::string sj = e.m_pLine ? std::string(e.m_pLine->Data(), (size_t)e.m_pLine->GetLength()) : "";
-        m_line = "{\"type\":\"match\",\"data\":{\"path\":{\"text\":" + m_jsonPath + "},\"lines\":{\"text\":";
+        m_line = "{\"type\":\"match\",\"data\":{\"path\":" + m_jsonPath + ",\"lines\":{\"text\":";
         AppendJson(m_line, Cp932ToUtf8Lossy(sj) + "\n");
         const int64_t start = m_marks ? m_marks->FileLineStart(row) : -1;
         m_line += "},\"line_number\":" + std::to_string(e.m_lLine) + ",\"absolute_offset\":" +
@@ -816,8 +850,8 @@ private:
         if (m_fileLines > 0) ++m_withMatch;
         m_lines += m_fileLines;
         m_matches += m_fileMatches;
-        m_line = "{\"type\":\"end\",\"data\":{\"path\":{\"text\":" + m_jsonPath +
-                 "},\"binary_offset\":null,\"stats\":" +
+        m_line = "{\"type\":\"end\",\"data\":{\"path\":" + m_jsonPath +
+                 ",\"binary_offset\":null,\"stats\":" +
                  JsonStats(1, m_fileLines > 0, m_fileLines, m_fileMatches, m_fileStarted) + "}}\n";
         Write();
     }
@@ -907,7 +941,7 @@ private:
     bool m_colour;
     bool m_namesOnly = false;
     bool m_jsonOpen = false; // a JSON begin without its end
-    std::string m_jsonPath;  // the path of the open file, as a JSON string
+    std::string m_jsonPath;  // the path of the open file, as a JSON object
     long long m_fileLines = 0, m_fileMatches = 0, m_searches = 0, m_withMatch = 0, m_lines = 0, m_matches = 0;
     struct timespec m_started = {}, m_fileStarted = {};
     std::string m_areaReal, m_areaGiven;

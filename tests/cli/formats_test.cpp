@@ -197,8 +197,10 @@ TEST_F(CliFormats, JsonLinesPassTheSchemaRipgrepsOutputPasses) {
     if (clitest::RunProgram({"/usr/bin/env", "python3", "-c", "import jsonschema"}).status != 0)
         GTEST_SKIP() << "python3's jsonschema module is not installed";
     writeFile(m_tree / "d/sub/q.txt", "tab\there \"alpha\" \\\n");
+    writeFile(m_tree / "d/sub/r\xff.txt", "alpha\n"); // a name that is no UTF-8
     const Result k = Find({"--format", "json", "-r", "alpha", "d"});
     ASSERT_EQ(0, k.status) << k.err;
+    EXPECT_NE(std::string::npos, k.out.find(R"({"type":"begin","data":{"path":{"bytes":"ZC9zdWIvcv8udHh0"}}})")) << k.out;
     writeFile(m_tree / "k.json", k.out);
     Result v = clitest::RunProgram({"/usr/bin/env", "python3", check, schema, m_tree / "k.json"});
     EXPECT_EQ(0, v.status) << v.out;

@@ -24,7 +24,7 @@ for n, raw in enumerate(open(sys.argv[2], "rb").read().split(b"\n")[:-1], 1):
         faults.append("line %d: %s" % (n, err.message))
     t = obj.get("type")
     types.append(t)
-    path = obj.get("data", {}).get("path", {}).get("text")
+    path = json.dumps(obj.get("data", {}).get("path"), sort_keys=True)
     if t == "begin":
         if open_path is not None:
             faults.append("line %d: begin inside %s" % (n, open_path))
