@@ -496,7 +496,7 @@ public:
     // row waits until the scan has passed its line, for its later matches).
     void PrintNew(CFindList& list, bool finished = false) {
         const int count = list.List().GetCount();
-        if (count <= m_printed) {
+        if (count <= m_printed && !finished) {
             // A terminal shows each line as it comes; elsewhere the rows go
             // out a few times a second rather than a write per row.
             if (m_unflushed) FlushEvery(50);

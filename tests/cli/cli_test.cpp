@@ -309,6 +309,19 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
     }
 }
 
+// The count of the last file with hits is written also when the rows were
+// all printed before the search ended (a long file without hits after it).
+TEST_F(Cli, TheLastCountComesWhenItsRowsWerePrintedEarlier) {
+    testutil::TempDir tree;
+    writeFile(tree / "a.txt", "hello\n");
+    writeFile(tree / "sub/big.txt", std::string(4000000, 'x'));
+    for (int round = 0; round < 3; ++round) {
+        const Result r = clitest::Run({"--no-summary", "-c", "-r", "hello"}, m_home.path(), tree.path());
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ(std::filesystem::canonical(tree.path()).string() + "/a.txt:1\n", r.out);
+    }
+}
+
 TEST_F(Cli, HiddenAsksForTheHiddenClass) {
     // The hidden class joins the kinds the profile or --kinds gives.
     EXPECT_EQ(Find({"--kinds", "doc,hidden", "-d", "list", "-r", "hello"}).out,
