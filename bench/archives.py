@@ -124,7 +124,7 @@ def main():
     with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
         f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n"
                 f"[FindOption]\nstrFTWorkPath={dos_of(work)[:-1]}\noptFTRemain=0\n")
-    K = [kf, "--profile", prof, "--no-summary", "-r", "--display", "list", "--max-lines", "32767"]
+    K = [kf, "--profile", prof, "--no-summary", "-r", "--display", "list"]
     kenv = dict(os.environ, LC_ALL="C.UTF-8")
 
     # The packed trees each in a folder of their own.

@@ -44,7 +44,7 @@ def korvel_command(kf):
     os.makedirs(prof, exist_ok=True)
     with open(os.path.join(prof, "KORVEL.INI"), "w") as f:
         f.write("[StrSpec]\nFindStrSel=0\nFindStrEnt0=exact\nFindStrAttr0=100000000\n")
-    return [kf, "--profile", prof, "--no-summary", "-r", "--display", "list", "--max-lines", "32767"]
+    return [kf, "--profile", prof, "--no-summary", "-r", "--display", "list"]
 
 
 def bench_args():

@@ -54,7 +54,7 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         tag = os.path.join(tmp, "doc.tax")
         subprocess.run(names + ["-j", "1", "--save-tag", tag, corpus], check=True, stdout=subprocess.DEVNULL, env=kenv)
-        narrow = [kf, "--profile", prof, "--no-summary", "--display", "list", "--max-lines", "32767", "--narrow", tag]
+        narrow = [kf, "--profile", prof, "--no-summary", "--display", "list", "--narrow", tag]
         ns = [1, 2, 4] + ([cores] if cores not in (1, 2, 4) else [])
         cmds = [(f"korvel-find --narrow --names-only -j {n}", narrow + ["-j", str(n), "--names-only", "-t", "*.doc"], kenv)
                 for n in ns]

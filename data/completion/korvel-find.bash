@@ -90,7 +90,7 @@ _korvel_find()
         -j | --jobs)
             COMPREPLY=($(compgen -W '0 1 2 4 8' -- "$cur"))
             return ;;
-        -t | --types | --from | --to | --other | --max-lines)
+        -t | --types | --from | --to | --other | --max-lines | --max-rows)
             return ;;
     esac
 
@@ -98,7 +98,7 @@ _korvel_find()
         COMPREPLY=($(compgen -W '-t --types -r --subdir -a --archives -e --expr --names-only
             --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
-            --english --format -d --display --offsets --lines --no-text --max-lines
+            --english --format -d --display --offsets --lines --no-text --max-lines --max-rows
             --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -L --files-without-match -c --count
             -H --with-filename --no-filename -m --max-count -q --quiet --no-summary --hidden
             -h --help --version' -- "$cur"))
@@ -124,7 +124,7 @@ _korvel_find()
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
             -t | --types | --kinds | --narrow | -M | --method | --other | --format | -d | --display | \
-            --max-lines | --save-tag | --profile | --encoding | -j | --jobs | --color | --colour | \
+            --max-lines | --max-rows | --save-tag | --profile | --encoding | -j | --jobs | --color | --colour | \
             -m | --max-count)
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++)) ;;

@@ -54,16 +54,17 @@ const char kUsage[] =
     "\n"
     "What to search:\n"
     "  -t, --types PATTERNS   file-name patterns, separated by \";\" (default \"*.*\")\n"
-    "  -r, --subdir           include subdirectories\n"
+    "  -r, --subdir           include subdirectories (default: the area alone)\n"
     "  -a, --archives         search inside archives too (zip, lzh, tar, 7z, gz,\n"
     "                         bz2, xz, zst); a hit in a member is listed as\n"
     "                         ARCHIVE;MEMBER\n"
     "  -e, --expr             KEYWORD is an expression (&&, ||, %, !, brackets, blocks)\n"
     "      --names-only       list the files only; no KEYWORD\n"
-    "      --kinds LIST       file kinds: any of sys,hidden,prog,doc,other\n"
+    "      --kinds LIST       file kinds: any of sys,hidden,prog,doc,other (default:\n"
+    "                         the profile's, else doc,other)\n"
     "      --hidden           the hidden class too (names beginning with \".\")\n"
     "      --from DATE [TIME] only files changed from then on (\"95/07/09\", \"1995.7.9\",\n"
-    "                         \"9:05\")\n"
+    "                         \"9:05\"; default: no date window)\n"
     "      --to DATE [TIME]   only files changed until then\n"
     "      --narrow TAGFILE   search again only the files of a saved result\n"
     "      --encoding CODE    how file content is read: auto (each file's encoding is\n"
@@ -74,6 +75,7 @@ const char kUsage[] =
     "                         the output is the same for every N\n"
     "How to compare:\n"
     "  -M, --method NAME      the search method of that name from the profile\n"
+    "                         (default: the profile's selected method)\n"
     "  -i, --ignore-case      ignore upper and lower case\n"
     "      --ignore-width     ignore full-width and half-width differences\n"
     "      --ignore-space     ignore spaces and tabs\n"
@@ -91,14 +93,23 @@ const char kUsage[] =
     "  -d, --display MODE     tree, list, path or file (default: the profile's);\n"
     "                         for --format tree only\n"
     "      --offsets          show the byte offset of each hit\n"
-    "      --lines            show the line number of each hit\n"
+    "      --lines            show the line number of each hit (default for these\n"
+    "                         two and --no-text: the profile's, else --lines)\n"
     "      --no-text          hide the hit text\n"
-    "      --max-lines N      stop after N hit lines\n"
+    "      --max-lines N      stop after N hit lines (default: none; the profile's\n"
+    "                         iMaxLines is the window's display limit alone)\n"
+    "      --max-rows N       stop after N rows of the result: paths, files and\n"
+    "                         hit lines, as a tag file's table counts them\n"
+    "                         (default: none)\n"
     "  -m, --max-count N      show (and count) at most N hit lines of each file\n"
-    "      --save-tag FILE    save the finished search as a tag file\n"
+    "                         (default: all)\n"
+    "      --save-tag FILE    save the finished search as a tag file; it holds\n"
+    "                         3,328 rows at most, and a result cut there ends\n"
+    "                         with a message and status 2\n"
     "      --load-tag FILE    print a saved search instead of searching\n"
-    "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI)\n"
-    "      --sjis             write output in CP932 instead of UTF-8\n"
+    "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI;\n"
+    "                         default: $KORVEL_HOME, else ~/.config/korvel)\n"
+    "      --sjis             write output in CP932 instead of UTF-8 (the default)\n"
     "      --color WHEN       colour path rows, file names, line numbers and matched\n"
     "      --colour WHEN      text: auto (the default: when the output is a terminal,\n"
     "                         TERM is not dumb and NO_COLOR is not set), always or\n"
@@ -121,7 +132,10 @@ const char kUsage[] =
     "  -h, --help             this text\n"
     "      --version          the program's version\n"
     "\n"
-    "Rows are printed as soon as they are final. Control characters in names are\n"
+    "Rows are printed as soon as they are final, every one of them: without\n"
+"--save-tag no limit applies but those asked for, and memory stays the same\n"
+"however many rows are printed. Under keyword logic (-e) the hit lines of a\n"
+"file wait for its verdict, at most 3,326 of them a file. Control characters in names are\n"
     "shown as hit text shows them: a tab as a space, any other as \".\"; a tag file\n"
     "and --null keep the true names. Files that cannot be opened or read, and names\n"
     "passed over, are named on stderr as the search goes (lines of the search log).\n"
@@ -145,7 +159,8 @@ struct Options {
     long maxCount = 0;     // hit lines shown a file; 0: all
     std::string color = "auto";
     std::string format = "tree";
-    long maxLines = LONG_MIN;
+    long long maxLines = -1; // hit lines listed; -1: all
+    long long maxRows = -1;  // rows of the result (paths, files, hit lines); -1: all
     int jobs = -1; // -1: the profile's
 };
 
@@ -255,13 +270,13 @@ Options Parse(int argc, char** argv) {
         else if (a == "--offsets") o.offsets = true;
         else if (a == "--lines") o.lines = true;
         else if (a == "--no-text") o.noText = true;
-        else if (a == "--max-lines") {
-            std::string v = val("--max-lines");
+        else if (a == "--max-lines" || a == "--max-rows") {
+            std::string v = val(a.c_str());
             char* end = nullptr;
             errno = 0;
-            long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || errno || n < 0 || n > 32767) Fail("--max-lines takes a number from 0 to 32767");
-            o.maxLines = n;
+            long long n = std::strtoll(v.c_str(), &end, 10);
+            if (v.empty() || *end || errno || n < 0) Fail(a + " takes a number from 0 on");
+            (a == "--max-lines" ? o.maxLines : o.maxRows) = n;
         }
         else if (a == "-j" || a == "--jobs") {
             std::string v = val("--jobs");
@@ -401,7 +416,6 @@ void ApplyDisplay(const Options& o) {
     if (o.offsets) opt.OptDispNum = 2;
     if (o.lines) opt.OptDispNum = 1;
     if (o.noText) opt.fDispDoc = 0;
-    if (o.maxLines != LONG_MIN) opt.iMaxLines = (int16_t)o.maxLines;
     if (o.jobs >= 0) opt.iThreads = (int16_t)o.jobs;
     // --null prints file rows only: they are listed as in the file mode,
     // whatever --display or the profile says.
@@ -493,8 +507,10 @@ public:
     }
 
     // finished: the search is over, so every row is final (with colour a hit
-    // row waits until the scan has passed its line, for its later matches).
-    void PrintNew(CFindList& list, bool finished = false) {
+    // row waits until the scan has passed its line, for its later matches);
+    // all: every row listed is final, the newest hit row too (the list is
+    // about to let go of them).
+    void PrintNew(CFindList& list, bool finished = false, bool all = false) {
         const int count = list.List().GetCount();
         if (count <= m_printed && !finished) {
             // A terminal shows each line as it comes; elsewhere the rows go
@@ -506,7 +522,7 @@ public:
         for (; m_printed < count && !m_err; ++m_printed) {
             int row = (int)list.List().GetItemData(m_printed);
             if (row < 0 || row >= table->GetCount()) continue;
-            if (m_marks && !finished && row == m_marks->OpenRow()) break;
+            if (m_marks && !finished && !all && row == m_marks->OpenRow()) break;
             const int type = table->Entry(row).GetRowKind();
             if (type == ENTRY_LINE) {
                 if (m_maxCount > 0 && m_linesOfFile >= m_maxCount) continue;
@@ -546,6 +562,8 @@ public:
         if (m_unflushed) FlushEvery(50);
     }
     void Flush() { FlushEvery(0); }
+    // The list let go of its rows (all printed): it starts empty again.
+    void ListEmptied() { m_printed = 0; }
     // How a host path under the area is written: the area's real path is
     // replaced by its name as given (nothing for the current directory).
     void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly) {
@@ -982,8 +1000,17 @@ public:
             std::fputs(out.c_str(), stderr);
         }
     }
+    // Lets go of the log's printed lines once they fill more than a little
+    // (no tag file will keep them), so that a search with errors in
+    // every file holds no more of them than that.
+    void Release(CFindLog& log) {
+        if (m_done < kKeep || m_done != log.m_strLog.str().size()) return;
+        log.ResetLog();
+        m_done = 0;
+    }
 
 private:
+    static constexpr size_t kKeep = 64 * 1024;
     size_t m_done = 0;
     bool m_fHeader = true;
 };
@@ -995,6 +1022,7 @@ struct Progress {
     LogPrinter* log = nullptr;
     bool stopWhenClosed = false; // a closed output ends the search (no tag file is saved)
     bool stopAtFirst = false;    // the first listed file decides (--quiet, no tag file)
+    bool releaseLog = false;     // the printed log lines may go (no tag file)
 } g_progress;
 
 // The output was closed and the search ended for it; how the program then
@@ -1079,6 +1107,7 @@ int Run(const Options& o) {
                 return;
             }
             g_progress.log->PrintNew(g_progress.list->m_FindLog.GetLog());
+            if (g_progress.releaseLog) g_progress.log->Release(g_progress.list->m_FindLog);
         }
     });
 
@@ -1138,6 +1167,15 @@ int Run(const Options& o) {
         }
         LogPrinter log;
         ApplyDisplay(o);
+        // Only the limits asked for cut the result; without a tag file to
+        // save, printed rows are let go of, so any number of them fits.
+        list.SetOwnLimits(o.maxLines, o.maxRows);
+        if (saveTag.empty() && loadTag.empty())
+            list.SetReleaseHook([&] {
+                rows.PrintNew(list, false, true);
+                rows.ListEmptied();
+                return true;
+            });
         CFindDlg& dlg = *vpFindDlg;
         CFindDlgTagPart findPart(dlg);
         bool ok = true;
@@ -1196,7 +1234,7 @@ int Run(const Options& o) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
-                g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty()};
+                g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty(), saveTag.empty()};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
                 rows.PrintNew(list, true);
@@ -1223,6 +1261,9 @@ int Run(const Options& o) {
                                     vpcFind->m_nUnnamed > 0))
                 status = 2;
             if (rows.Unnamed() > 0) status = 2;
+            // A limit the user did not set cut the result (a tag file's
+            // table is full): the message is in the log.
+            if (list.FCut()) status = 2;
             // As grep's: a listed file is the answer, whatever else failed.
             if (o.silent && list.m_nFiles > 0) status = 0;
             if (rows.Error() && rows.Error() != EPIPE) {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 #include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -159,6 +160,14 @@ void CFindList::ResetList() {
     m_lLastLine = -1;
     m_nTemp = 0;
     m_fFromTemp = FALSE;
+    m_fCut = FALSE;
+    m_nReleased = 0;
+}
+
+void CFindList::SetOwnLimits(int64_t nLines, int64_t nRows) {
+    m_fOwnLimits = TRUE;
+    m_lOwnLines = nLines;
+    m_lOwnRows = nRows;
 }
 
 void CFindList::ResetContent() {
@@ -208,12 +217,14 @@ BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic,
     // The row keeps the position in the file as stored, so that it opens the
     // right place in an editor whatever encoding the text was read from.
     const int64_t lFilePos = pFind->FileOffset(lPos);
-    const int nRows = m_pMarks ? m_pEntryArray->GetCount() : 0;
+    const uint64_t nAppended = m_nAppended;
     if (!FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lFilePos))), lLine, pLine, logic))
         return FALSE;
     if (m_pMarks) {
         // A new row, or one more match on the line of the newest.
-        if (m_pEntryArray->GetCount() > nRows) m_pMarks->NewRow(nRows, pFind->m_readBuf.m_lLineStart, pFind->FileOffset(pFind->m_readBuf.m_lLineStart));
+        if (m_nAppended != nAppended)
+            m_pMarks->NewRow(m_pEntryArray->GetCount() - 1, pFind->m_readBuf.m_lLineStart,
+                             pFind->FileOffset(pFind->m_readBuf.m_lLineStart));
         m_pMarks->AddMatch(lPos, lEnd);
     }
     return TRUE;
@@ -318,11 +329,14 @@ BOOL CFindList::FMachBefor(const char* pszPath, int32_t lLine) {
 }
 
 BOOL CFindList::FPassLineLimit() {
-    LISTOPTS o = GetListOptions();
-    if (o.iMaxLines < 0 || m_nLines <= o.iMaxLines) return TRUE;
+    const int64_t limit = m_fOwnLimits ? m_lOwnLines : GetListOptions().iMaxLines;
+    if (limit < 0 || m_nLines <= limit) return TRUE;
     --m_nLines;
     ShowCount(3, "%5d", m_nLines);
-    BeepMessageLog(654, MB_ICONINFORMATION, TRUE);
+    if (!m_fOwnLimits) {
+        BeepMessageLog(654, MB_ICONINFORMATION, TRUE);
+        m_fCut = TRUE;
+    }
     return FALSE;
 }
 
@@ -337,13 +351,48 @@ void CFindList::ShowNewLastItem(BOOL fHadUpdate) {
 
 int CFindList::AppendRow(const CListEntry* pEntry) {
     CListEntryArray& t = *m_pEntryArray;
+    if (m_fOwnLimits && m_lOwnRows >= 0 && m_nReleased + t.GetCount() >= m_lOwnRows) {
+        AppCore().m_fFinding = FALSE;
+        return LB_ERRSPACE;
+    }
+    if (t.GetCount() >= LISTENT_MAX && m_fnRelease && m_fnRelease()) FReleaseListedRows();
     if (!t.FExpandEntry(uint16_t(t.GetCount() + 1))) {
         BeepMessageLog(629, MB_ICONINFORMATION, TRUE);
+        m_fCut = TRUE;
         return LB_ERRSPACE;
     }
     int row = t.GetCount() - 1;
     t.Entry(row) = *pEntry;
+    ++m_nAppended;
     return row;
+}
+
+BOOL CFindList::FReleaseListedRows() {
+    CListEntryArray& t = *m_pEntryArray;
+    const int n = t.GetCount();
+    const int firstPending = n - m_nTemp;
+    if (firstPending <= 0) return FALSE;
+    // Rows to come hang under the newest path row and, for hit lines of the
+    // file being listed, the newest file row; a pending path row of its own
+    // needs neither.
+    std::vector<int> keep;
+    if (firstPending == n || t.Entry(firstPending).GetRowKind() != ENTRY_PATH) {
+        const int p = t.Entry(firstPending - 1).GetRowKind() == ENTRY_PATH ? firstPending - 1
+                                                                           : t.ScanBeforeFileOrPath(firstPending, 1);
+        if (p < 0) return FALSE;
+        keep.push_back(p);
+        const int f = t.Entry(firstPending - 1).GetRowKind() == ENTRY_PATH ? -1 : t.ScanBeforeFileOrPath(firstPending, 0);
+        if (f > p) keep.push_back(f);
+    }
+    for (int r = firstPending; r < n; ++r) keep.push_back(r);
+    if ((int)keep.size() >= n) return FALSE;
+    for (int k = 0; k < (int)keep.size(); ++k)
+        if (keep[(size_t)k] != k) t.Entry(k) = t.Entry(keep[(size_t)k]);
+    t.SetCount(uint16_t(keep.size()));
+    if (m_pMarks) m_pMarks->KeepRows(keep);
+    m_nReleased += n - (int64_t)keep.size();
+    List().ResetContent();
+    return TRUE;
 }
 
 BOOL CFindList::AddString() {

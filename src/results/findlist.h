@@ -133,6 +133,25 @@ public:
     void SetHitMarks(CHitMarks* pMarks) { m_pMarks = pMarks; }
     CHitMarks* HitMarks() const { return m_pMarks; }
 
+    // --- a result that is printed as it comes (the command line).
+    // Rows let go of once printed: when the table is full, fn is asked to
+    // take every listed row; when it answers true the table keeps only the
+    // pending rows and the path and file rows they belong under, the list
+    // control is emptied, and the search goes on. Without it a full table
+    // ends the search with message 629, as in the window.
+    void SetReleaseHook(std::function<bool()> fn) { m_fnRelease = std::move(fn); }
+    // Limits the owner sets in place of the display option iMaxLines: hit
+    // lines listed and rows held (path, file and hit rows, as the table
+    // counts them), -1 for none. Reaching one ends the search without a
+    // message.
+    void SetOwnLimits(int64_t nLines, int64_t nRows);
+    // Whether a limit the owner did not set cut the result: the table was
+    // full (629) or the display option's hit-line limit was reached (654).
+    BOOL FCut() const { return m_fCut; }
+    // Rows ever appended to the table (it goes on counting when rows are
+    // let go of), so that a caller can tell whether a call added one.
+    uint64_t RowsAppended() const { return m_nAppended; }
+
     int32_t m_lLastLine = -1;
     CDString m_strLastPath;
     CListEntry m_entry;      // staging row
@@ -155,6 +174,9 @@ private:
     // A new table row holding a copy of the entry; its number, or
     // LB_ERRSPACE (with message 629) when the table is full.
     int AppendRow(const CListEntry* pEntry);
+    // Lets go of the listed rows that no row to come needs, once the owner
+    // has taken them; false when none could go.
+    BOOL FReleaseListedRows();
     // Lists one table row (limit check, ViewString, repaint hint).
     BOOL ListRow(int row, BOOL fCheckLimit);
     // Inserts the visible rows among [first, end) of one path's rows in rank
@@ -167,6 +189,12 @@ private:
     CDString m_entryLine;
     std::function<void(CFindList&, int)> m_fnOpen;
     CHitMarks* m_pMarks = nullptr;
+    std::function<bool()> m_fnRelease;
+    BOOL m_fOwnLimits = FALSE;
+    int64_t m_lOwnLines = -1, m_lOwnRows = -1;
+    BOOL m_fCut = FALSE;
+    uint64_t m_nAppended = 0;
+    int64_t m_nReleased = 0; // rows let go of in this search
 };
 
 extern CFindList* vpFindList;

@@ -37,6 +37,20 @@ void CHitMarks::Truncate(int nRows) {
     if (m_iOpen >= nRows) m_iOpen = -1;
 }
 
+void CHitMarks::KeepRows(const std::vector<int>& kept) {
+    auto moved = [&](int row) {
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (kept[k] == row) return (int)k;
+        return -1;
+    };
+    std::vector<RowMarks> rows(kept.size());
+    for (size_t k = 0; k < kept.size(); ++k)
+        if (kept[k] >= 0 && (size_t)kept[k] < m_aRows.size()) rows[k] = std::move(m_aRows[(size_t)kept[k]]);
+    m_aRows = std::move(rows);
+    m_iOpen = m_iOpen < 0 ? -1 : moved(m_iOpen);
+    m_iNewest = m_iNewest < 0 ? -1 : moved(m_iNewest);
+}
+
 std::vector<CHitMarks::Span> CHitMarks::Spans(int row) const {
     std::vector<Span> v;
     if (row < 0 || (size_t)row >= m_aRows.size()) return v;

@@ -28,6 +28,9 @@ public:
     void AddMatch(int64_t lStart, int64_t lEnd);
     // The table keeps only its first nRows rows.
     void Truncate(int nRows);
+    // The table kept only the rows `kept` (ascending), which are now its
+    // rows 0, 1, ...
+    void KeepRows(const std::vector<int>& kept);
     // The row whose matches may still grow (the newest hit row of the file
     // being scanned), -1 when none.
     int OpenRow() const { return m_iOpen; }

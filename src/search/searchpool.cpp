@@ -675,11 +675,12 @@ BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const R
                          : list.FAddFileEntry(r.path, *r.fd, *m_pfNewPath, op.rl);
             break;
         case OpKind::Hit: {
-            const int nRows = pMarks ? rows() : 0;
+            const uint64_t nAppended = list.RowsAppended();
             const char* text = op.fText ? item.text.c_str() + op.iText : nullptr;
             ok = list.FAddLineEntry(r.path, int32_t(uint32_t(uint64_t(op.lFilePos))), op.lLine, text, op.rl);
             if (ok && pMarks) {
-                if (rows() > nRows) pMarks->NewRow(nRows, op.lLineStart, op.lFileLineStart);
+                // A new row (the table may have let go of older ones for it).
+                if (list.RowsAppended() != nAppended) pMarks->NewRow(rows() - 1, op.lLineStart, op.lFileLineStart);
                 pMarks->AddMatch(op.lPos, op.lEnd);
             }
             break;

@@ -161,15 +161,36 @@ TEST_F(Cli, ErrorsExitWithTwo) {
     EXPECT_NE(std::string::npos, help.out.find("--names-only"));
 }
 
-TEST_F(Cli, LineLimitStopsTheSearch) {
+TEST_F(Cli, OnlyTheLimitsAskedForCutTheResult) {
+    // The profile's display limit is the window's: it cuts no command line.
+    writeFile(m_home / "KORVEL.INI", "[FindOption]\r\niMaxLines=3\r\n");
     std::string many;
     for (int i = 0; i < 8; ++i) many += "hello\n";
     Put("many.txt", many);
-    Result r = Find({"-d", "list", "--no-text", "--max-lines", "5", "-t", "many.txt", "hello"});
-    EXPECT_EQ(0, r.status) << r.err;
-    EXPECT_EQ(5u, r.lines().size()) << r.out;
-    EXPECT_NE(std::string::npos, r.err.find("リストが、指定した最大表示行数に達しました。")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("処理は中断されました")) << r.err;
+    const struct {
+        std::vector<std::string> limits;
+        size_t rows; // of -d list
+    } cases[] = {
+        {{}, 8},
+        {{"--max-lines", "5"}, 5},
+        {{"--max-lines", "0"}, 0},
+        {{"--max-lines", "100000"}, 8},
+        {{"--max-rows", "4"}, 2}, // a path row and a file row before the hit lines
+        {{"--max-rows", "100000"}, 8},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"-d", "list", "--no-text", "-t", "many.txt"};
+        args.insert(args.end(), c.limits.begin(), c.limits.end());
+        args.push_back("hello");
+        const Result r = Find(args);
+        const std::string what = c.limits.empty() ? "none" : c.limits[0] + " " + c.limits[1];
+        // A limit the user set is no error and says nothing.
+        EXPECT_EQ(0, r.status) << what << r.err;
+        EXPECT_EQ(c.rows, r.lines().size()) << what << r.out;
+        EXPECT_EQ(std::string::npos, r.err.find("リストが")) << what << r.err;
+    }
+    EXPECT_EQ(2, Find({"--max-rows", "-1", "hello"}).status);
+    EXPECT_EQ(2, Find({"--max-lines", "x", "hello"}).status);
 }
 
 TEST_F(Cli, TagFilesSaveLoadAndNarrow) {
@@ -241,13 +262,24 @@ TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
     ASSERT_EQ(0, r.status) << r.err;
     EXPECT_EQ((std::vector<std::string>{Top() + "long.txt [2] ", Top() + "long.txt [3] "}), r.lines());
 
-    // More rows than the result table holds: the search stops with its message
-    // and what was listed stays.
+    // More rows than the result table holds: all are printed. A tag file
+    // holds what its table can; the search stops there with the message and
+    // status 2, and what was listed stays.
     for (int i = 0; i < 3400; ++i) writeFile(m_tree / ("many/f" + std::to_string(i) + ".dat"), "");
-    Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
-    EXPECT_EQ(0, full.status) << full.err;
+    const Result all = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
+    EXPECT_EQ(0, all.status) << all.err;
+    EXPECT_EQ(3400u, all.lines().size()); // the file rows (the path row is not shown)
+    EXPECT_EQ(std::string::npos, all.err.find("リスト表示メモリを越えました")) << all.err;
+    const Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file", "--save-tag", "full.tax"});
+    EXPECT_EQ(2, full.status) << full.err;
     EXPECT_NE(std::string::npos, full.err.find("リスト表示メモリを越えました")) << full.err;
-    EXPECT_EQ(3327u, full.lines().size()); // one path row and 3,327 file rows
+    EXPECT_EQ(3327u, full.lines().size()); // a path row and 3,327 file rows held
+    const Result loaded = Find({"--load-tag", "full.tax", "-d", "file"});
+    EXPECT_EQ(full.out, loaded.out);
+    // The same cut asked for is no error.
+    const Result asked = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file", "--max-rows", "3328"});
+    EXPECT_EQ(0, asked.status) << asked.err;
+    EXPECT_EQ(full.out, asked.out);
 }
 
 } // namespace
@@ -338,6 +370,40 @@ TEST_F(Cli, HiddenAsksForTheHiddenClass) {
         const std::string out = Find(args).out;
         EXPECT_EQ(fHidden, out.find("/.hidden.txt") != std::string::npos) << out;
         EXPECT_EQ(fHidden, out.find("/.dot/in.txt") != std::string::npos) << out;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Cli, RowsLetGoOfOncePrintedKeepTheirMatchesAndOrder) {
+    // One file of more hit lines than the table holds, then many files
+    // whose verdicts come under keyword logic: every row is printed, each
+    // with its own match columns and colours.
+    std::string big;
+    for (int i = 0; i < 5000; ++i) big += std::string((size_t)(i % 7), ' ') + "alpha " + std::to_string(i) + "\n";
+    Put("big.txt", big);
+    for (int i = 0; i < 1500; ++i) Put("set/f" + std::to_string(i) + ".txt", "alpha\nbeta\n");
+    const Result vim = Find({"--format", "vimgrep", "-t", "big.txt", "alpha"});
+    ASSERT_EQ(0, vim.status) << vim.err;
+    const std::vector<std::string> lines = vim.lines();
+    ASSERT_EQ(5000u, lines.size());
+    for (int i = 0; i < 5000; i += 997) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ("big.txt:" + std::to_string(i + 1) + ":" + std::to_string(i % 7 + 1) + ":" +
+                      std::string((size_t)(i % 7), ' ') + "alpha " + std::to_string(i),
+                  lines[(size_t)i]);
+    }
+    const Result coloured = Find({"--format", "grep", "--color", "always", "-t", "big.txt", "alpha"});
+    ASSERT_EQ(5000u, coloured.lines().size());
+    EXPECT_NE(std::string::npos, coloured.lines()[4999].find("\033[01;31malpha\033[m 4999"));
+    for (const int jobs : {1, 4}) {
+        const Result logic = Find({"-j", std::to_string(jobs), "-r", "-e", "-l", "-t", "f*.txt", "alpha && beta"});
+        EXPECT_EQ(0, logic.status) << logic.err;
+        EXPECT_EQ(1500u, logic.lines().size()) << jobs;
+        const Result rows = Find({"-j", std::to_string(jobs), "-r", "-e", "-d", "list", "-t", "f*.txt", "alpha && beta"});
+        EXPECT_EQ(3000u, rows.lines().size()) << jobs;
     }
 }
 

@@ -96,7 +96,7 @@ protected:
     }
 
     clitest::Result Korvel(std::vector<std::string> args, const std::string& tree = "") {
-        std::vector<std::string> all = {"--no-summary", "-r", "--max-lines", "32767", "--profile", m_home.path()};
+        std::vector<std::string> all = {"--no-summary", "-r", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
         all.push_back(tree.empty() ? m_tree.path() : tree);
         return clitest::Run(all, m_home.path());

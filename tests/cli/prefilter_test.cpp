@@ -58,7 +58,7 @@ protected:
     }
 
     clitest::Result Find(bool fLook, const std::vector<std::string>& args) {
-        std::vector<std::string> all = {"-r", "--profile", m_home.path(), "--max-lines", "32767"};
+        std::vector<std::string> all = {"-r", "--profile", m_home.path()};
         all.insert(all.end(), args.begin(), args.end());
         all.push_back(m_tree.path());
         if (!fLook) setenv("KORVEL_NO_PREFILTER", "1", 1);

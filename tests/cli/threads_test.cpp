@@ -187,18 +187,18 @@ protected:
 
 const std::vector<std::vector<std::string>>& Searches() {
     static const std::vector<std::vector<std::string>> v = {
-        {"--max-lines", "32767", "検索"},
-        {"-d", "list", "--lines", "--max-lines", "32767", "needle"},
+        {"検索"},
+        {"-d", "list", "--lines", "needle"},
         {"--offsets", "--max-lines", "40", "表示"},                       // the line limit reached
-        {"-e", "--max-lines", "32767", "検索 & !ソフト"},                   // logic: rows dropped by the verdict
-        {"-e", "--max-lines", "32767", "(abc | ﾃｽﾄ) ^ 能力"},
-        {"-i", "--ignore-width", "--ignore-space", "--max-lines", "32767", "abc全角"}, // folding
-        {"-a", "--max-lines", "32767", "ソフト"},                           // inside the archives
-        {"-t", "*.doc", "--max-lines", "32767", "x"},
+        {"-e", "検索 & !ソフト"},                   // logic: rows dropped by the verdict
+        {"-e", "(abc | ﾃｽﾄ) ^ 能力"},
+        {"-i", "--ignore-width", "--ignore-space", "abc全角"}, // folding
+        {"-a", "ソフト"},                           // inside the archives
+        {"-t", "*.doc", "x"},
         {"--names-only", "-t", "*.txt"},
         {"--names-only", "-t", "*.doc;f1*;*.*"},                         // patterns in turn, the catch-all last
         {"--names-only", "--kinds", "doc,other", "-t", "*.*"},
-        {"--max-lines", "32767", "no such words here"},
+        {"no such words here"},
     };
     return v;
 }
@@ -216,13 +216,15 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
     Generate(5, 160);
     testutil::TempDir tags;
     const std::string tag = tags / "first.tax";
-    const clitest::Result first = Find(1, {"--max-lines", "32767", "--save-tag", tag, "検索"});
-    ASSERT_EQ(WholeStatus(), first.status) << first.err;
+    // More rows than a tag file's table holds: it keeps what it can, and
+    // the status says the result was cut.
+    const clitest::Result first = Find(1, {"--save-tag", tag, "検索"});
+    ASSERT_EQ(2, first.status) << first.err;
+    ASSERT_NE(std::string::npos, first.err.find("リスト表示メモリ")) << first.err;
     for (const char* keyword : {"表示", "ﾃｽﾄ"}) {
         SCOPED_TRACE(keyword);
         auto narrow = [&](int jobs) {
-            return clitest::Run({"-j", std::to_string(jobs), "--profile", m_home.path(), "--max-lines", "32767",
-                                 "--narrow", tag, keyword},
+            return clitest::Run({"-j", std::to_string(jobs), "--profile", m_home.path(), "--narrow", tag, keyword},
                                 m_home.path());
         };
         const clitest::Result one = narrow(1);
@@ -277,7 +279,7 @@ TEST_F(Threads, ANamesOnlyNarrowingPassesOverTheFilesGoneAsOnOneThread) {
     ExpectSameOnEveryCount({{"--names-only", "-d", "tree", "-t", "*.*"},
                             {"--names-only", "-d", "list", "-t", "*.doc;f1*"}, // the filter of the narrowing
                             {"--names-only", "--kinds", "doc,other", "-t", "*.*"},
-                            {"--max-lines", "32767", "検索"}},
+                            {"検索"}},
                            tag);
 }
 
@@ -295,11 +297,15 @@ TEST_F(Threads, ANarrowingOverALargeResultStopsAtTheSameRow) {
     ASSERT_EQ(std::string::npos, first.err.find("リスト")) << first.err;
     // A few files gone, scattered over the rows.
     for (int f = 5; f < 3000; f += 97) testutil::removeTree(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam"));
-    const clitest::Result full = Narrow(1, tag, {"--max-lines", "32767", "検索"});
-    ASSERT_NE(std::string::npos, full.err.find("リスト")) << "the table limit was not reached: " << full.err;
+    // Printed whole, and cut where a table of 3,328 rows would be full.
+    const clitest::Result full = Narrow(1, tag, {"-d", "tree", "検索"});
+    ASSERT_GT(full.lines().size(), 3328u) << full.err;
+    const clitest::Result cut = Narrow(1, tag, {"-d", "tree", "--max-rows", "3328", "検索"});
+    ASSERT_EQ(3328u, cut.lines().size()) << cut.err;
     ExpectSameOnEveryCount({{"--names-only", "-d", "list", "-t", "*.nam"},
                             {"--names-only", "-t", "1*;2*"},
-                            {"--max-lines", "32767", "検索"},
+                            {"検索"},
+                            {"--max-rows", "3328", "検索"},
                             {"--max-lines", "500", "two"}}, // the line limit
                            tag);
 }
@@ -323,7 +329,7 @@ TEST_F(Threads, WorkFilesExtractedInsideTheAreaAreSearchedAsOnOneThread) {
     auto run = [&](int jobs) {
         // Each run begins without the members of the one before.
         for (const auto& e : fs::directory_iterator(work)) testutil::removeTree(e.path());
-        return Find(jobs, {"-a", "--max-lines", "32767", "検索"});
+        return Find(jobs, {"-a", "検索"});
     };
     const clitest::Result one = run(1);
     ASSERT_EQ(0, one.status) << one.err;
@@ -389,9 +395,9 @@ TEST_F(Threads, ArchivesReadOnTheWorkersGiveTheOneThreadOutput) {
         return n;
     };
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"-a", "--max-lines", "32767", "検索"}, {"-a", "--max-lines", "9", "member"},
-          {"-a", "-e", "--max-lines", "32767", "表示 & !broken"}, {"-a", "--max-lines", "32767", "smile"}}) {
-        SCOPED_TRACE(args[2]);
+         {std::vector<std::string>{"-a", "検索"}, {"-a", "--max-lines", "9", "member"},
+          {"-a", "-e", "表示 & !broken"}, {"-a", "smile"}}) {
+        SCOPED_TRACE(args.back());
         const clitest::Result one = run(1, args);
         ASSERT_LT(one.status, 128) << one.err;
         for (const int jobs : {2, 8}) {
@@ -418,12 +424,19 @@ TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
         testutil::writeFile(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" +
                                       std::to_string(f) + ".nam"),
                             "");
-    const clitest::Result one = Find(1, {"--max-lines", "32767", "検索"});
+    // The table fills when a tag file is to hold the result.
+    testutil::TempDir tags;
+    const std::string tag = tags / "full.tax";
+    const clitest::Result one = Find(1, {"--save-tag", tag, "検索"});
     ASSERT_NE(std::string::npos, one.err.find("リスト")) << "the table limit was not reached: " << one.err;
-    const clitest::Result names = Find(1, {"--names-only", "-t", "*.nam"});
+    const clitest::Result names = Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag});
     ASSERT_NE(std::string::npos, names.err.find("リスト")) << "the table limit was not reached: " << names.err;
-    ExpectSameOnEveryCount({{"--max-lines", "32767", "検索"},
-                            {"-e", "--max-lines", "32767", "検索 & line"},
+    ExpectSameOnEveryCount({{"--save-tag", tag, "検索"},
+                            {"-e", "--save-tag", tag, "検索 & line"},
+                            {"--names-only", "-t", "*.nam", "--save-tag", tag},
+                            // Printed whole: the rows let go of once printed.
+                            {"検索"},
+                            {"-e", "検索 & line"},
                             {"--names-only", "-t", "*.nam"}});
 }
 
@@ -536,7 +549,7 @@ TEST_F(Threads, ATreeThatChangesDuringTheRunEndsItCleanly) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const std::vector<std::vector<std::string>> searches = {{"-d", "tree", "--max-lines", "32767", "zzchange"},
+    const std::vector<std::vector<std::string>> searches = {{"-d", "tree", "zzchange"},
                                                            {"-d", "tree", "--names-only", "-t", "*.txt"}};
     for (const auto& args : searches)
         for (const int jobs : {1, 8, 8, 8}) {
