@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include <climits>
+#include <cassert>
+#include <deque>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +149,14 @@ struct Options {
     std::string format = "tree";
     long maxLines = LONG_MIN;
     int jobs = -1; // -1: the profile's
+    // The files and directories to search beyond a single area, as given:
+    // the command line's (pointing into argv), then the paths of each list.
+    std::vector<const char*> operands;
+    struct List {
+        std::string name; // "-": standard input
+        bool nul;         // NUL-separated (--files0-from), else a path a line
+    };
+    std::vector<List> lists;
 };
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -187,7 +197,7 @@ bool IsTime(const char* s) {
 
 Options Parse(int argc, char** argv) {
     Options o;
-    std::vector<std::string> pos;
+    std::vector<const char*> pos; // into argv: a long list of operands is not copied
     auto need = [&](int& i, const char* name) -> std::string {
         if (i + 1 >= argc) Fail(std::string("option ") + name + " needs a value");
         return argv[++i];
@@ -196,7 +206,7 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (onlyPositional || a.empty() || a[0] != '-' || a == "-") {
-            pos.push_back(a);
+            pos.push_back(argv[i]);
             continue;
         }
         if (a == "--") { onlyPositional = true; continue; }
@@ -238,6 +248,7 @@ Options Parse(int argc, char** argv) {
             o.dateGiven = true;
         }
         else if (a == "--narrow") o.narrowTag = val("--narrow");
+        else if (a == "--files-from" || a == "--files0-from") o.lists.push_back({val(a.c_str()), a == "--files0-from"});
         else if (a == "--encoding") {
             o.encoding = val("--encoding");
             JCode code;
@@ -315,26 +326,38 @@ Options Parse(int argc, char** argv) {
         Fail("--display takes tree, list, path or file");
     if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
     if (!o.loadTag.empty()) {
-        if (!pos.empty()) Fail("--load-tag takes no keyword or area");
+        if (!pos.empty() || !o.lists.empty()) Fail("--load-tag takes no keyword or area");
         return o;
     }
+    size_t first = 0; // the first operand among the positional arguments
     if (o.namesOnly) {
         if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail("--names-only takes no keyword options");
-        if (pos.size() > 1) Fail("--names-only takes at most an area");
-        if (!pos.empty()) o.area = pos[0];
     } else {
         if (pos.empty()) Fail("no keyword given (use --names-only to list files)");
-        if (pos.size() > 2) Fail("too many arguments");
         o.keyword = pos[0];
         if (o.keyword.empty()) Fail("the keyword is empty (use --names-only to list files)");
-        if (pos.size() > 1) o.area = pos[1];
+        first = 1;
     }
-    if (!o.narrowTag.empty() && !o.area.empty()) Fail("--narrow takes no area: it searches the files of the tag file");
+    o.operands = std::move(pos);
+    o.operands.erase(o.operands.begin(), o.operands.begin() + (long)first);
+    if (!o.narrowTag.empty() && (!o.operands.empty() || !o.lists.empty()))
+        Fail("--narrow takes no area: it searches the files of the tag file");
+    if (!o.saveTag.empty() && (o.operands.size() > 1 || !o.lists.empty()))
+        Fail("--save-tag takes one area, not several files or directories: a tag file holds one area");
+    if (o.operands.size() == 1 && o.lists.empty()) o.area = o.operands[0];
     return o;
 }
 
 bool LooksDos(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+}
+
+// The operand names a directory there is (host or DOS path).
+bool IsDirectoryOperand(const std::string& operand) {
+    std::string host = operand, dos;
+    if (LooksDos(operand) && !(Utf8ToCp932(operand, dos) && DosToHost(dos, host))) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The area as a DOS directory with a trailing backslash.
@@ -548,9 +571,12 @@ public:
     void Flush() { FlushEvery(0); }
     // How a host path under the area is written: the area's real path is
     // replaced by its name as given (nothing for the current directory).
-    void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly) {
+    // file: the area is a file operand, its path (and its members') written
+    // from its name as given.
+    void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly, bool file = false) {
         m_areaReal = real;
         m_areaGiven = given;
+        m_areaFile = file;
         while (m_areaGiven.size() > 1 && m_areaGiven.back() == '/') m_areaGiven.pop_back();
         m_namesOnly = namesOnly;
     }
@@ -871,7 +897,12 @@ private:
     // with no host form, which is named on stderr.
     bool ShownHostPath(const std::string& dos, std::string& path, bool shown = true) {
         if (!HostName(dos, path)) return false;
-        if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
+        const size_t n = m_areaReal.size();
+        if (m_areaFile) {
+            // The file itself, or a member of it (ARCHIVE;MEMBER).
+            if (n && path.compare(0, n, m_areaReal) == 0 && (path.size() == n || path[n] == ';'))
+                path = m_areaGiven + path.substr(n);
+        } else if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
             (path[m_areaReal.size()] == '/' || m_areaReal == "/")) {
             const size_t rest = m_areaReal == "/" ? 1 : m_areaReal.size() + 1;
             path = m_areaGiven.empty() ? path.substr(rest)
@@ -945,6 +976,7 @@ private:
     long long m_fileLines = 0, m_fileMatches = 0, m_searches = 0, m_withMatch = 0, m_lines = 0, m_matches = 0;
     struct timespec m_started = {}, m_fileStarted = {};
     std::string m_areaReal, m_areaGiven;
+    bool m_areaFile = false; // m_areaReal is a file operand
     long m_linesOfFile = 0; // hit rows of the latest file row, printed or counted
     bool m_counting = false; // m_line holds a file's path, its count to come
     bool m_unflushed = false; // rows written since the last flush
@@ -986,6 +1018,146 @@ public:
 private:
     size_t m_done = 0;
     bool m_fHeader = true;
+};
+
+// The operands of a search of several files and directories, as the run
+// asks for them: those of the command line, then the paths of each list in
+// turn, read as they are needed (an empty line or name is passed over). An
+// operand that is missing or cannot be read is named on stderr as grep names
+// it, at its turn in the output, and counted. Each operand's rows are
+// written with its name as given; only those the run has in hand are kept.
+class OperandList : public CRunOperands {
+public:
+    OperandList(const Options& o, CFindList& list, RowPrinter& rows, LogPrinter& log)
+        : m_args(o.operands), m_lists(o.lists), m_list(list), m_rows(rows), m_log(log), m_namesOnly(o.namesOnly) {}
+    ~OperandList() override {
+        CloseList();
+        std::free(m_buf);
+    }
+    OperandList(const OperandList&) = delete;
+    OperandList& operator=(const OperandList&) = delete;
+
+    Kind Next(std::string& dos) override {
+        std::string given;
+        if (!NextName(given)) return END;
+        Pending p;
+        p.given = std::move(given);
+        p.kind = Resolve(p, dos);
+        m_pending.push_back(std::move(p));
+        return m_pending.back().kind;
+    }
+    void Begin(size_t n) override {
+        // Every operand Next gave comes here once, in order.
+        assert(n == m_begun && !m_pending.empty());
+        (void)n;
+        ++m_begun;
+        Pending p = std::move(m_pending.front());
+        m_pending.pop_front();
+        // The rows and log lines of the operands before are written first.
+        m_rows.PrintNew(m_list, true);
+        m_log.PrintNew(m_list.m_FindLog.GetLog());
+        if (p.kind == BAD) {
+            std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(p.given, true).c_str(), p.why.c_str());
+            ++m_errors;
+            return;
+        }
+        m_rows.SetAreaNames(p.real, p.given, m_namesOnly, p.kind == FILE);
+    }
+    // Operands named on stderr, and lists that could not be read.
+    int Errors() const { return m_errors; }
+
+private:
+    struct Pending {
+        std::string given, real; // real: its real host path; empty for a DOS path
+        Kind kind = BAD;
+        std::string why; // of a BAD one
+    };
+
+    // What an operand is, its DOS path in dos.
+    static Kind Resolve(Pending& p, std::string& dos) {
+        std::string host;
+        if (LooksDos(p.given)) {
+            if (!Utf8ToCp932(p.given, dos)) return Bad(p, "has characters with no Shift-JIS form");
+            if (!DosToHost(dos, host)) return Bad(p, std::strerror(ENOENT));
+        } else {
+            host = p.given;
+        }
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0) return Bad(p, std::strerror(errno));
+        const bool dir = S_ISDIR(st.st_mode);
+        if (!dir && !S_ISREG(st.st_mode)) return Bad(p, "not a regular file or directory");
+        if (access(host.c_str(), dir ? R_OK | X_OK : R_OK) != 0) return Bad(p, std::strerror(errno));
+        if (!LooksDos(p.given)) {
+            char* real = realpath(host.c_str(), nullptr);
+            if (!real) return Bad(p, std::strerror(errno));
+            p.real = real;
+            std::free(real);
+            if (!HostToDos(p.real, dos)) return Bad(p, "cannot be named in Shift-JIS, or no drive covers it");
+        }
+        if (dir && dos.back() != '\\') dos += '\\';
+        return dir ? DIR : FILE;
+    }
+    static Kind Bad(Pending& p, const std::string& why) {
+        p.why = why;
+        return BAD;
+    }
+    // The next operand as given; false after the last.
+    bool NextName(std::string& name) {
+        if (m_arg < m_args.size()) {
+            name = m_args[m_arg++];
+            return true;
+        }
+        for (;;) {
+            if (!m_in) {
+                if (m_nextList >= m_lists.size()) return false;
+                const Options::List& l = m_lists[m_nextList++];
+                m_inName = l.name;
+                m_nul = l.nul;
+                m_in = l.name == "-" ? stdin : std::fopen(l.name.c_str(), "r");
+                if (!m_in) {
+                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(l.name, true).c_str(), std::strerror(errno));
+                    ++m_errors;
+                    continue;
+                }
+            }
+            errno = 0;
+            const ssize_t n = getdelim(&m_buf, &m_cap, m_nul ? '\0' : '\n', m_in);
+            if (n < 0) {
+                if (std::ferror(m_in)) {
+                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(m_inName, true).c_str(),
+                                 std::strerror(errno ? errno : EIO));
+                    ++m_errors;
+                }
+                CloseList();
+                continue;
+            }
+            size_t len = (size_t)n;
+            if (len > 0 && m_buf[len - 1] == (m_nul ? '\0' : '\n')) --len;
+            if (len == 0) continue;
+            name.assign(m_buf, len);
+            return true;
+        }
+    }
+    void CloseList() {
+        if (m_in && m_in != stdin) std::fclose(m_in);
+        m_in = nullptr;
+    }
+
+    const std::vector<const char*>& m_args;
+    const std::vector<Options::List>& m_lists;
+    CFindList& m_list;
+    RowPrinter& m_rows;
+    LogPrinter& m_log;
+    bool m_namesOnly;
+    size_t m_arg = 0, m_nextList = 0;
+    std::FILE* m_in = nullptr; // the list being read
+    std::string m_inName;
+    bool m_nul = false;
+    char* m_buf = nullptr; // getdelim's
+    size_t m_cap = 0;
+    std::deque<Pending> m_pending; // given by Next, not yet begun
+    size_t m_begun = 0;
+    int m_errors = 0;
 };
 
 // What the poll of a running search shows besides looking for Ctrl-C.
@@ -1087,7 +1259,13 @@ int Run(const Options& o) {
     std::string loadTag = o.loadTag.empty() ? "" : FileToDos(o.loadTag, true);
     std::string narrowTag = o.narrowTag.empty() ? "" : FileToDos(o.narrowTag, true);
     std::string saveTag = o.saveTag.empty() ? "" : FileToDos(o.saveTag, false);
-    std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(o.area) : "";
+    // Several operands, a file, or one that is not there are searched as a
+    // list of operands, in a run over the current directory's area; one
+    // directory is the area itself, as a tag file holds it.
+    const bool listed = loadTag.empty() && narrowTag.empty() &&
+                        (!o.lists.empty() || o.operands.size() > 1 ||
+                         (o.operands.size() == 1 && saveTag.empty() && !IsDirectoryOperand(o.operands[0])));
+    std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(listed ? "" : o.area) : "";
     std::string keyword, types;
     if (loadTag.empty()) {
         keyword = ToSjis(o.keyword, "the keyword");
@@ -1127,9 +1305,13 @@ int Run(const Options& o) {
         const bool marked = (colour && (form == RowPrinter::ROWS || form == RowPrinter::GREP)) ||
                             form == RowPrinter::VIMGREP || form == RowPrinter::JSON;
         if (marked) list.SetHitMarks(&marks);
+        // As grep's, a count goes without its path when one file is searched.
+        const bool loneFile = listed && o.operands.size() == 1 && o.lists.empty();
         RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, marked ? &marks : nullptr, o.maxCount,
-                        o.withFilename != 0, colour);
-        if (!LooksDos(o.area) && loadTag.empty() && narrowTag.empty()) {
+                        o.withFilename == 1 || (o.withFilename < 0 && !loneFile), colour);
+        if (listed) {
+            rows.SetAreaNames("", "", o.namesOnly); // each operand sets its own as it begins
+        } else if (!LooksDos(o.area) && loadTag.empty() && narrowTag.empty()) {
             char* real = realpath(o.area.empty() ? "." : o.area.c_str(), nullptr);
             if (real) rows.SetAreaNames(real, o.area, o.namesOnly);
             std::free(real);
@@ -1137,6 +1319,7 @@ int Run(const Options& o) {
             rows.SetAreaNames("", "", o.namesOnly);
         }
         LogPrinter log;
+        OperandList operands(o, list, rows, log);
         ApplyDisplay(o);
         CFindDlg& dlg = *vpFindDlg;
         CFindDlgTagPart findPart(dlg);
@@ -1196,9 +1379,11 @@ int Run(const Options& o) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
+                if (listed) vpcFind->SetOperands(&operands);
                 g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty()};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
+                vpcFind->SetOperands(nullptr);
                 rows.PrintNew(list, true);
                 rows.WriteJsonSummary();
                 rows.Flush();
@@ -1222,7 +1407,7 @@ int Run(const Options& o) {
             if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_readBuf.m_nShortages > 0 ||
                                     vpcFind->m_nUnnamed > 0))
                 status = 2;
-            if (rows.Unnamed() > 0) status = 2;
+            if (rows.Unnamed() > 0 || operands.Errors() > 0) status = 2;
             // As grep's: a listed file is the answer, whatever else failed.
             if (o.silent && list.m_nFiles > 0) status = 0;
             if (rows.Error() && rows.Error() != EPIPE) {
