@@ -1074,7 +1074,7 @@ private:
     };
 
     // What an operand is, its DOS path in dos.
-    static Kind Resolve(Pending& p, std::string& dos) {
+    Kind Resolve(Pending& p, std::string& dos) {
         std::string host;
         if (LooksDos(p.given)) {
             if (!Utf8ToCp932(p.given, dos)) return Bad(p, "has characters with no Shift-JIS form");
@@ -1088,14 +1088,31 @@ private:
         if (!dir && !S_ISREG(st.st_mode)) return Bad(p, "not a regular file or directory");
         if (access(host.c_str(), dir ? R_OK | X_OK : R_OK) != 0) return Bad(p, std::strerror(errno));
         if (!LooksDos(p.given)) {
-            char* real = realpath(host.c_str(), nullptr);
-            if (!real) return Bad(p, std::strerror(errno));
-            p.real = real;
-            std::free(real);
+            if (!RealPath(host, dir, p.real)) return Bad(p, std::strerror(errno));
             if (!HostToDos(p.real, dos)) return Bad(p, "cannot be named in Shift-JIS, or no drive covers it");
         }
         if (dir && dos.back() != '\\') dos += '\\';
         return dir ? DIR : FILE;
+    }
+    // The real path of a host path: a directory's whole, a file's its
+    // directory's and its own name (a link is searched as what it points
+    // to, under its own name). Files of one directory ask the system once.
+    bool RealPath(const std::string& host, bool dir, std::string& real) {
+        const size_t slash = dir ? std::string::npos : host.rfind('/');
+        const std::string parent = dir ? host : slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+        if (dir || parent != m_parentGiven) {
+            char* r = realpath(parent.c_str(), nullptr);
+            if (!r) return false;
+            real = r;
+            std::free(r);
+            if (dir) return true;
+            m_parentGiven = parent;
+            m_parentReal = real;
+        }
+        real = m_parentReal == "/" ? "" : m_parentReal;
+        real += '/';
+        real.append(host, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+        return true;
     }
     static Kind Bad(Pending& p, const std::string& why) {
         p.why = why;
@@ -1149,6 +1166,7 @@ private:
     RowPrinter& m_rows;
     LogPrinter& m_log;
     bool m_namesOnly;
+    std::string m_parentGiven, m_parentReal; // the directory of the last file operand, as given and real
     size_t m_arg = 0, m_nextList = 0;
     std::FILE* m_in = nullptr; // the list being read
     std::string m_inName;

@@ -578,9 +578,15 @@ BOOL CFindFile::SearchOperandFile(const std::string& dos, CDString& lastDir) {
         lastDir = dir;
     }
     // The file's own record, whatever the scanner's filter would say of it
-    // (dot-names too).
+    // (dot-names too). A content search takes its status when it opens it,
+    // as the walk's lazy listing does.
     FIND_DATA& fd = m_pScan->m_FindData;
-    if (!DosFindFirst(dos, DOSATTR_HIDDEN, fd) || (fd.attrib & DOSATTR_DIRECTORY)) {
+    if (m_pGrepEngin) {
+        fd = FIND_DATA();
+        fd.name = walk.GetName().Data();
+        fd.attrib = DOSATTR_ARCHIVE | (!fd.name.empty() && fd.name[0] == '.' ? DOSATTR_HIDDEN : 0);
+        fd.statusPending = true;
+    } else if (!DosFindFirst(dos, DOSATTR_HIDDEN, fd) || (fd.attrib & DOSATTR_DIRECTORY)) {
         // Gone since it was named: a file that could not be opened.
         fd = FIND_DATA();
         LogString(dos.c_str(), 1);
