@@ -100,6 +100,15 @@ TEST_F(Operands, EachOperandInTheOrderGivenAsOneSearch) {
     }
 }
 
+TEST_F(Operands, AnArchiveOperandNamesItsMembersUnderItsNameAsGiven) {
+    ASSERT_EQ(0, clitest::RunProgram({"/bin/sh", "-c", "bsdtar -cf arc.tar d2/c.txt"}, m_tree.path()).status);
+    for (const char* jobs : {"1", "4"}) {
+        const Result r = Find({"-j", jobs, "-a", "-t", "*.txt", "--format", "grep", "hello", "./arc.tar", "d1"});
+        EXPECT_EQ(0, r.status) << r.err;
+        EXPECT_EQ("./arc.tar;d2/c.txt:1:hello two\nd1/a.txt:1:hello one\n", r.out) << jobs;
+    }
+}
+
 TEST_F(Operands, ATagFileHoldsOneAreaSoSeveralOperandsAreRefused) {
     const struct {
         std::vector<std::string> args;
