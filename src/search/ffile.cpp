@@ -580,21 +580,24 @@ BOOL CFindFile::SearchOperandFile(const std::string& dos, CDString& lastDir) {
     // The file's own record, whatever the scanner's filter would say of it
     // (dot-names too). A content search takes its status when it opens it,
     // as the walk's lazy listing does.
+    // Its name is taken as it is, never as a pattern.
     FIND_DATA& fd = m_pScan->m_FindData;
-    if (m_pGrepEngin) {
-        fd = FIND_DATA();
-        fd.name = walk.GetName().Data();
-        fd.attrib = DOSATTR_ARCHIVE | (!fd.name.empty() && fd.name[0] == '.' ? DOSATTR_HIDDEN : 0);
-        fd.statusPending = true;
-    } else if (!DosFindFirst(dos, DOSATTR_HIDDEN, fd) || (fd.attrib & DOSATTR_DIRECTORY)) {
-        // Gone since it was named: a file that could not be opened.
-        fd = FIND_DATA();
-        LogString(dos.c_str(), 1);
-        Log(Str(661).c_str(), 1);
-        ++m_readBuf.m_nFileErrors;
-        return !FCheckEsc();
+    fd = FIND_DATA();
+    fd.name = walk.GetName().Data();
+    fd.attrib = DOSATTR_ARCHIVE | (!fd.name.empty() && fd.name[0] == '.' ? DOSATTR_HIDDEN : 0);
+    fd.statusPending = true;
+    if (!m_pGrepEngin) {
+        std::string host;
+        struct stat st;
+        if (!DosToHost(dos, host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            // Gone since it was named: a file that could not be opened.
+            LogString(dos.c_str(), 1);
+            Log(Str(661).c_str(), 1);
+            ++m_readBuf.m_nFileErrors;
+            return !FCheckEsc();
+        }
+        DosFillStatus(fd, st);
     }
-    fd.state.reset();
     if (!SearchWalkFile(walk)) AppCore().m_fFinding = FALSE;
     return !FCheckEsc();
 }
