@@ -556,10 +556,13 @@ BOOL CFindFile::SearchOperandsInner() {
             pOperands->Begin(n);
             return TRUE;
         };
-        if (m_pPool && !m_pPool->FCommitting())
-            m_pPool->FAddAction(begin, false);
-        else
+        // It takes its place in the workers' window, so that a long run of
+        // operands without files cannot pile up ahead of the rows.
+        if (m_pPool && !m_pPool->FCommitting()) {
+            if (!m_pPool->FAddAction(begin)) return FALSE;
+        } else {
             begin();
+        }
         if (kind == CRunOperands::DIR) {
             lastDir.Empty();
             if (!WalkArea(dos.c_str())) return FALSE;
