@@ -100,6 +100,29 @@ TEST_F(Operands, EachOperandInTheOrderGivenAsOneSearch) {
     }
 }
 
+TEST_F(Operands, ManyOperandsComeOutInTheirOrderOnEveryThreadCount) {
+    // Files, directories and missing names mixed, a directory's file named
+    // after it: each operand's lines follow those of the one before.
+    std::vector<std::string> args = {"--format", "grep", "--no-summary", "hit"};
+    std::string want, err;
+    for (int i = 0; i < 40; ++i) {
+        const std::string dir = "m" + std::to_string(i), file = "t" + std::to_string(i) + ".txt";
+        writeFile(m_tree / (dir + "/only.txt"), "hit\n");
+        writeFile(m_tree / file, "hit\n");
+        for (const std::string& a : {file, dir, dir + "/none", dir + "/only.txt"}) args.push_back(a);
+        want += file + ":1:hit\n" + dir + "/only.txt:1:hit\n" + dir + "/only.txt:1:hit\n";
+        err += "korvel-find: " + dir + "/none: No such file or directory\n";
+    }
+    for (const char* jobs : {"1", "8"}) {
+        std::vector<std::string> a = {"-j", jobs};
+        a.insert(a.end(), args.begin(), args.end());
+        const Result r = Find(a);
+        EXPECT_EQ(2, r.status) << jobs;
+        EXPECT_EQ(want, r.out) << jobs;
+        EXPECT_EQ(err, r.err) << jobs;
+    }
+}
+
 TEST_F(Operands, AnArchiveOperandNamesItsMembersUnderItsNameAsGiven) {
     ASSERT_EQ(0, clitest::RunProgram({"/bin/sh", "-c", "bsdtar -cf arc.tar d2/c.txt"}, m_tree.path()).status);
     for (const char* jobs : {"1", "4"}) {
