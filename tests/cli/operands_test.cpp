@@ -26,6 +26,7 @@ protected:
         Put("d1/s/b.txt", "hello s\n");
         Put("d2/c.txt", "hello two\n");
         Put("x.doc", "hello doc\n");
+        Put(".dot.txt", "hello dot\n");
         Put("nl\nname.txt", "hello nl\n");
         writeFile(m_tree / "names", "\n\nx.doc\n\ngone.txt\n\nd2/c.txt\n");
         writeFile(m_tree / "names0", Nul({"nl\nname.txt", "", "d2/c.txt"}));
@@ -66,6 +67,9 @@ TEST_F(Operands, EachOperandInTheOrderGivenAsOneSearch) {
          "d2/c.txt:1:hello two\nd1/a.txt:1:hello one\n", 0, "2 paths - 2 files - 2 lines Found"},
         {"a file outside -t's patterns", {"--format", "grep", "-r", "-t", "*.txt", "hello", "x.doc", "d1"},
          "x.doc:1:hello doc\nd1/a.txt:1:hello one\nd1/s/b.txt:1:hello s\n", 0, "3 paths - 3 files - 3 lines Found"},
+        {"a dot-file outside the kinds and the date window",
+         {"--format", "grep", "--kinds", "doc", "--from", "95/07/01", "--to", "95/07/02", "hello", ".dot.txt", "d2"},
+         ".dot.txt:1:hello dot\n", 0, "1 paths - 1 files - 1 lines Found"},
         {"a directory and a file as rows", {"hello", "d2", "x.doc"},
          Top() + "d2\\\n  c.txt\t10  95/07/09  12:34:56     A\n    [1] hello two\n" + Top() + "\n" + file +
              "\n    [1] hello doc\n",
