@@ -83,7 +83,7 @@ _korvel_find()
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -d -- "$cur"))
             return ;;
-        --narrow | --load-tag | --save-tag)
+        --narrow | --load-tag | --save-tag | --files-from | --files0-from)
             compopt -o filenames 2>/dev/null
             COMPREPLY=($(compgen -f -- "$cur"))
             return ;;
@@ -96,7 +96,7 @@ _korvel_find()
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W '-t --types -r --subdir -a --archives -e --expr --names-only
-            --kinds --from --to --narrow --encoding -j --jobs -M --method -i --ignore-case
+            --kinds --from --to --narrow --files-from --files0-from --encoding -j --jobs -M --method -i --ignore-case
             --ignore-width --ignore-space --ignore-linebreak -w --word --other
             --english --format -d --display --offsets --lines --no-text --max-lines --max-rows
             --save-tag --load-tag --profile --sjis --color --colour -0 --null -l --files-with-matches -L --files-without-match -c --count
@@ -105,8 +105,8 @@ _korvel_find()
         return
     fi
 
-    # The arguments: KEYWORD then AREA; with --names-only only AREA; with
-    # --load-tag none.
+    # The arguments: KEYWORD then files and directories; with --names-only
+    # only files and directories; with --load-tag none.
     local i word names_only= load_tag= args=0 options_end=
     for ((i = 1; i < cword; i++)); do
         word=${COMP_WORDS[i]}
@@ -123,7 +123,7 @@ _korvel_find()
                 ((i++))
                 [[ ${COMP_WORDS[i]} == = ]] && ((i++))
                 [[ ${COMP_WORDS[i + 1]} =~ ^[0-9]*:[0-9:]*$ ]] && ((i++)) ;;
-            -t | --types | --kinds | --narrow | -M | --method | --other | --format | -d | --display | \
+            -t | --types | --kinds | --narrow | --files-from | --files0-from | -M | --method | --other | --format | -d | --display | \
             --max-lines | --max-rows | --save-tag | --profile | --encoding | -j | --jobs | --color | --colour | \
             -m | --max-count)
                 ((i++))
@@ -136,7 +136,7 @@ _korvel_find()
     [[ -n $load_tag ]] && return
     if [[ -n $names_only ]] || ((args >= 1)); then
         compopt -o filenames 2>/dev/null
-        COMPREPLY=($(compgen -d -- "$cur"))
+        COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
 complete -F _korvel_find korvel-find

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 #include <climits>
+#include <cassert>
+#include <deque>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,13 +46,16 @@
 namespace {
 
 const char kUsage[] =
-    "usage: korvel-find [OPTIONS] KEYWORD [AREA]\n"
-    "       korvel-find --names-only [OPTIONS] [AREA]\n"
+    "usage: korvel-find [OPTIONS] KEYWORD [PATH...]\n"
+    "       korvel-find --names-only [OPTIONS] [PATH...]\n"
     "       korvel-find --load-tag FILE [DISPLAY OPTIONS]\n"
     "\n"
-    "Searches the files of AREA (a host directory, or a DOS path such as c:\\work\\;\n"
+    "Searches the files of each PATH (host paths, or DOS paths such as c:\\work\\;\n"
     "default: the current directory) for KEYWORD and prints the rows of the result\n"
     "list: paths, files and hit lines. Texts are read and written in UTF-8.\n"
+    "A directory is an area: -t, -r, --kinds and the date window choose its\n"
+    "files. A file is searched as itself, whatever they say. The PATHs are\n"
+    "searched in the order given, then those of the lists.\n"
     "\n"
     "What to search:\n"
     "  -t, --types PATTERNS   file-name patterns, separated by \";\" (default \"*.*\")\n"
@@ -66,7 +71,11 @@ const char kUsage[] =
     "      --from DATE [TIME] only files changed from then on (\"95/07/09\", \"1995.7.9\",\n"
     "                         \"9:05\"; default: no date window)\n"
     "      --to DATE [TIME]   only files changed until then\n"
-    "      --narrow TAGFILE   search again only the files of a saved result\n"
+    "      --narrow TAGFILE   search again only the files of a saved result (no PATH)\n"
+    "      --files-from FILE  search the paths FILE lists too, one a line (empty\n"
+    "                         lines passed over); FILE \"-\": standard input\n"
+    "      --files0-from FILE the same with the paths separated by NUL bytes\n"
+    "                         (find -print0), so a name may hold a line break\n"
     "      --encoding CODE    how file content is read: auto (each file's encoding is\n"
     "                         detected; the default), or every file as sjis, utf8,\n"
     "                         eucjp, utf16le, utf16be or jis (ISO-2022-JP)\n"
@@ -103,9 +112,10 @@ const char kUsage[] =
     "                         (default: none)\n"
     "  -m, --max-count N      show (and count) at most N hit lines of each file\n"
     "                         (default: all)\n"
-    "      --save-tag FILE    save the finished search as a tag file; it holds\n"
-    "                         3,328 rows at most, and a result cut there ends\n"
-    "                         with a message and status 2\n"
+    "      --save-tag FILE    save the finished search as a tag file (one directory\n"
+    "                         only: a tag file holds one area); it holds 3,328\n"
+    "                         rows at most, and a result cut there ends with a\n"
+    "                         message and status 2\n"
     "      --load-tag FILE    print a saved search instead of searching\n"
     "      --profile DIR      the program directory (KORVEL.INI, METASTR.INI;\n"
     "                         default: $KORVEL_HOME, else ~/.config/korvel)\n"
@@ -141,10 +151,10 @@ const char kUsage[] =
     "passed over, are named on stderr as the search goes (lines of the search log).\n"
     "\n"
     "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
-    "file could not be read, or a name passed over: the others are still searched\n"
-    "and listed), 130 when interrupted (Ctrl-C stops at the next file; the rows\n"
-    "found so far are printed, and --save-tag writes nothing, so an existing tag\n"
-    "file stays as it was).\n"
+    "PATH is missing or unreadable, a file could not be read, or a name passed\n"
+    "over: the others are still searched and listed), 130 when interrupted\n"
+    "(Ctrl-C stops at the next file; the rows found so far are printed, and\n"
+    "--save-tag writes nothing, so an existing tag file stays as it was).\n"
     "A closed output (| head) ends the search, as it ends grep (by SIGPIPE, or status 2\n"
     "when SIGPIPE is ignored); with --save-tag it ends the printing only.\n";
 
@@ -162,6 +172,14 @@ struct Options {
     long long maxLines = -1; // hit lines listed; -1: all
     long long maxRows = -1;  // rows of the result (paths, files, hit lines); -1: all
     int jobs = -1; // -1: the profile's
+    // The files and directories to search beyond a single area, as given:
+    // the command line's (pointing into argv), then the paths of each list.
+    std::vector<const char*> operands;
+    struct List {
+        std::string name; // "-": standard input
+        bool nul;         // NUL-separated (--files0-from), else a path a line
+    };
+    std::vector<List> lists;
 };
 
 volatile sig_atomic_t g_interrupted = 0;
@@ -202,7 +220,7 @@ bool IsTime(const char* s) {
 
 Options Parse(int argc, char** argv) {
     Options o;
-    std::vector<std::string> pos;
+    std::vector<const char*> pos; // into argv: a long list of operands is not copied
     auto need = [&](int& i, const char* name) -> std::string {
         if (i + 1 >= argc) Fail(std::string("option ") + name + " needs a value");
         return argv[++i];
@@ -211,7 +229,7 @@ Options Parse(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (onlyPositional || a.empty() || a[0] != '-' || a == "-") {
-            pos.push_back(a);
+            pos.push_back(argv[i]);
             continue;
         }
         if (a == "--") { onlyPositional = true; continue; }
@@ -253,6 +271,7 @@ Options Parse(int argc, char** argv) {
             o.dateGiven = true;
         }
         else if (a == "--narrow") o.narrowTag = val("--narrow");
+        else if (a == "--files-from" || a == "--files0-from") o.lists.push_back({val(a.c_str()), a == "--files0-from"});
         else if (a == "--encoding") {
             o.encoding = val("--encoding");
             JCode code;
@@ -330,26 +349,38 @@ Options Parse(int argc, char** argv) {
         Fail("--display takes tree, list, path or file");
     if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
     if (!o.loadTag.empty()) {
-        if (!pos.empty()) Fail("--load-tag takes no keyword or area");
+        if (!pos.empty() || !o.lists.empty()) Fail("--load-tag takes no keyword or area");
         return o;
     }
+    size_t first = 0; // the first operand among the positional arguments
     if (o.namesOnly) {
         if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail("--names-only takes no keyword options");
-        if (pos.size() > 1) Fail("--names-only takes at most an area");
-        if (!pos.empty()) o.area = pos[0];
     } else {
         if (pos.empty()) Fail("no keyword given (use --names-only to list files)");
-        if (pos.size() > 2) Fail("too many arguments");
         o.keyword = pos[0];
         if (o.keyword.empty()) Fail("the keyword is empty (use --names-only to list files)");
-        if (pos.size() > 1) o.area = pos[1];
+        first = 1;
     }
-    if (!o.narrowTag.empty() && !o.area.empty()) Fail("--narrow takes no area: it searches the files of the tag file");
+    o.operands = std::move(pos);
+    o.operands.erase(o.operands.begin(), o.operands.begin() + (long)first);
+    if (!o.narrowTag.empty() && (!o.operands.empty() || !o.lists.empty()))
+        Fail("--narrow takes no area: it searches the files of the tag file");
+    if (!o.saveTag.empty() && (o.operands.size() > 1 || !o.lists.empty()))
+        Fail("--save-tag takes one area, not several files or directories: a tag file holds one area");
+    if (o.operands.size() == 1 && o.lists.empty()) o.area = o.operands[0];
     return o;
 }
 
 bool LooksDos(const std::string& s) {
     return s.size() >= 2 && s[1] == ':' && ((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'));
+}
+
+// The operand names a directory there is (host or DOS path).
+bool IsDirectoryOperand(const std::string& operand) {
+    std::string host = operand, dos;
+    if (LooksDos(operand) && !(Utf8ToCp932(operand, dos) && DosToHost(dos, host))) return false;
+    struct stat st;
+    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 // The area as a DOS directory with a trailing backslash.
@@ -566,9 +597,12 @@ public:
     void ListEmptied() { m_printed = 0; }
     // How a host path under the area is written: the area's real path is
     // replaced by its name as given (nothing for the current directory).
-    void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly) {
+    // file: the area is a file operand, its path (and its members') written
+    // from its name as given.
+    void SetAreaNames(const std::string& real, const std::string& given, bool namesOnly, bool file = false) {
         m_areaReal = real;
         m_areaGiven = given;
+        m_areaFile = file;
         while (m_areaGiven.size() > 1 && m_areaGiven.back() == '/') m_areaGiven.pop_back();
         m_namesOnly = namesOnly;
     }
@@ -889,7 +923,12 @@ private:
     // with no host form, which is named on stderr.
     bool ShownHostPath(const std::string& dos, std::string& path, bool shown = true) {
         if (!HostName(dos, path)) return false;
-        if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
+        const size_t n = m_areaReal.size();
+        if (m_areaFile) {
+            // The file itself, or a member of it (ARCHIVE;MEMBER).
+            if (n && path.compare(0, n, m_areaReal) == 0 && (path.size() == n || path[n] == ';'))
+                path = m_areaGiven + path.substr(n);
+        } else if (!m_areaReal.empty() && path.size() > m_areaReal.size() && path.compare(0, m_areaReal.size(), m_areaReal) == 0 &&
             (path[m_areaReal.size()] == '/' || m_areaReal == "/")) {
             const size_t rest = m_areaReal == "/" ? 1 : m_areaReal.size() + 1;
             path = m_areaGiven.empty() ? path.substr(rest)
@@ -963,6 +1002,7 @@ private:
     long long m_fileLines = 0, m_fileMatches = 0, m_searches = 0, m_withMatch = 0, m_lines = 0, m_matches = 0;
     struct timespec m_started = {}, m_fileStarted = {};
     std::string m_areaReal, m_areaGiven;
+    bool m_areaFile = false; // m_areaReal is a file operand
     long m_linesOfFile = 0; // hit rows of the latest file row, printed or counted
     bool m_counting = false; // m_line holds a file's path, its count to come
     bool m_unflushed = false; // rows written since the last flush
@@ -1013,6 +1053,164 @@ private:
     static constexpr size_t kKeep = 64 * 1024;
     size_t m_done = 0;
     bool m_fHeader = true;
+};
+
+// The operands of a search of several files and directories, as the run
+// asks for them: those of the command line, then the paths of each list in
+// turn, read as they are needed (an empty line or name is passed over). An
+// operand that is missing or cannot be read is named on stderr as grep names
+// it, at its turn in the output, and counted. Each operand's rows are
+// written with its name as given; only those the run has in hand are kept.
+class OperandList : public CRunOperands {
+public:
+    OperandList(const Options& o, CFindList& list, RowPrinter& rows, LogPrinter& log)
+        : m_args(o.operands), m_lists(o.lists), m_list(list), m_rows(rows), m_log(log), m_namesOnly(o.namesOnly) {}
+    ~OperandList() override {
+        CloseList();
+        std::free(m_buf);
+    }
+    OperandList(const OperandList&) = delete;
+    OperandList& operator=(const OperandList&) = delete;
+
+    Kind Next(std::string& dos) override {
+        std::string given;
+        if (!NextName(given)) return END;
+        Pending p;
+        p.given = std::move(given);
+        p.kind = Resolve(p, dos);
+        m_pending.push_back(std::move(p));
+        return m_pending.back().kind;
+    }
+    void Begin(size_t n) override {
+        // Every operand Next gave comes here once, in order.
+        assert(n == m_begun && !m_pending.empty());
+        (void)n;
+        ++m_begun;
+        Pending p = std::move(m_pending.front());
+        m_pending.pop_front();
+        // The rows and log lines of the operands before are written first.
+        m_rows.PrintNew(m_list, true);
+        m_log.PrintNew(m_list.m_FindLog.GetLog());
+        if (p.kind == BAD) {
+            std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(p.given, true).c_str(), p.why.c_str());
+            ++m_errors;
+            return;
+        }
+        m_rows.SetAreaNames(p.real, p.given, m_namesOnly, p.kind == FILE);
+    }
+    // Operands named on stderr, and lists that could not be read.
+    int Errors() const { return m_errors; }
+
+private:
+    struct Pending {
+        std::string given, real; // real: its real host path; empty for a DOS path
+        Kind kind = BAD;
+        std::string why; // of a BAD one
+    };
+
+    // What an operand is, its DOS path in dos.
+    Kind Resolve(Pending& p, std::string& dos) {
+        std::string host;
+        if (LooksDos(p.given)) {
+            if (!Utf8ToCp932(p.given, dos)) return Bad(p, "has characters with no Shift-JIS form");
+            if (!DosToHost(dos, host)) return Bad(p, std::strerror(ENOENT));
+        } else {
+            host = p.given;
+        }
+        struct stat st;
+        if (stat(host.c_str(), &st) != 0) return Bad(p, std::strerror(errno));
+        const bool dir = S_ISDIR(st.st_mode);
+        if (!dir && !S_ISREG(st.st_mode)) return Bad(p, "not a regular file or directory");
+        if (access(host.c_str(), dir ? R_OK | X_OK : R_OK) != 0) return Bad(p, std::strerror(errno));
+        if (!LooksDos(p.given)) {
+            if (!RealPath(host, dir, p.real)) return Bad(p, std::strerror(errno));
+            if (!HostToDos(p.real, dos)) return Bad(p, "cannot be named in Shift-JIS, or no drive covers it");
+        }
+        if (dir && dos.back() != '\\') dos += '\\';
+        return dir ? DIR : FILE;
+    }
+    // The real path of a host path: a directory's whole, a file's its
+    // directory's and its own name (a link is searched as what it points
+    // to, under its own name). Files of one directory ask the system once.
+    bool RealPath(const std::string& host, bool dir, std::string& real) {
+        const size_t slash = dir ? std::string::npos : host.rfind('/');
+        const std::string parent = dir ? host : slash == std::string::npos ? "." : slash == 0 ? "/" : host.substr(0, slash);
+        if (dir || parent != m_parentGiven) {
+            char* r = realpath(parent.c_str(), nullptr);
+            if (!r) return false;
+            real = r;
+            std::free(r);
+            if (dir) return true;
+            m_parentGiven = parent;
+            m_parentReal = real;
+        }
+        real = m_parentReal == "/" ? "" : m_parentReal;
+        real += '/';
+        real.append(host, slash == std::string::npos ? 0 : slash + 1, std::string::npos);
+        return true;
+    }
+    static Kind Bad(Pending& p, const std::string& why) {
+        p.why = why;
+        return BAD;
+    }
+    // The next operand as given; false after the last.
+    bool NextName(std::string& name) {
+        if (m_arg < m_args.size()) {
+            name = m_args[m_arg++];
+            return true;
+        }
+        for (;;) {
+            if (!m_in) {
+                if (m_nextList >= m_lists.size()) return false;
+                const Options::List& l = m_lists[m_nextList++];
+                m_inName = l.name;
+                m_nul = l.nul;
+                m_in = l.name == "-" ? stdin : std::fopen(l.name.c_str(), "r");
+                if (!m_in) {
+                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(l.name, true).c_str(), std::strerror(errno));
+                    ++m_errors;
+                    continue;
+                }
+            }
+            errno = 0;
+            const ssize_t n = getdelim(&m_buf, &m_cap, m_nul ? '\0' : '\n', m_in);
+            if (n < 0) {
+                if (std::ferror(m_in)) {
+                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(m_inName, true).c_str(),
+                                 std::strerror(errno ? errno : EIO));
+                    ++m_errors;
+                }
+                CloseList();
+                continue;
+            }
+            size_t len = (size_t)n;
+            if (len > 0 && m_buf[len - 1] == (m_nul ? '\0' : '\n')) --len;
+            if (len == 0) continue;
+            name.assign(m_buf, len);
+            return true;
+        }
+    }
+    void CloseList() {
+        if (m_in && m_in != stdin) std::fclose(m_in);
+        m_in = nullptr;
+    }
+
+    const std::vector<const char*>& m_args;
+    const std::vector<Options::List>& m_lists;
+    CFindList& m_list;
+    RowPrinter& m_rows;
+    LogPrinter& m_log;
+    bool m_namesOnly;
+    std::string m_parentGiven, m_parentReal; // the directory of the last file operand, as given and real
+    size_t m_arg = 0, m_nextList = 0;
+    std::FILE* m_in = nullptr; // the list being read
+    std::string m_inName;
+    bool m_nul = false;
+    char* m_buf = nullptr; // getdelim's
+    size_t m_cap = 0;
+    std::deque<Pending> m_pending; // given by Next, not yet begun
+    size_t m_begun = 0;
+    int m_errors = 0;
 };
 
 // What the poll of a running search shows besides looking for Ctrl-C.
@@ -1116,7 +1314,13 @@ int Run(const Options& o) {
     std::string loadTag = o.loadTag.empty() ? "" : FileToDos(o.loadTag, true);
     std::string narrowTag = o.narrowTag.empty() ? "" : FileToDos(o.narrowTag, true);
     std::string saveTag = o.saveTag.empty() ? "" : FileToDos(o.saveTag, false);
-    std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(o.area) : "";
+    // Several operands, a file, or one that is not there are searched as a
+    // list of operands, in a run over the current directory's area; one
+    // directory is the area itself, as a tag file holds it.
+    const bool listed = loadTag.empty() && narrowTag.empty() &&
+                        (!o.lists.empty() || o.operands.size() > 1 ||
+                         (o.operands.size() == 1 && saveTag.empty() && !IsDirectoryOperand(o.operands[0])));
+    std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(listed ? "" : o.area) : "";
     std::string keyword, types;
     if (loadTag.empty()) {
         keyword = ToSjis(o.keyword, "the keyword");
@@ -1156,9 +1360,13 @@ int Run(const Options& o) {
         const bool marked = (colour && (form == RowPrinter::ROWS || form == RowPrinter::GREP)) ||
                             form == RowPrinter::VIMGREP || form == RowPrinter::JSON;
         if (marked) list.SetHitMarks(&marks);
+        // As grep's, a count goes without its path when one file is searched.
+        const bool loneFile = listed && o.operands.size() == 1 && o.lists.empty();
         RowPrinter rows(o.sjis, o.silent ? RowPrinter::SILENT : form, marked ? &marks : nullptr, o.maxCount,
-                        o.withFilename != 0, colour);
-        if (!LooksDos(o.area) && loadTag.empty() && narrowTag.empty()) {
+                        o.withFilename == 1 || (o.withFilename < 0 && !loneFile), colour);
+        if (listed) {
+            rows.SetAreaNames("", "", o.namesOnly); // each operand sets its own as it begins
+        } else if (!LooksDos(o.area) && loadTag.empty() && narrowTag.empty()) {
             char* real = realpath(o.area.empty() ? "." : o.area.c_str(), nullptr);
             if (real) rows.SetAreaNames(real, o.area, o.namesOnly);
             std::free(real);
@@ -1166,6 +1374,7 @@ int Run(const Options& o) {
             rows.SetAreaNames("", "", o.namesOnly);
         }
         LogPrinter log;
+        OperandList operands(o, list, rows, log);
         ApplyDisplay(o);
         // Only the limits asked for cut the result; without a tag file to
         // save, printed rows are let go of, so any number of them fits.
@@ -1234,9 +1443,11 @@ int Run(const Options& o) {
                 BOOL fResult = FALSE;
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
+                if (listed) vpcFind->SetOperands(&operands);
                 g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty(), saveTag.empty()};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
+                vpcFind->SetOperands(nullptr);
                 rows.PrintNew(list, true);
                 rows.WriteJsonSummary();
                 rows.Flush();
@@ -1260,7 +1471,7 @@ int Run(const Options& o) {
             if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_readBuf.m_nShortages > 0 ||
                                     vpcFind->m_nUnnamed > 0))
                 status = 2;
-            if (rows.Unnamed() > 0) status = 2;
+            if (rows.Unnamed() > 0 || operands.Errors() > 0) status = 2;
             // A limit the user did not set cut the result (a tag file's
             // table is full): the message is in the log.
             if (list.FCut()) status = 2;

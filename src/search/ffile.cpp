@@ -477,6 +477,10 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
 }
 
 BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
+    if (m_pOperands) {
+        if (vpFindList) vpFindList->ResetContent();
+        return SearchOperands();
+    }
     if (pszPath && *pszPath) {
         if (vpFindList) vpFindList->ResetContent();
         return SearchFilesDisk(pszPath);
@@ -514,17 +518,91 @@ bool CFindFile::FWorkInside(const char* pszDir) const {
 }
 
 BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
+    return GuardMemory([&] { return DrainPool(WalkArea(pszDir)); });
+}
+
+BOOL CFindFile::WalkArea(const char* pszDir) {
     // Work files extracted inside the area must be seen as the walk meets
     // them: such a walk lists each directory when it comes to it, and reads
     // each archive on this thread in its turn.
     m_fWorkInArea = FWorkInside(pszDir);
+    // A folder reached twice through links is walked once within an area;
+    // an area given twice is walked twice, as each is its own.
+    m_walkedDirs.clear();
     std::unique_ptr<CWalkAhead> ahead(MakeWalkAhead(pszDir));
     m_pAhead = ahead.get();
     struct Unset {
         CFindFile* p;
         ~Unset() { p->m_pAhead = nullptr; }
     } unset{this};
-    return GuardMemory([&] { return DrainPool(SearchFilesDiskInner(pszDir, ahead ? ahead->Root() : nullptr)); });
+    return SearchFilesDiskInner(pszDir, ahead ? ahead->Root() : nullptr);
+}
+
+BOOL CFindFile::SearchOperands() {
+    return GuardMemory([&] { return DrainPool(SearchOperandsInner()); });
+}
+
+BOOL CFindFile::SearchOperandsInner() {
+    std::string dos;
+    CDString lastDir;
+    for (size_t n = 0;; ++n) {
+        const CRunOperands::Kind kind = m_pOperands->Next(dos);
+        if (kind == CRunOperands::END) return TRUE;
+        if (FCheckEsc()) return FALSE;
+        // The operand's rows follow those of the operands before it; a file
+        // given again lists its hit lines again.
+        auto begin = [pOperands = m_pOperands, n] {
+            if (vpFindList) vpFindList->m_lLastLine = -1;
+            pOperands->Begin(n);
+            return TRUE;
+        };
+        // It takes its place in the workers' window, so that a long run of
+        // operands without files cannot pile up ahead of the rows.
+        if (m_pPool && !m_pPool->FCommitting()) {
+            if (!m_pPool->FAddAction(begin)) return FALSE;
+        } else {
+            begin();
+        }
+        if (kind == CRunOperands::DIR) {
+            lastDir.Empty();
+            if (!WalkArea(dos.c_str())) return FALSE;
+        } else if (kind == CRunOperands::FILE) {
+            if (!SearchOperandFile(dos, lastDir)) return FALSE;
+        }
+    }
+}
+
+BOOL CFindFile::SearchOperandFile(const std::string& dos, CDString& lastDir) {
+    CDFile& walk = *m_pWalk;
+    walk.m_strPath = dos.c_str();
+    const CDString dir = walk.GetPath();
+    if (lastDir.IsEmpty() || std::strcmp(dir.Data(), lastDir.Data()) != 0) {
+        EnterPath(dir.Data());
+        lastDir = dir;
+    }
+    // The file's own record, whatever the scanner's filter would say of it
+    // (dot-names too). A content search takes its status when it opens it,
+    // as the walk's lazy listing does.
+    // Its name is taken as it is, never as a pattern.
+    FIND_DATA& fd = m_pScan->m_FindData;
+    fd = FIND_DATA();
+    fd.name = walk.GetName().Data();
+    fd.attrib = DOSATTR_ARCHIVE | (!fd.name.empty() && fd.name[0] == '.' ? DOSATTR_HIDDEN : 0);
+    fd.statusPending = true;
+    if (!m_pGrepEngin) {
+        std::string host;
+        struct stat st;
+        if (!DosToHost(dos, host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            // Gone since it was named: a file that could not be opened.
+            LogString(dos.c_str(), 1);
+            Log(Str(661).c_str(), 1);
+            ++m_readBuf.m_nFileErrors;
+            return !FCheckEsc();
+        }
+        DosFillStatus(fd, st);
+    }
+    if (!SearchWalkFile(walk)) AppCore().m_fFinding = FALSE;
+    return !FCheckEsc();
 }
 
 void CFindFile::SizeThreads(bool fContent, bool fNarrow) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include "platform/types.h"
@@ -18,6 +19,7 @@
 #include "search/walkahead.h"
 
 class CDFile;
+class CDString;
 class CDFileSpec;
 class CFileScan;
 class CGrepEngin;
@@ -27,6 +29,25 @@ class CSearchPool;
 class CStandinSnapshot;
 class CWalkAhead;
 struct TransData;
+
+// The operands of a run that searches a list of files and directories in
+// place of its one area (the command line's): each directory is walked as
+// the area would be (patterns, subdirectories and file conditions apply),
+// each file is searched as itself whatever those say. Owned by the caller,
+// which keeps it alive for the run; the run asks for them one at a time, so
+// a long list need not be held.
+class CRunOperands {
+public:
+    enum Kind { END, DIR, FILE, BAD };
+    virtual ~CRunOperands() = default;
+    // The next operand: DIR with its DOS directory (trailing backslash) in
+    // dos, FILE with its DOS path, BAD for one that cannot be searched (the
+    // caller names it in Begin; nothing is searched), END after the last.
+    virtual Kind Next(std::string& dos) = 0;
+    // In the order of the result rows: the rows of the n-th operand Next
+    // gave (from 0) follow; those before are all in the list.
+    virtual void Begin(size_t n) = 0;
+};
 
 class CFindFile {
 public:
@@ -45,6 +66,9 @@ public:
     // nonzero read size (re)makes the read buffer first. TRUE when the run
     // went to its end; FALSE when stopped, failed or without a buffer.
     BOOL StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRead);
+    // The operands the next runs search instead of the prepared area (not
+    // owned); null, the default, searches the area.
+    void SetOperands(CRunOperands* pOperands) { m_pOperands = pOperands; }
 
     // The read buffer's calls, for the engine, the result list and the
     // run's callers (see CReadBuffer).
@@ -63,6 +87,16 @@ public:
 protected:
     BOOL SearchFilesDiskOrList(const char* pszPath);
     BOOL SearchFilesDisk(const char* pszDir);
+    // The walk of one area, its listings made ahead when the run has
+    // listing threads; the pool is left to the caller.
+    BOOL WalkArea(const char* pszDir);
+    // The operands in turn, in one walk: each directory's tree, each file
+    // as itself.
+    BOOL SearchOperands();
+    BOOL SearchOperandsInner();
+    // A file operand: its path row when its directory is not that of the
+    // file operand before (lastDir), then the file as a file of the walk.
+    BOOL SearchOperandFile(const std::string& dos, CDString& lastDir);
     BOOL SearchFilesList(CListEntryArray* pList);
     // One directory of the walk and the tree below it; `node` its listing
     // made ahead (null: the walk lists it itself).
@@ -145,6 +179,7 @@ private:
         void Resume() override;
     } m_room{*this};
     CDFile* m_pWalk = nullptr;   // the file found by the walk, reused
+    CRunOperands* m_pOperands = nullptr; // not owned; null: the area
     // The host directories the disk walks of the run have walked, by device
     // and inode, so that one reached again through a link is walked once.
     struct DirIdHash {

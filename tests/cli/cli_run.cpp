@@ -88,7 +88,7 @@ const std::string& DesktopRegistry() {
 
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
             const std::string& outFile, const std::string& errFile, int outFd = -1,
-            const std::vector<Limit>* limits = nullptr) {
+            const std::vector<Limit>* limits = nullptr, const std::string& inFile = "/dev/null") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
@@ -136,7 +136,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&fa, 0, inFile.c_str(), O_RDONLY, 0);
     if (outFd >= 0) posix_spawn_file_actions_adddup2(&fa, outFd, 1);
     else posix_spawn_file_actions_addopen(&fa, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -187,6 +187,15 @@ Result Run(const std::vector<std::string>& args, const std::string& home, const 
     std::vector<std::string> argv{Binary()};
     argv.insert(argv.end(), args.begin(), args.end());
     return Collect(Spawn(argv, home, cwd, io / "out", io / "err"), io / "out", io / "err");
+}
+
+Result RunWithInput(const std::vector<std::string>& args, const std::string& home, const std::string& cwd,
+                    const std::string& input) {
+    testutil::TempDir io;
+    testutil::writeFile(io / "in", input);
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Collect(Spawn(argv, home, cwd, io / "out", io / "err", -1, nullptr, io / "in"), io / "out", io / "err");
 }
 
 Result RunLimited(const std::vector<std::string>& args, const std::string& home, const std::vector<Limit>& limits) {

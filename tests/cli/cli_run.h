@@ -19,6 +19,10 @@ std::string Binary();
 // Runs it with args (UTF-8), KORVEL_HOME = home, in directory cwd.
 Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd = "");
 
+// The same with standard input read from a file holding `input`.
+Result RunWithInput(const std::vector<std::string>& args, const std::string& home, const std::string& cwd,
+                    const std::string& input);
+
 // A resource limit (setrlimit) the child sets on itself before it starts
 // the program, soft and hard alike: RLIMIT_NOFILE, RLIMIT_DATA.
 struct Limit {
