@@ -19,6 +19,11 @@ std::string Binary();
 // Runs it with args (UTF-8), KORVEL_HOME = home, in directory cwd.
 Result Run(const std::vector<std::string>& args, const std::string& home, const std::string& cwd = "");
 
+// Runs it with the locale variables given ("LC_ALL=ja_JP.UTF-8",
+// "LANGUAGE=en", ...) in place of Run's LC_ALL=C.UTF-8.
+Result RunInLocale(const std::vector<std::string>& args, const std::string& home,
+                   const std::vector<std::string>& localeVars);
+
 // A resource limit (setrlimit) the child sets on itself before it starts
 // the program, soft and hard alike: RLIMIT_NOFILE, RLIMIT_DATA.
 struct Limit {

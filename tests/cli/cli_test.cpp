@@ -58,7 +58,7 @@ TEST_F(Cli, TreeOutputIsTheListsRows) {
         "    [1] ソフト hello",
     };
     EXPECT_EQ(expected, r.lines());
-    EXPECT_NE(std::string::npos, r.err.find("検索終了: 2 paths - 2 files - 3 lines Found")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("korvel-find: Search finished: 2 paths - 2 files - 3 lines Found")) << r.err;
 }
 
 TEST_F(Cli, DisplayModesAndHitPositions) {
@@ -168,8 +168,8 @@ TEST_F(Cli, LineLimitStopsTheSearch) {
     Result r = Find({"-d", "list", "--no-text", "--max-lines", "5", "-t", "many.txt", "hello"});
     EXPECT_EQ(0, r.status) << r.err;
     EXPECT_EQ(5u, r.lines().size()) << r.out;
-    EXPECT_NE(std::string::npos, r.err.find("リストが、指定した最大表示行数に達しました。")) << r.err;
-    EXPECT_NE(std::string::npos, r.err.find("処理は中断されました")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("korvel-find: The list has reached the largest number of lines to show.")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("korvel-find: The search was interrupted")) << r.err;
 }
 
 TEST_F(Cli, TagFilesSaveLoadAndNarrow) {
@@ -224,7 +224,7 @@ TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(130, status);
     std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
-    EXPECT_NE(std::string::npos, err.find("処理は中断されました")) << err;
+    EXPECT_NE(std::string::npos, err.find("korvel-find: The search was interrupted")) << err;
     EXPECT_NE(std::string::npos, out.find("a.txt [1] hello world")) << out;
 }
 
@@ -246,7 +246,7 @@ TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
     for (int i = 0; i < 3400; ++i) writeFile(m_tree / ("many/f" + std::to_string(i) + ".dat"), "");
     Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
     EXPECT_EQ(0, full.status) << full.err;
-    EXPECT_NE(std::string::npos, full.err.find("リスト表示メモリを越えました")) << full.err;
+    EXPECT_NE(std::string::npos, full.err.find("korvel-find: The memory of the list is used up")) << full.err;
     EXPECT_EQ(3327u, full.lines().size()); // one path row and 3,327 file rows
 }
 

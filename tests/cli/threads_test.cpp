@@ -30,6 +30,9 @@
 
 namespace {
 
+// The message of a result that outgrew the table.
+const char kTableFull[] = "The memory of the list is used up";
+
 namespace fs = std::filesystem;
 
 const char* const kWords[] = {"検索", "表示", "ソフト", "ﾃｽﾄ", "ＡＢＣ", "abc", "ABC", "needle", "能力", "c:\\work",
@@ -292,11 +295,11 @@ TEST_F(Threads, ANarrowingOverALargeResultStopsAtTheSameRow) {
     const std::string tag = tags / "large.tax";
     const clitest::Result first = Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag});
     ASSERT_EQ(0, first.status) << first.err;
-    ASSERT_EQ(std::string::npos, first.err.find("リスト")) << first.err;
+    ASSERT_EQ(std::string::npos, first.err.find(kTableFull)) << first.err;
     // A few files gone, scattered over the rows.
     for (int f = 5; f < 3000; f += 97) testutil::removeTree(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam"));
     const clitest::Result full = Narrow(1, tag, {"--max-lines", "32767", "検索"});
-    ASSERT_NE(std::string::npos, full.err.find("リスト")) << "the table limit was not reached: " << full.err;
+    ASSERT_NE(std::string::npos, full.err.find(kTableFull)) << "the table limit was not reached: " << full.err;
     ExpectSameOnEveryCount({{"--names-only", "-d", "list", "-t", "*.nam"},
                             {"--names-only", "-t", "1*;2*"},
                             {"--max-lines", "32767", "検索"},
@@ -419,9 +422,9 @@ TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
                                       std::to_string(f) + ".nam"),
                             "");
     const clitest::Result one = Find(1, {"--max-lines", "32767", "検索"});
-    ASSERT_NE(std::string::npos, one.err.find("リスト")) << "the table limit was not reached: " << one.err;
+    ASSERT_NE(std::string::npos, one.err.find(kTableFull)) << "the table limit was not reached: " << one.err;
     const clitest::Result names = Find(1, {"--names-only", "-t", "*.nam"});
-    ASSERT_NE(std::string::npos, names.err.find("リスト")) << "the table limit was not reached: " << names.err;
+    ASSERT_NE(std::string::npos, names.err.find(kTableFull)) << "the table limit was not reached: " << names.err;
     ExpectSameOnEveryCount({{"--max-lines", "32767", "検索"},
                             {"-e", "--max-lines", "32767", "検索 & line"},
                             {"--names-only", "-t", "*.nam"}});
