@@ -371,7 +371,10 @@ std::string FileToDos(const std::string& name, bool mustExist) {
         if (!getcwd(cwd, sizeof cwd)) Fail(Format(Tr("cannot read the current directory: %s"), cli::ErrorText(errno)));
         abs = std::string(cwd) + "/" + name;
     }
-    if (mustExist && access(abs.c_str(), R_OK) != 0) Fail(Format(Tr("cannot read %s: %s"), Quoted(name).c_str(), cli::ErrorText(errno)));
+    if (mustExist && access(abs.c_str(), R_OK) != 0) {
+        const int err = errno;
+        Fail(Format(Tr("cannot read %s: %s"), Quoted(name).c_str(), cli::ErrorText(err)));
+    }
     std::string dos;
     if (!HostToDos(abs, dos)) Fail(Format(Tr("the file cannot be named in Shift-JIS, or no drive covers it: %s"), Quoted(name).c_str()));
     return dos;

@@ -25,7 +25,8 @@ bool Japanese();
 const char* Tr(const char* msgid);
 // Marks a message translated later, where it is used (Tr(what)).
 constexpr const char* N_(const char* msgid) { return msgid; }
-// The system's text of an error number in the run's language.
+// The system's text of an error number in the run's language (Japanese
+// from the C library's own catalog, libc-l10n on Debian).
 const char* ErrorText(int err);
 // printf into a string.
 std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
