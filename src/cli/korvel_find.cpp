@@ -1155,9 +1155,17 @@ int Run(const Options& o) {
         bool ok = true;
 
         std::string tag = !loadTag.empty() ? loadTag : narrowTag;
-        if (!tag.empty() && CTagFile::LoadFile(tag.c_str(), list, findPart) != CTagFile::TAG_OK) {
+        const CTagFile::Result loaded = tag.empty() ? CTagFile::TAG_OK : CTagFile::LoadFile(tag.c_str(), list, findPart);
+        if (loaded != CTagFile::TAG_OK) {
+            // The reason, where the load has not shown its own message.
+            const char* why = loaded == CTagFile::TAG_OPEN       ? Tr("it cannot be opened or read")
+                              : loaded == CTagFile::TAG_FORM     ? Tr("it is cut short or malformed")
+                              : loaded == CTagFile::TAG_TOOLARGE ? Tr("it is too large")
+                                                                 : nullptr;
+            const std::string name = Quoted(!o.loadTag.empty() ? o.loadTag : o.narrowTag);
             std::fprintf(stderr, "korvel-find: %s\n",
-                         Format(Tr("cannot read the tag file %s"), Quoted(!o.loadTag.empty() ? o.loadTag : o.narrowTag).c_str())
+                         (why ? Format(Tr("cannot read the tag file %s: %s"), name.c_str(), why)
+                              : Format(Tr("cannot read the tag file %s"), name.c_str()))
                              .c_str());
             ok = false;
         }
