@@ -129,8 +129,6 @@ void InitMessages() {
     g_japanese = header && std::strstr(header, "Language: ja") != nullptr;
 }
 
-bool Japanese() { return g_japanese; }
-
 const char* Tr(const char* msgid) { return gettext(msgid); }
 
 const char* ErrorText(int err) {

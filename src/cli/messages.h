@@ -19,8 +19,6 @@ namespace cli {
 // program (the build tree), else in share/locale beside its bin folder.
 // Called once at start.
 void InitMessages();
-// Whether this run speaks Japanese.
-bool Japanese();
 // A message of korvel-find's own in the run's language (UTF-8).
 const char* Tr(const char* msgid);
 // Marks a message translated later, where it is used (Tr(what)).
