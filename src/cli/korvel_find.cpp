@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "archive/filetran.h"
+#include "cli/messages.h"
 #include "document/tagfile.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
@@ -44,6 +45,9 @@
 #include "search/strspec.h"
 
 namespace {
+
+using cli::Format;
+using cli::Tr;
 
 const char kUsage[] =
     "usage: korvel-find [OPTIONS] KEYWORD [PATH...]\n"
@@ -188,7 +192,7 @@ void OnSigint(int) { g_interrupted = 1; }
 
 [[noreturn]] void Fail(const std::string& msg) {
     std::fprintf(stderr, "korvel-find: %s\n", msg.c_str());
-    std::fprintf(stderr, "Try 'korvel-find --help'.\n");
+    std::fprintf(stderr, "korvel-find: %s\n", Tr("Try 'korvel-find --help'."));
     std::exit(2);
 }
 
@@ -204,7 +208,7 @@ std::string Quoted(const std::string& s) {
 // UTF-8 argument to CP932; an error names the argument.
 std::string ToSjis(const std::string& utf8, const char* what) {
     std::string out;
-    if (!Utf8ToCp932(utf8, out)) Fail(std::string(what) + " has characters with no Shift-JIS form: " + Quoted(utf8));
+    if (!Utf8ToCp932(utf8, out)) Fail(Format(Tr("%s has characters with no Shift-JIS form: %s"), Tr(what), Quoted(utf8).c_str()));
     return out;
 }
 
@@ -222,7 +226,7 @@ Options Parse(int argc, char** argv) {
     Options o;
     std::vector<const char*> pos; // into argv: a long list of operands is not copied
     auto need = [&](int& i, const char* name) -> std::string {
-        if (i + 1 >= argc) Fail(std::string("option ") + name + " needs a value");
+        if (i + 1 >= argc) Fail(Format(Tr("option %s needs a value"), name));
         return argv[++i];
     };
     bool onlyPositional = false;
@@ -264,7 +268,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--from" || a == "--to") {
             std::string d = val(a.c_str()), t;
             if (!CFileSpecDlg::FDateText(d.c_str()))
-                Fail("option " + a + " needs a date such as 95/07/09, not '" + Quoted(d) + "'");
+                Fail(Format(Tr("option %s needs a date such as 95/07/09, not '%s'"), a.c_str(), Quoted(d).c_str()));
             if (!hasInline && i + 1 < argc && IsTime(argv[i + 1])) t = argv[++i];
             (a == "--from" ? o.fromDate : o.toDate) = d;
             (a == "--from" ? o.fromTime : o.toTime) = t;
@@ -276,14 +280,14 @@ Options Parse(int argc, char** argv) {
             o.encoding = val("--encoding");
             JCode code;
             if (!JCodeOfName(o.encoding.c_str(), code))
-                Fail("--encoding takes auto, sjis, utf8, eucjp, utf16le, utf16be or jis");
+                Fail(Tr("--encoding takes auto, sjis, utf8, eucjp, utf16le, utf16be or jis"));
         }
         else if (a == "-d" || a == "--display") o.display = val("--display");
         else if (a == "--format") {
             o.format = val("--format");
             if (o.format != "tree" && o.format != "grep" && o.format != "vimgrep" && o.format != "json" &&
                 o.format != "null")
-                Fail("--format takes tree, grep, vimgrep, json or null");
+                Fail(Tr("--format takes tree, grep, vimgrep, json or null"));
             if (o.format == "null") o.null = true;
         }
         else if (a == "--offsets") o.offsets = true;
@@ -294,7 +298,7 @@ Options Parse(int argc, char** argv) {
             char* end = nullptr;
             errno = 0;
             long long n = std::strtoll(v.c_str(), &end, 10);
-            if (v.empty() || *end || errno || n < 0) Fail(a + " takes a number from 0 on");
+            if (v.empty() || *end || errno || n < 0) Fail(Format(Tr("%s takes a number from 0 on"), a.c_str()));
             (a == "--max-lines" ? o.maxLines : o.maxRows) = n;
         }
         else if (a == "-j" || a == "--jobs") {
@@ -303,7 +307,7 @@ Options Parse(int argc, char** argv) {
             errno = 0;
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || errno || n < 0 || n > CFindOption::kThreadsMax)
-                Fail("--jobs takes a number from 0 to 64");
+                Fail(Tr("--jobs takes a number from 0 to 64"));
             o.jobs = (int)n;
         }
         else if (a == "--save-tag") o.saveTag = val("--save-tag");
@@ -314,7 +318,7 @@ Options Parse(int argc, char** argv) {
         else if (a == "--color" || a == "--colour") {
             o.color = val(a.c_str());
             if (o.color != "auto" && o.color != "always" && o.color != "never")
-                Fail("--color takes auto, always or never");
+                Fail(Tr("--color takes auto, always or never"));
         }
         else if (a == "--no-summary") o.quiet = true;
         else if (a == "-q" || a == "--quiet") o.silent = o.quiet = true;
@@ -329,44 +333,44 @@ Options Parse(int argc, char** argv) {
             char* end = nullptr;
             errno = 0;
             long n = std::strtol(v.c_str(), &end, 10);
-            if (v.empty() || *end || errno || n < 1) Fail("--max-count takes a number from 1 on");
+            if (v.empty() || *end || errno || n < 1) Fail(Tr("--max-count takes a number from 1 on"));
             o.maxCount = n;
         }
-        else Fail("unknown option " + Quoted(a));
-        if (hasInline && !tookValue) Fail("option " + a + " takes no value");
+        else Fail(Format(Tr("unknown option %s"), Quoted(a).c_str()));
+        if (hasInline && !tookValue) Fail(Format(Tr("option %s takes no value"), a.c_str()));
     }
-    if (o.offsets && o.lines) Fail("--offsets and --lines exclude each other");
+    if (o.offsets && o.lines) Fail(Tr("--offsets and --lines exclude each other"));
     // The host's names are written as the file system holds them.
-    if (o.null && o.sjis) Fail("--null and --sjis exclude each other");
+    if (o.null && o.sjis) Fail(Tr("--null and --sjis exclude each other"));
     if ((int)o.null + (int)o.filesWithMatches + (int)o.filesWithout + (int)o.count > 1)
-        Fail("--null, --files-with-matches, --files-without-match and --count exclude each other");
+        Fail(Tr("--null, --files-with-matches, --files-without-match and --count exclude each other"));
     if (o.format == "null") o.format = "tree";
-    if (o.format != "tree" && o.sjis) Fail("--format " + o.format + " writes host paths: no --sjis");
+    if (o.format != "tree" && o.sjis) Fail(Format(Tr("--format %s writes host paths: no --sjis"), o.format.c_str()));
     if ((o.filesWithMatches || o.filesWithout || o.count) && o.sjis)
-        Fail("--files-with-matches, --files-without-match and --count write host paths: no --sjis");
-    if (o.filesWithout && !o.expr) Fail("--files-without-match needs an expression (-e)");
+        Fail(Tr("--files-with-matches, --files-without-match and --count write host paths: no --sjis"));
+    if (o.filesWithout && !o.expr) Fail(Tr("--files-without-match needs an expression (-e)"));
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
-        Fail("--display takes tree, list, path or file");
-    if (!o.method.empty() && o.adHoc) Fail("--method and the comparison flags exclude each other");
+        Fail(Tr("--display takes tree, list, path or file"));
+    if (!o.method.empty() && o.adHoc) Fail(Tr("--method and the comparison flags exclude each other"));
     if (!o.loadTag.empty()) {
-        if (!pos.empty() || !o.lists.empty()) Fail("--load-tag takes no keyword or area");
+        if (!pos.empty() || !o.lists.empty()) Fail(Tr("--load-tag takes no keyword or area"));
         return o;
     }
     size_t first = 0; // the first operand among the positional arguments
     if (o.namesOnly) {
-        if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail("--names-only takes no keyword options");
+        if (o.expr || !o.method.empty() || o.adHoc || o.filesWithout) Fail(Tr("--names-only takes no keyword options"));
     } else {
-        if (pos.empty()) Fail("no keyword given (use --names-only to list files)");
+        if (pos.empty()) Fail(Tr("no keyword given (use --names-only to list files)"));
         o.keyword = pos[0];
-        if (o.keyword.empty()) Fail("the keyword is empty (use --names-only to list files)");
+        if (o.keyword.empty()) Fail(Tr("the keyword is empty (use --names-only to list files)"));
         first = 1;
     }
     o.operands = std::move(pos);
     o.operands.erase(o.operands.begin(), o.operands.begin() + (long)first);
     if (!o.narrowTag.empty() && (!o.operands.empty() || !o.lists.empty()))
-        Fail("--narrow takes no area: it searches the files of the tag file");
+        Fail(Tr("--narrow takes no area: it searches the files of the tag file"));
     if (!o.saveTag.empty() && (o.operands.size() > 1 || !o.lists.empty()))
-        Fail("--save-tag takes one area, not several files or directories: a tag file holds one area");
+        Fail(Tr("--save-tag takes one area, not several files or directories: a tag file holds one area"));
     if (o.operands.size() == 1 && o.lists.empty()) o.area = o.operands[0];
     return o;
 }
@@ -387,35 +391,38 @@ bool IsDirectoryOperand(const std::string& operand) {
 std::string AreaToDos(const std::string& area) {
     std::string dos;
     if (LooksDos(area)) {
-        dos = ToSjis(area, "the area");
+        dos = ToSjis(area, cli::N_("the area"));
         std::string host;
-        if (!DosToHost(dos, host) || access(host.c_str(), F_OK) != 0) Fail("no such directory: " + Quoted(area));
+        if (!DosToHost(dos, host) || access(host.c_str(), F_OK) != 0) Fail(Format(Tr("no such directory: %s"), Quoted(area).c_str()));
     } else {
         std::string host = area.empty() ? "." : area;
         char* real = realpath(host.c_str(), nullptr);
-        if (!real) Fail("no such directory: " + Quoted(host));
+        if (!real) Fail(Format(Tr("no such directory: %s"), Quoted(host).c_str()));
         std::string abs = real;
         std::free(real);
-        if (!HostToDos(abs, dos)) Fail("the area cannot be named in Shift-JIS, or no drive covers it: " + abs);
+        if (!HostToDos(abs, dos)) Fail(Format(Tr("the area cannot be named in Shift-JIS, or no drive covers it: %s"), abs.c_str()));
     }
     CFileStatus st;
-    if (!CFile::GetStatus(dos.c_str(), st) || !(st.m_attribute & DOSATTR_DIRECTORY)) Fail("not a directory: " + Quoted(area));
+    if (!CFile::GetStatus(dos.c_str(), st) || !(st.m_attribute & DOSATTR_DIRECTORY)) Fail(Format(Tr("not a directory: %s"), Quoted(area).c_str()));
     if (dos.back() != '\\') dos += '\\';
     return dos;
 }
 
 // A host or DOS file name as a DOS path.
 std::string FileToDos(const std::string& name, bool mustExist) {
-    if (LooksDos(name)) return ToSjis(name, "the file name");
+    if (LooksDos(name)) return ToSjis(name, cli::N_("the file name"));
     std::string abs = name;
     if (abs.empty() || abs[0] != '/') {
         char cwd[PATH_MAX];
-        if (!getcwd(cwd, sizeof cwd)) Fail("cannot read the current directory");
+        if (!getcwd(cwd, sizeof cwd)) Fail(Format(Tr("cannot read the current directory: %s"), cli::ErrorText(errno)));
         abs = std::string(cwd) + "/" + name;
     }
-    if (mustExist && access(abs.c_str(), R_OK) != 0) Fail("cannot read " + Quoted(name));
+    if (mustExist && access(abs.c_str(), R_OK) != 0) {
+        const int err = errno;
+        Fail(Format(Tr("cannot read %s: %s"), Quoted(name).c_str(), cli::ErrorText(err)));
+    }
     std::string dos;
-    if (!HostToDos(abs, dos)) Fail("the file cannot be named in Shift-JIS, or no drive covers it: " + Quoted(name));
+    if (!HostToDos(abs, dos)) Fail(Format(Tr("the file cannot be named in Shift-JIS, or no drive covers it: %s"), Quoted(name).c_str()));
     return dos;
 }
 
@@ -430,7 +437,7 @@ void ApplyKinds(const std::string& list, CFileSpecDlg& fs) {
         else if (k == "prog") fs.m_fProgFile = 1;
         else if (k == "doc") fs.m_fDocFile = 1;
         else if (k == "other") fs.m_fOtherFile = 1;
-        else Fail("unknown file kind '" + Quoted(k) + "' (use sys,hidden,prog,doc,other)");
+        else Fail(Format(Tr("unknown file kind '%s' (use sys,hidden,prog,doc,other)"), Quoted(k).c_str()));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -460,14 +467,14 @@ void ApplyDisplay(const Options& o) {
 void ApplyMethod(const Options& o, CFindDlg& dlg) {
     CStrSpec& spec = dlg.m_StrSpec;
     if (!o.method.empty()) {
-        std::string name = ToSjis(o.method, "the method name");
+        std::string name = ToSjis(o.method, cli::N_("the method name"));
         for (int i = 0; i < spec.m_aNames.GetSize(); ++i) {
             if (name == spec.m_aNames[i].c_str()) {
                 dlg.m_iStrSpec = (int16_t)i;
                 return;
             }
         }
-        Fail("no search method named '" + Quoted(o.method) + "' in the profile");
+        Fail(Format(Tr("no search method named '%s' in the profile"), Quoted(o.method).c_str()));
     }
     if (!o.adHoc) {
         if (dlg.m_iStrSpec < 0 || dlg.m_iStrSpec >= spec.m_aNames.GetSize()) dlg.m_iStrSpec = spec.m_iSel;
@@ -481,7 +488,7 @@ void ApplyMethod(const Options& o, CFindDlg& dlg) {
     attr.fWord = o.word;
     attr.fIgnoreSpace = o.ignoreSpace;
     attr.fIgnoreLineBreak = o.ignoreLineBreak;
-    attr.strOther = ToSjis(o.other, "--other").c_str();
+    attr.strOther = ToSjis(o.other, cli::N_("--other")).c_str();
     CString text;
     AttrDataRetrive(text, attr);
     spec.m_aNames.Add("korvel-find");
@@ -782,7 +789,8 @@ private:
     // which is named on stderr and counted.
     bool HostName(const std::string& dos, std::string& host) {
         if (DosToHost(dos, host)) return true;
-        std::fprintf(stderr, "korvel-find: %s has no host name\n", Shown(Cp932ToUtf8Lossy(dos), true).c_str());
+        std::fprintf(stderr, "korvel-find: %s\n",
+                     Format(Tr("%s has no host name"), Shown(Cp932ToUtf8Lossy(dos), true).c_str()).c_str());
         ++m_unnamed;
         return false;
     }
@@ -1036,7 +1044,7 @@ public:
             }
             if (!line.empty() && line[0] == ' ') line.erase(0, 1);
             if (!excludeLast.empty() && m_done == text.size() && line == excludeLast) return;
-            std::string out = "korvel-find: " + Shown(Cp932ToUtf8Lossy(line), true) + "\n";
+            std::string out = "korvel-find: " + Shown(cli::LogLine(line), true) + "\n";
             std::fputs(out.c_str(), stderr);
         }
     }
@@ -1112,19 +1120,19 @@ private:
     Kind Resolve(Pending& p, std::string& dos) {
         std::string host;
         if (LooksDos(p.given)) {
-            if (!Utf8ToCp932(p.given, dos)) return Bad(p, "has characters with no Shift-JIS form");
-            if (!DosToHost(dos, host)) return Bad(p, std::strerror(ENOENT));
+            if (!Utf8ToCp932(p.given, dos)) return Bad(p, Tr("has characters with no Shift-JIS form"));
+            if (!DosToHost(dos, host)) return Bad(p, cli::ErrorText(ENOENT));
         } else {
             host = p.given;
         }
         struct stat st;
-        if (stat(host.c_str(), &st) != 0) return Bad(p, std::strerror(errno));
+        if (stat(host.c_str(), &st) != 0) return Bad(p, cli::ErrorText(errno));
         const bool dir = S_ISDIR(st.st_mode);
-        if (!dir && !S_ISREG(st.st_mode)) return Bad(p, "not a regular file or directory");
-        if (access(host.c_str(), dir ? R_OK | X_OK : R_OK) != 0) return Bad(p, std::strerror(errno));
+        if (!dir && !S_ISREG(st.st_mode)) return Bad(p, Tr("not a regular file or directory"));
+        if (access(host.c_str(), dir ? R_OK | X_OK : R_OK) != 0) return Bad(p, cli::ErrorText(errno));
         if (!LooksDos(p.given)) {
-            if (!RealPath(host, dir, p.real)) return Bad(p, std::strerror(errno));
-            if (!HostToDos(p.real, dos)) return Bad(p, "cannot be named in Shift-JIS, or no drive covers it");
+            if (!RealPath(host, dir, p.real)) return Bad(p, cli::ErrorText(errno));
+            if (!HostToDos(p.real, dos)) return Bad(p, Tr("cannot be named in Shift-JIS, or no drive covers it"));
         }
         if (dir && dos.back() != '\\') dos += '\\';
         return dir ? DIR : FILE;
@@ -1167,7 +1175,7 @@ private:
                 m_nul = l.nul;
                 m_in = l.name == "-" ? stdin : std::fopen(l.name.c_str(), "r");
                 if (!m_in) {
-                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(l.name, true).c_str(), std::strerror(errno));
+                    std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(l.name, true).c_str(), cli::ErrorText(errno));
                     ++m_errors;
                     continue;
                 }
@@ -1177,7 +1185,7 @@ private:
             if (n < 0) {
                 if (std::ferror(m_in)) {
                     std::fprintf(stderr, "korvel-find: %s: %s\n", Shown(m_inName, true).c_str(),
-                                 std::strerror(errno ? errno : EIO));
+                                 cli::ErrorText(errno ? errno : EIO));
                     ++m_errors;
                 }
                 CloseList();
@@ -1255,14 +1263,13 @@ void CheckTexts(const std::string& keyword, const std::string& types, const std:
         const char* what;
         UINT id;
     } checks[] = {
-        {"the keyword", CFindDlg::CheckTexts(keyword.c_str(), nullptr, nullptr)},
-        {"--types", CFindDlg::CheckTexts(nullptr, types.c_str(), nullptr)},
-        {"the area", CFindDlg::CheckTexts(nullptr, nullptr, area.c_str())},
+        {cli::N_("the keyword"), CFindDlg::CheckTexts(keyword.c_str(), nullptr, nullptr)},
+        {cli::N_("--types"), CFindDlg::CheckTexts(nullptr, types.c_str(), nullptr)},
+        {cli::N_("the area"), CFindDlg::CheckTexts(nullptr, nullptr, area.c_str())},
     };
     for (const auto& c : checks) {
         if (!c.id) continue;
-        const char* text = LoadStringRes(c.id);
-        Fail(std::string(c.what) + ": " + (text ? Cp932ToUtf8Lossy(text) : "too long"));
+        Fail(Format(Tr("%s: %s"), Tr(c.what), cli::ResText(c.id, cli::N_("too long")).c_str()));
     }
 }
 
@@ -1280,7 +1287,7 @@ namespace {
 int Run(const Options& o) {
     if (!o.profile.empty()) {
         char* real = realpath(o.profile.c_str(), nullptr);
-        if (!real) Fail("no such profile directory: " + Quoted(o.profile));
+        if (!real) Fail(Format(Tr("no such profile directory: %s"), Quoted(o.profile).c_str()));
         SetProgramDir(real);
         std::free(real);
     }
@@ -1294,6 +1301,11 @@ int Run(const Options& o) {
     struct sigaction inherited = {};
     g_sigpipeIgnored = sigaction(SIGPIPE, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
     std::signal(SIGPIPE, SIG_IGN);
+    // The engine's notices and questions, in the run's language and under
+    // the program's name.
+    SetMessageBoxHook([](const std::string& text, const std::string&, UINT type) {
+        return ConsoleMessageBox(cli::InRunLanguage(text), "korvel-find", type);
+    });
     SetPollHook([] {
         if (g_interrupted) AppCore().m_fFinding = FALSE;
         if (g_progress.list) {
@@ -1323,15 +1335,15 @@ int Run(const Options& o) {
     std::string area = (loadTag.empty() && narrowTag.empty()) ? AreaToDos(listed ? "" : o.area) : "";
     std::string keyword, types;
     if (loadTag.empty()) {
-        keyword = ToSjis(o.keyword, "the keyword");
-        types = ToSjis(o.types, "the file patterns");
+        keyword = ToSjis(o.keyword, cli::N_("the keyword"));
+        types = ToSjis(o.types, cli::N_("the file patterns"));
         CheckTexts(keyword, types, area);
     }
 
     CreateSearchObjects();
     CreateConversionObjects();
     if (!vpFindOption || !vpcFind || !vpcGrep || !vpFindDlg || !vpKeyOutLogic) {
-        std::fprintf(stderr, "korvel-find: out of memory\n");
+        std::fprintf(stderr, "korvel-find: %s\n", Tr("out of memory"));
         return 2;
     }
     // Errors of the run are logged rather than asked about, and the log is
@@ -1390,9 +1402,18 @@ int Run(const Options& o) {
         bool ok = true;
 
         std::string tag = !loadTag.empty() ? loadTag : narrowTag;
-        if (!tag.empty() && CTagFile::LoadFile(tag.c_str(), list, findPart) != CTagFile::TAG_OK) {
-            std::fprintf(stderr, "korvel-find: cannot read the tag file %s\n",
-                         Quoted(!o.loadTag.empty() ? o.loadTag : o.narrowTag).c_str());
+        const CTagFile::Result loaded = tag.empty() ? CTagFile::TAG_OK : CTagFile::LoadFile(tag.c_str(), list, findPart);
+        if (loaded != CTagFile::TAG_OK) {
+            // The reason, where the load has not shown its own message.
+            const char* why = loaded == CTagFile::TAG_OPEN       ? Tr("it cannot be opened or read")
+                              : loaded == CTagFile::TAG_FORM     ? Tr("it is cut short or malformed")
+                              : loaded == CTagFile::TAG_TOOLARGE ? Tr("it is too large")
+                                                                 : nullptr;
+            const std::string name = Quoted(!o.loadTag.empty() ? o.loadTag : o.narrowTag);
+            std::fprintf(stderr, "korvel-find: %s\n",
+                         (why ? Format(Tr("cannot read the tag file %s: %s"), name.c_str(), why)
+                              : Format(Tr("cannot read the tag file %s"), name.c_str()))
+                             .c_str());
             ok = false;
         }
         if (ok && loadTag.empty()) {
@@ -1421,12 +1442,11 @@ int Run(const Options& o) {
                 fs.m_strToTime = o.toTime.c_str();
                 fs.TimesFromTexts();
                 if (UINT id = fs.CheckConfirm(std::time(nullptr))) {
-                    const char* text = LoadStringRes(id);
-                    std::fprintf(stderr, "korvel-find: %s\n", text ? Cp932ToUtf8Lossy(text).c_str() : "bad date");
+                    std::fprintf(stderr, "korvel-find: %s\n", cli::ResText(id, cli::N_("bad date")).c_str());
                     ok = false;
                 }
                 if (ok && (!fs.GetFromTime() || !fs.GetGoTime())) {
-                    std::fprintf(stderr, "korvel-find: the date window needs both --from and --to as valid dates\n");
+                    std::fprintf(stderr, "korvel-find: %s\n", Tr("the date window needs both --from and --to as valid dates"));
                     ok = false;
                 }
             } else {
@@ -1435,8 +1455,7 @@ int Run(const Options& o) {
             // A keyword that does not compile has shown its message already.
             if (ok && !dlg.FGoFind()) ok = false;
             if (UINT id = ok ? dlg.CheckArea() : 0) {
-                const char* text = LoadStringRes(id);
-                std::fprintf(stderr, "korvel-find: %s\n", text ? Cp932ToUtf8Lossy(text).c_str() : "no such directory");
+                std::fprintf(stderr, "korvel-find: %s\n", cli::ResText(id, cli::N_("no such directory")).c_str());
                 ok = false;
             }
             if (ok) {
@@ -1456,7 +1475,7 @@ int Run(const Options& o) {
                 if (!g_outputClosed) {
                     const std::string end = GetPaneText(0);
                     log.PrintNew(list.m_FindLog.GetLog(), end);
-                    if (!o.quiet) std::fprintf(stderr, "%s\n", Cp932ToUtf8Lossy(end).c_str());
+                    if (!o.quiet) std::fprintf(stderr, "korvel-find: %s\n", Cp932ToUtf8Lossy(cli::InRunLanguage(end)).c_str());
                 }
             }
         } else if (ok) {
@@ -1478,7 +1497,8 @@ int Run(const Options& o) {
             // As grep's: a listed file is the answer, whatever else failed.
             if (o.silent && list.m_nFiles > 0) status = 0;
             if (rows.Error() && rows.Error() != EPIPE) {
-                std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(rows.Error()));
+                std::fprintf(stderr, "korvel-find: %s\n",
+                             Format(Tr("cannot write the output: %s"), cli::ErrorText(rows.Error())).c_str());
                 status = 2;
             }
             if (!saveTag.empty()) {
@@ -1490,13 +1510,15 @@ int Run(const Options& o) {
                 const CTagFile::Result saved =
                     stopped ? CTagFile::TAG_OK : CTagFile::SaveFile(saveTag.c_str(), list, findPart);
                 if (stopped) {
-                    std::fprintf(stderr, "korvel-find: interrupted: the tag file %s was not written\n",
-                                 Quoted(o.saveTag).c_str());
+                    std::fprintf(stderr, "korvel-find: %s\n",
+                                 Format(Tr("interrupted: the tag file %s was not written"), Quoted(o.saveTag).c_str()).c_str());
                 } else if (saved == CTagFile::TAG_DENIED) {
-                    std::fprintf(stderr, "korvel-find: may not write the tag file %s\n", Quoted(o.saveTag).c_str());
+                    std::fprintf(stderr, "korvel-find: %s\n",
+                                 Format(Tr("may not write the tag file %s"), Quoted(o.saveTag).c_str()).c_str());
                     status = 2;
                 } else if (saved != CTagFile::TAG_OK) {
-                    std::fprintf(stderr, "korvel-find: cannot write the tag file %s\n", Quoted(o.saveTag).c_str());
+                    std::fprintf(stderr, "korvel-find: %s\n",
+                                 Format(Tr("cannot write the tag file %s"), Quoted(o.saveTag).c_str()).c_str());
                     status = 2;
                 }
             }
@@ -1511,6 +1533,7 @@ int Run(const Options& o) {
 } // namespace
 
 int main(int argc, char** argv) {
+    cli::InitMessages();
     PinLocalTimeZone();
     Options o = Parse(argc, argv);
     // Whatever escapes the run ends it with a message, never an abort.
@@ -1518,7 +1541,7 @@ int main(int argc, char** argv) {
         const int status = Run(o);
         if (!g_outputClosed) return status;
         if (g_sigpipeIgnored) {
-            std::fprintf(stderr, "korvel-find: cannot write the output: %s\n", std::strerror(EPIPE));
+            std::fprintf(stderr, "korvel-find: %s\n", Format(Tr("cannot write the output: %s"), cli::ErrorText(EPIPE)).c_str());
             return 2;
         }
         std::signal(SIGPIPE, SIG_DFL);

@@ -15,3 +15,7 @@ const char* AppCaption();
 size_t StringTableSize();
 UINT StringTableId(size_t i);
 const char* StringTableUtf8(size_t i);
+
+// The English form of a string id's text, for korvel-find under a locale
+// that is not Japanese: ASCII (so CP932 too); nullptr when it has none.
+const char* LoadStringResEnglish(UINT id);

@@ -279,7 +279,7 @@ TEST_F(Archives, NestedArchives) {
     EXPECT_EQ(expected, lines) << r.err;
     // The log names the archive that was too deep: the eighth level's member.
     EXPECT_NE(std::string::npos,
-              r.err.find("l9.zip;l8.zip;l7.zip;l6.zip;l5.zip;l4.zip;l3.zip;l2.zip;l1.zip ：入れ子が深すぎるため展開しません"))
+              r.err.find("l9.zip;l8.zip;l7.zip;l6.zip;l5.zip;l4.zip;l3.zip;l2.zip;l1.zip: not extracted: nested too deep"))
         << r.err;
 }
 
@@ -389,7 +389,7 @@ TEST_F(Archives, WorkFilesStayWithinTheRunsBudget) {
         for (const char* member : {"b.zip;a.txt", "b.zip;b.txt"})
             EXPECT_NE(std::string::npos, r.out.find(member)) << member << "\n" << r.out;
         EXPECT_EQ(c.fBigListed, r.out.find("b.zip;big.txt") != std::string::npos) << r.out;
-        EXPECT_EQ(!c.fBigListed, r.err.find("b.zip;big.txt \xEF\xBC\x9A作業ﾌｧｲﾙの上限を超えるため展開しません") !=
+        EXPECT_EQ(!c.fBigListed, r.err.find("b.zip;big.txt: not extracted: over the limit of work files") !=
                                      std::string::npos)
             << r.err;
     }
@@ -460,20 +460,20 @@ TEST_F(Archives, HostileArchivesDoNotStopTheSearch) {
         Top() + "names.zip;ok.txt [1] 一致する行 needle",
     };
     EXPECT_EQ(expected, lines) << r.err;
-    // Each named in the row's form with the reason.
+    // Each named by its host path with the reason.
     const struct {
         const char* shown;
         const char* reason;
     } logged[] = {
-        {"names.zip;..\\escape.txt", "：安全でない名前のため展開しません"},
-        {"names.zip;\\abs.txt", "：安全でない名前のため展開しません"},
-        {"link.tar;link.txt", "：ﾘﾝｸ､ﾃﾞﾊﾞｲｽ､FIFOは展開しません"},
-        {"big.tar.gz;big.txt", "：大きすぎるため展開しません"},
-        {"cut.tgz", "："},
-        {"junk.zip", "："},
+        {"/names.zip;../escape.txt", ": not extracted: the name is unsafe"},
+        {"/names.zip;/abs.txt", ": not extracted: the name is unsafe"},
+        {"/link.tar;link.txt", ": links, devices and FIFOs are not extracted"},
+        {"/big.tar.gz;big.txt", ": not extracted: too large"},
+        {"/cut.tgz", ": "},
+        {"/junk.zip", ": "},
     };
     for (const auto& l : logged)
-        EXPECT_NE(std::string::npos, r.err.find(std::string(l.shown) + " " + l.reason)) << l.shown << "\n" << r.err;
+        EXPECT_NE(std::string::npos, r.err.find(std::string(l.shown) + l.reason)) << l.shown << "\n" << r.err;
     EXPECT_FALSE(fs::exists(m_tree.path() + "/../escape.txt"));
     EXPECT_FALSE(fs::exists(m_work.path() + "/../escape.txt"));
 }
@@ -651,11 +651,11 @@ TEST_F(Archives, ArchivesFailingTheirCheckSumsAreLoggedAndExitTwo) {
         EXPECT_EQ(expected, lines) << r.err;
         // A single compressed file is named as itself (its one member is
         // read as it is opened).
-        for (const char* shown : {"bad.txt.gz ", "bad.zip;bad.txt (2) ", "bad.tar.gz"}) {
+        for (const char* shown : {"bad.txt.gz:", "bad.zip;bad.txt (2):", "bad.tar.gz"}) {
             bool fLogged = false;
             for (const std::string& line : clitest::Result{0, r.err, ""}.lines())
                 fLogged = fLogged || (line.find(shown) != std::string::npos &&
-                                      line.find("：壊れているか途中で切れています") != std::string::npos);
+                                      line.find(": broken or cut short") != std::string::npos);
             EXPECT_TRUE(fLogged) << shown << "\n" << r.err;
         }
     }

@@ -64,11 +64,11 @@ TEST_F(CliHostile, TextsPastTheLimitsEndWithTheirMessage) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {{huge}, "入力された文字列が長すぎます。"},
-        {{"-e", huge}, "入力された文字列が長すぎます。"},
-        {{"-t", huge, "hello"}, "入力された文字列が長すぎます。"},
-        {{"--names-only", "-t", huge + ";*.txt"}, "入力された文字列が長すぎます。"},
-        {{std::string(256, 'x')}, "255文字以内で入力して下さい。"},
+        {{huge}, "The text entered is too long."},
+        {{"-e", huge}, "The text entered is too long."},
+        {{"-t", huge, "hello"}, "The text entered is too long."},
+        {{"--names-only", "-t", huge + ";*.txt"}, "The text entered is too long."},
+        {{std::string(256, 'x')}, "Enter at most 255 characters."},
     };
     for (const Case& c : cases) {
         Result r = Find(c.args);
@@ -127,11 +127,10 @@ TEST_F(CliHostile, AFileThatCannotBeReadIsNamedAndTheSearchGoesOn) {
         EXPECT_TRUE(Has(r.out, "a.txt [1] hello world")) << r.out;
         // Named on stderr, with what went wrong (a read, or for a user who
         // may not open it, the open).
-        const std::string named = std::string(c.name) + " ：ﾌｧｲﾙ";
-        EXPECT_TRUE(Has(r.err, named)) << r.err;
-        EXPECT_TRUE(Has(r.err, "ｴﾗｰ")) << r.err;
-        EXPECT_TRUE(Has(r.err, "検索終了: 1 paths - 1 files - 2 lines Found")) << r.err;
-        EXPECT_FALSE(Has(r.err, "処理は中断されました")) << r.err;
+        const std::string named = "korvel-find: " + link + ": cannot ";
+        EXPECT_TRUE(Has(r.err, named + "read the file") || Has(r.err, named + "open the file")) << r.err;
+        EXPECT_TRUE(Has(r.err, "korvel-find: Search finished: 1 paths - 1 files - 2 lines Found")) << r.err;
+        EXPECT_FALSE(Has(r.err, "The search was interrupted")) << r.err;
         testutil::removeTree(link);
     }
 }

@@ -86,17 +86,23 @@ const std::string& DesktopRegistry() {
     return dir.path();
 }
 
+// The child's locale: LC_ALL=C.UTF-8 (English messages) unless the
+// variables given say otherwise; none of the caller's.
 pid_t Spawn(const std::vector<std::string>& argv, const std::string& home, const std::string& cwd,
             const std::string& outFile, const std::string& errFile, int outFd = -1,
-            const std::vector<Limit>* limits = nullptr, const std::string& inFile = "/dev/null") {
+            const std::vector<Limit>* limits = nullptr, const std::vector<std::string>* localeVars = nullptr,
+            const std::string& inFile = "/dev/null") {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string s = *e;
-        if (s.rfind("KORVEL_HOME=", 0) == 0 || s.rfind("LC_ALL=", 0) == 0 || s.rfind("XDG_", 0) == 0) continue;
+        if (s.rfind("KORVEL_HOME=", 0) == 0 || s.rfind("LC_", 0) == 0 || s.rfind("LANG", 0) == 0 ||
+            s.rfind("XDG_", 0) == 0)
+            continue;
         env.push_back(s);
     }
     if (!home.empty()) env.push_back("KORVEL_HOME=" + home);
-    env.push_back("LC_ALL=C.UTF-8");
+    if (localeVars) env.insert(env.end(), localeVars->begin(), localeVars->end());
+    else env.push_back("LC_ALL=C.UTF-8");
     const std::string& registry = DesktopRegistry();
     env.push_back("XDG_DATA_DIRS=" + registry + "/share");
     for (const char* var : {"XDG_DATA_HOME=", "XDG_CONFIG_HOME=", "XDG_CONFIG_DIRS="}) env.push_back(var + registry + "/none");
@@ -195,7 +201,15 @@ Result RunWithInput(const std::vector<std::string>& args, const std::string& hom
     testutil::writeFile(io / "in", input);
     std::vector<std::string> argv{Binary()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return Collect(Spawn(argv, home, cwd, io / "out", io / "err", -1, nullptr, io / "in"), io / "out", io / "err");
+    return Collect(Spawn(argv, home, cwd, io / "out", io / "err", -1, nullptr, nullptr, io / "in"), io / "out", io / "err");
+}
+
+Result RunInLocale(const std::vector<std::string>& args, const std::string& home,
+                   const std::vector<std::string>& localeVars) {
+    testutil::TempDir io;
+    std::vector<std::string> argv{Binary()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Collect(Spawn(argv, home, "", io / "out", io / "err", -1, nullptr, &localeVars), io / "out", io / "err");
 }
 
 Result RunLimited(const std::vector<std::string>& args, const std::string& home, const std::vector<Limit>& limits) {

@@ -22,6 +22,10 @@ Result Run(const std::vector<std::string>& args, const std::string& home, const 
 // The same with standard input read from a file holding `input`.
 Result RunWithInput(const std::vector<std::string>& args, const std::string& home, const std::string& cwd,
                     const std::string& input);
+// Runs it with the locale variables given ("LC_ALL=ja_JP.UTF-8",
+// "LANGUAGE=en", ...) in place of Run's LC_ALL=C.UTF-8.
+Result RunInLocale(const std::vector<std::string>& args, const std::string& home,
+                   const std::vector<std::string>& localeVars);
 
 // A resource limit (setrlimit) the child sets on itself before it starts
 // the program, soft and hard alike: RLIMIT_NOFILE, RLIMIT_DATA.

@@ -58,7 +58,7 @@ TEST_F(Cli, TreeOutputIsTheListsRows) {
         "    [1] ソフト hello",
     };
     EXPECT_EQ(expected, r.lines());
-    EXPECT_NE(std::string::npos, r.err.find("検索終了: 2 paths - 2 files - 3 lines Found")) << r.err;
+    EXPECT_NE(std::string::npos, r.err.find("korvel-find: Search finished: 2 paths - 2 files - 3 lines Found")) << r.err;
 }
 
 TEST_F(Cli, DisplayModesAndHitPositions) {
@@ -187,7 +187,7 @@ TEST_F(Cli, OnlyTheLimitsAskedForCutTheResult) {
         // A limit the user set is no error and says nothing.
         EXPECT_EQ(0, r.status) << what << r.err;
         EXPECT_EQ(c.rows, r.lines().size()) << what << r.out;
-        EXPECT_EQ(std::string::npos, r.err.find("リストが")) << what << r.err;
+        EXPECT_EQ(std::string::npos, r.err.find("The list has reached")) << what << r.err;
     }
     EXPECT_EQ(2, Find({"--max-rows", "-1", "hello"}).status);
     EXPECT_EQ(2, Find({"--max-lines", "x", "hello"}).status);
@@ -245,7 +245,7 @@ TEST_F(Cli, CtrlCStopsAndPrintsWhatWasFound) {
     EXPECT_TRUE(shown);
     EXPECT_EQ(130, status);
     std::string out = testutil::readFile(io / "out"), err = testutil::readFile(io / "err");
-    EXPECT_NE(std::string::npos, err.find("処理は中断されました")) << err;
+    EXPECT_NE(std::string::npos, err.find("korvel-find: The search was interrupted")) << err;
     EXPECT_NE(std::string::npos, out.find("a.txt [1] hello world")) << out;
 }
 
@@ -269,10 +269,10 @@ TEST_F(Cli, HitsAcrossBlocksAndTheTableLimit) {
     const Result all = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file"});
     EXPECT_EQ(0, all.status) << all.err;
     EXPECT_EQ(3400u, all.lines().size()); // the file rows (the path row is not shown)
-    EXPECT_EQ(std::string::npos, all.err.find("リスト表示メモリを越えました")) << all.err;
+    EXPECT_EQ(std::string::npos, all.err.find("korvel-find: The memory of the list is used up")) << all.err;
     const Result full = Find({"--names-only", "-r", "-t", "*.dat", "-d", "file", "--save-tag", "full.tax"});
     EXPECT_EQ(2, full.status) << full.err;
-    EXPECT_NE(std::string::npos, full.err.find("リスト表示メモリを越えました")) << full.err;
+    EXPECT_NE(std::string::npos, full.err.find("korvel-find: The memory of the list is used up")) << full.err;
     EXPECT_EQ(3327u, full.lines().size()); // a path row and 3,327 file rows held
     const Result loaded = Find({"--load-tag", "full.tax", "-d", "file"});
     EXPECT_EQ(full.out, loaded.out);

@@ -245,7 +245,7 @@ TEST_F(Encodings, BrokenFilesAreSearchedOnWithLaterHitsInPlace) {
     EXPECT_EQ((std::vector<int>{2, 4}), lines["euc.txt"]);
     EXPECT_TRUE(lines["mark16.txt"].empty());
     for (const Case& c : cases) {
-        const std::string logged = std::string(c.name) + " ：文字ｺｰﾄﾞにないﾊﾞｲﾄを〓として検索";
+        const std::string logged = "/" + std::string(c.name) + ": bytes with no character in the encoding searched as the geta mark (U+3013)";
         size_t n = 0;
         for (size_t at = err.find(logged); at != std::string::npos; at = err.find(logged, at + 1)) ++n;
         EXPECT_EQ(c.invalid ? 1u : 0u, n) << c.name << "\n" << err;

@@ -17,8 +17,8 @@
 
 namespace {
 
-const char kDescriptorReason[] = "：ﾌｧｲﾙを開く数の上限に達しました";
-const char kMemoryReason[] = "：ﾒﾓﾘ不足";
+const char kDescriptorReason[] = ": the limit of open files is reached";
+const char kMemoryReason[] = ": out of memory";
 
 class Limits : public ::testing::Test {
 protected:
@@ -120,8 +120,8 @@ TEST_F(Limits, ANestedArchiveWithoutADescriptorLeftIsNamedAsShortOfThem) {
             const clitest::Result got = Find(j, {{RLIMIT_NOFILE, limit}}, {"-a"});
             EXPECT_EQ(2, got.status);
             EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
-            EXPECT_EQ(std::string::npos, got.err.find("展開先に書き込めません")) << got.err;
-            EXPECT_EQ(std::string::npos, got.err.find("壊れているか")) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("cannot write where it is extracted")) << got.err;
+            EXPECT_EQ(std::string::npos, got.err.find("broken or cut short")) << got.err;
         }
 }
 
@@ -135,8 +135,8 @@ TEST_F(Limits, ADescriptorShortageIsNamedAsSuchAndEndsWithStatusTwo) {
         const clitest::Result got = Find(j, {{RLIMIT_NOFILE, 4}}, {});
         EXPECT_EQ(2, got.status);
         EXPECT_NE(std::string::npos, got.err.find(kDescriptorReason)) << got.err;
-        EXPECT_EQ(std::string::npos, got.err.find("ﾌｧｲﾙｵｰﾌﾟﾝ･ｴﾗｰ")) << got.err;
-        EXPECT_EQ(std::string::npos, got.err.find("ﾌｫﾙﾀﾞ読込み･ｴﾗｰ")) << got.err;
+        EXPECT_EQ(std::string::npos, got.err.find("cannot open the file")) << got.err;
+        EXPECT_EQ(std::string::npos, got.err.find("cannot read the folder")) << got.err;
     }
 }
 
@@ -162,13 +162,13 @@ TEST_F(Limits, AnArchiveTheMemoryLimitCannotDecodeIsNamedAsShortOfMemory) {
         EXPECT_NE(std::string::npos, got.out.find("plain.txt")) << got.out;
         EXPECT_EQ(std::string::npos, got.out.find("big.tar.xz")) << got.out;
         // Named once, as a shortage, not as a broken archive.
-        const std::string line = "big.tar.xz " + std::string(kMemoryReason);
+        const std::string line = "/big.tar.xz" + std::string(kMemoryReason);
         const size_t at = got.err.find(line);
         EXPECT_NE(std::string::npos, at) << got.err;
         if (at != std::string::npos) {
             EXPECT_EQ(std::string::npos, got.err.find(line, at + 1)) << got.err;
         }
-        EXPECT_EQ(std::string::npos, got.err.find("壊れているか")) << got.err;
+        EXPECT_EQ(std::string::npos, got.err.find("broken or cut short")) << got.err;
     }
 }
 

@@ -274,21 +274,23 @@ TEST_F(Names, AKeywordWithSuchCharactersFindsThemInContent) {
 // other files are still listed and korvel-find exits 2. With room in the
 // table every one is listed.
 TEST_F(Names, ThatCannotBeNamedAreReportedWithTheirReasonAndFailTheRun) {
-    const std::string full = "：代替文字の表が一杯のため名前を表せません";
-    const std::string unwritable = "：代替文字の表に書き込めないため名前を表せません";
+    const std::string full = ": the name cannot be shown: the table of stand-in codes is full";
+    const std::string unwritable = ": the name cannot be shown: the table of stand-in codes cannot be written";
     testutil::writeFile(m_tree / "caf\xE9.txt", "needle\n");   // Latin-1: a byte that is no UTF-8
     testutil::writeFile(m_tree / "caf\\u{E9}.txt", "needle\n"); // spelt like an escape, with a backslash
-    // The log names the folder as the walk met it, in its true case.
+    // The rows name the folder by its DOS path.
     std::string dosTree = "c:" + m_tree.path() + "/";
     for (char& ch : dosTree) ch = ch == '/' ? '\\' : ch;
-    // The lines every case reports, by the reason of a name that needs a code.
+    // The lines every case reports, by the reason of a name that needs a
+    // code: the folder's host path, then the name as the walk met it.
+    const std::string hostTree = m_tree.path() + "/";
     auto needing = [&](const std::string& reason) {
         return std::set<std::string>{
-            "korvel-find: " + dosTree + "caf\\u{E9}.txt " + reason,
-            "korvel-find: " + dosTree + "a\\u{301C}b.txt " + reason,
-            "korvel-find: " + dosTree + "\\u{1F600}.txt " + reason,
-            "korvel-find: " + dosTree + "caf\\xE9.txt " + reason,
-            "korvel-find: " + dosTree + "caf\\\\u{E9}.txt " + reason,
+            "korvel-find: " + hostTree + "caf\\u{E9}.txt" + reason,
+            "korvel-find: " + hostTree + "a\\u{301C}b.txt" + reason,
+            "korvel-find: " + hostTree + "\\u{1F600}.txt" + reason,
+            "korvel-find: " + hostTree + "caf\\xE9.txt" + reason,
+            "korvel-find: " + hostTree + "caf\\\\u{E9}.txt" + reason,
         };
     };
     struct Case {

@@ -106,7 +106,8 @@ protected:
         how.insert(how.end(), {"-d", "list", "--no-text", "--lines", keyword});
         clitest::Result r = Korvel(how, tree);
         EXPECT_TRUE(r.status == 0 || r.status == 1) << r.err;
-        EXPECT_EQ(std::string::npos, r.err.find("リスト")) << "a list limit was reached: " << r.err;
+        for (const char* limit : {"The list has reached", "The memory of the list is used up"})
+            EXPECT_EQ(std::string::npos, r.err.find(limit)) << "a list limit was reached: " << r.err;
         Hits hits;
         for (const std::string& line : r.lines()) {
             size_t br = line.rfind(" [");

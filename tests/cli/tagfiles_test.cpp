@@ -109,7 +109,7 @@ TEST_F(TagFiles, ARowNamingAPathIsRefused) {
             Result r = Find(m_home.path(), args);
             EXPECT_EQ(2, r.status) << name << " " << args[0];
             EXPECT_FALSE(Has(r.out, "secret")) << name << " " << args[0] << "\n" << r.out;
-            EXPECT_TRUE(Has(r.err, "cannot read the tag file")) << r.err;
+            EXPECT_TRUE(Has(r.err, "korvel-find: cannot read the tag file " + tag + ": it is cut short or malformed")) << r.err;
         }
     }
     // The file as written still reads.

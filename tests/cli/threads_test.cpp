@@ -30,6 +30,9 @@
 
 namespace {
 
+// The message of a result that outgrew the table.
+const char kTableFull[] = "The memory of the list is used up";
+
 namespace fs = std::filesystem;
 
 const char* const kWords[] = {"検索", "表示", "ソフト", "ﾃｽﾄ", "ＡＢＣ", "abc", "ABC", "needle", "能力", "c:\\work",
@@ -220,7 +223,7 @@ TEST_F(Threads, ANarrowingSearchGivesTheOneThreadOutput) {
     // the status says the result was cut.
     const clitest::Result first = Find(1, {"--save-tag", tag, "検索"});
     ASSERT_EQ(2, first.status) << first.err;
-    ASSERT_NE(std::string::npos, first.err.find("リスト表示メモリ")) << first.err;
+    ASSERT_NE(std::string::npos, first.err.find(kTableFull)) << first.err;
     for (const char* keyword : {"表示", "ﾃｽﾄ"}) {
         SCOPED_TRACE(keyword);
         auto narrow = [&](int jobs) {
@@ -294,7 +297,7 @@ TEST_F(Threads, ANarrowingOverALargeResultStopsAtTheSameRow) {
     const std::string tag = tags / "large.tax";
     const clitest::Result first = Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag});
     ASSERT_EQ(0, first.status) << first.err;
-    ASSERT_EQ(std::string::npos, first.err.find("リスト")) << first.err;
+    ASSERT_EQ(std::string::npos, first.err.find(kTableFull)) << first.err;
     // A few files gone, scattered over the rows.
     for (int f = 5; f < 3000; f += 97) testutil::removeTree(m_tree / ("n" + std::to_string(f % 37) + "/s" + std::to_string(f % 3) + "/" + std::to_string(f) + ".nam"));
     // Printed whole, and cut where a table of 3,328 rows would be full.
@@ -428,9 +431,9 @@ TEST_F(Threads, TheTableLimitStopsAtTheSameRow) {
     testutil::TempDir tags;
     const std::string tag = tags / "full.tax";
     const clitest::Result one = Find(1, {"--save-tag", tag, "検索"});
-    ASSERT_NE(std::string::npos, one.err.find("リスト")) << "the table limit was not reached: " << one.err;
+    ASSERT_NE(std::string::npos, one.err.find(kTableFull)) << "the table limit was not reached: " << one.err;
     const clitest::Result names = Find(1, {"--names-only", "-t", "*.nam", "--save-tag", tag});
-    ASSERT_NE(std::string::npos, names.err.find("リスト")) << "the table limit was not reached: " << names.err;
+    ASSERT_NE(std::string::npos, names.err.find(kTableFull)) << "the table limit was not reached: " << names.err;
     ExpectSameOnEveryCount({{"--save-tag", tag, "検索"},
                             {"-e", "--save-tag", tag, "検索 & line"},
                             {"--names-only", "-t", "*.nam", "--save-tag", tag},

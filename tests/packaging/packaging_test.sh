@@ -7,7 +7,7 @@
 #   docs        every option of korvel-find --help in both manual pages and
 #               both completions; the pages format without a warning; the
 #               version in the pages and the metainfo; desktop entry and
-#               metainfo valid
+#               metainfo valid; every message of korvel-find translated
 #   completion  bash completion cases, the method reader against what
 #               korvel-find accepts, zsh completion in a pseudo-terminal
 set -uo pipefail
@@ -84,6 +84,13 @@ test_docs() {
         [ ! -s "$tmp/groff" ] || fail "${page#"$src"/}: $(cat "$tmp/groff")"
         grep -q "^\.TH .* \"Korvel $version\"" "$page" || fail "${page#"$src"/} does not name version $version"
     done
+    # Every message of korvel-find's has its Japanese form (msgcmp counts an
+    # untranslated one as missing), and the catalog is where the build-tree
+    # program looks for it.
+    xgettext --from-code=UTF-8 --keyword=Tr --keyword=N_ -L C++ -o "$tmp/korvel-find.pot" "$src"/src/cli/*.cpp \
+        2>"$tmp/xgettext" || fail "xgettext: $(cat "$tmp/xgettext")"
+    msgcmp "$src/po/ja.po" "$tmp/korvel-find.pot" 2>"$tmp/msgcmp" || fail "po/ja.po: $(cat "$tmp/msgcmp")"
+    [ -s "$bin/locale/ja/LC_MESSAGES/korvel-find.mo" ] || fail "no catalog in $bin/locale"
     local meta=$src/data/org.korvel.Korvel.metainfo.xml
     grep -q "<release version=\"$version\"" "$meta" || fail "the metainfo has no release $version"
     if command -v desktop-file-validate >/dev/null; then

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -47,4 +48,22 @@ TEST(StringTable, SpotChecks) {
     EXPECT_EQ(nullptr, LoadStringRes(655));
     EXPECT_EQ(nullptr, LoadStringRes(99999));
     EXPECT_STREQ("Korvel", AppCaption());
+}
+
+// korvel-find under a locale that is not Japanese prints the English forms:
+// every entry has one, in ASCII, with the Japanese text's line breaks, and a
+// reason of the search log ("：...") is led by ": " as the program appends
+// it to a path.
+TEST(StringTable, EveryEntryHasAnEnglishForm) {
+    for (size_t i = 0; i < StringTableSize(); ++i) {
+        const UINT id = StringTableId(i);
+        const char* en = LoadStringResEnglish(id);
+        ASSERT_NE(nullptr, en) << id;
+        const std::string text = en, ja = StringTableUtf8(i);
+        for (const char ch : text) EXPECT_LT((unsigned char)ch, 0x80) << id << ": " << text;
+        EXPECT_EQ(std::count(ja.begin(), ja.end(), '\n'), std::count(text.begin(), text.end(), '\n')) << id;
+        EXPECT_EQ(ja.rfind("：", 0) == 0, text.rfind(": ", 0) == 0) << id << ": " << text;
+    }
+    EXPECT_EQ(nullptr, LoadStringResEnglish(655));
+    EXPECT_STREQ("Search finished", LoadStringResEnglish(647));
 }
