@@ -551,12 +551,13 @@ public:
     // COUNTS, its path in WITHOUT, in its place among the listed files (the
     // rows listed before it, and the count of the listed file before it,
     // whose rows are all in by now, go first).
-    void Unlisted(CFindList& list, const std::string& dos) {
+    void Unlisted(CFindList& list, const char* pszDir, int nDir, const char* pszName) {
         ++m_nUnlisted;
         if (m_form != COUNTS && m_form != WITHOUT) return;
         PrintNew(list);
         WriteCount();
-        if (m_err || !PathLine(dos, m_form == COUNTS ? ":" : "", m_form == COUNTS ? '\0' : '\n')) return;
+        m_dos.assign(pszDir, (size_t)nDir).append(pszName);
+        if (m_err || !PathLine(m_dos, m_form == COUNTS ? ":" : "", m_form == COUNTS ? '\0' : '\n')) return;
         if (m_form == COUNTS) m_line += "0\n";
         Write();
     }
@@ -973,6 +974,7 @@ private:
     int m_unnamed = 0;
     int32_t m_nUnlisted = 0;
     std::string m_line;
+    std::string m_dos; // the DOS name of a file not listed
     CFixedPitchDC m_dc;
     struct timespec m_flushed = {};
     struct timespec m_asked = {}; // when ReaderGone last asked the system
@@ -1222,7 +1224,7 @@ int Run(const Options& o) {
                 // The files searched and not listed, for -c and -L.
                 if (o.count || o.filesWithout)
                     list.SetUnlistedFileHook([&](const char* pszDir, int nDir, const char* pszName, const FIND_DATA&) {
-                        rows.Unlisted(list, std::string(pszDir, (size_t)nDir) + pszName);
+                        rows.Unlisted(list, pszDir, nDir, pszName);
                     });
                 g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty(), o.filesWithout};
                 FIdleFind("", here.c_str(), &fResult);
