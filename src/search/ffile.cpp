@@ -754,6 +754,7 @@ BOOL CFindFile::SearchOneFile() {
         // read buffer's question; the engine only abandoned it.
         const int fDone = m_pGrepEngin->FDoGrep();
         if (!fDone && (m_readBuf.FFileOpen() || m_readBuf.FReadAbort())) fGoOn = FALSE;
+        // Read whole, without an error the user was asked about: its turn ends.
         if (fDone && m_readBuf.m_nFileErrors == nErrorsBefore && vpFindList) vpFindList->EndFile(this);
         if (m_readBuf.FInvalid()) {
             // Bytes that decode as no character were read as 〓.
