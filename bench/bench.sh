@@ -14,6 +14,10 @@ scripts/build release
 python3 bench/run.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
 # How the time grows with the worker threads (-j 1, 2, 4, 8, all cores).
 python3 bench/threads.py build/korvel-find bench/corpus --runs "${RUNS:-5}" --out bench/RESULTS.md
+# korvel-find --format grep against grep -rn and rg -n -uu (the same hits,
+# times with the output read through a pipe), and the start-up with the C++
+# runtime linked in or shared.
+python3 bench/grepcompare.py build/korvel-find bench/corpus --runs "${RUNS:-11}" --out bench/RESULTS.md
 # The converters alone, appended as their own section.
 {
   echo

@@ -41,7 +41,6 @@
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/greppat.h"
-#include "search/metachar.h"
 #include "search/strspec.h"
 
 namespace {
@@ -135,10 +134,10 @@ const char kUsage[] =
     "  -l, --files-with-matches\n"
     "                         print each listed file as its full host path on a line\n"
     "  -L, --files-without-match\n"
-    "                         the same for each file in which the expression (-e) is\n"
-    "                         false\n"
-    "  -c, --count            print each listed file as its host path, \":\" and its\n"
-    "                         number of hit lines\n"
+    "                         print each file searched and not listed instead (the\n"
+    "                         keyword not found, or the expression false)\n"
+    "  -c, --count            print each file searched as its host path, \":\" and its\n"
+    "                         number of hit lines (0 for one not listed)\n"
     "  -H, --with-filename    the path before a count (the default)\n"
     "      --no-filename      a count without its path\n"
     "  -q, --quiet            print nothing; end at the first listed file (status 0)\n"
@@ -154,11 +153,12 @@ const char kUsage[] =
     "and --null keep the true names. Files that cannot be opened or read, and names\n"
     "passed over, are named on stderr as the search goes (lines of the search log).\n"
     "\n"
-    "Exit status: 0 when a file is listed, 1 when none, 2 on an error (also when a\n"
-    "PATH is missing or unreadable, a file could not be read, or a name passed\n"
-    "over: the others are still searched and listed), 130 when interrupted\n"
-    "(Ctrl-C stops at the next file; the rows found so far are printed, and\n"
-    "--save-tag writes nothing, so an existing tag file stays as it was).\n"
+    "Exit status: 0 when a file is listed (with -L: when one is printed), 1 when\n"
+    "none, 2 on an error (also when a PATH is missing or unreadable, a file could\n"
+    "not be read, or a name passed over: the others are still searched and\n"
+    "listed), 130 when interrupted (Ctrl-C stops at the next file; the rows found\n"
+    "so far are printed, and --save-tag writes nothing, so an existing tag file\n"
+    "stays as it was).\n"
     "A closed output (| head) ends the search, as it ends grep (by SIGPIPE, or status 2\n"
     "when SIGPIPE is ignored); with --save-tag it ends the printing only.\n";
 
@@ -348,7 +348,6 @@ Options Parse(int argc, char** argv) {
     if (o.format != "tree" && o.sjis) Fail(Format(Tr("--format %s writes host paths: no --sjis"), o.format.c_str()));
     if ((o.filesWithMatches || o.filesWithout || o.count) && o.sjis)
         Fail(Tr("--files-with-matches, --files-without-match and --count write host paths: no --sjis"));
-    if (o.filesWithout && !o.expr) Fail(Tr("--files-without-match needs an expression (-e)"));
     if (!o.display.empty() && o.display != "tree" && o.display != "list" && o.display != "path" && o.display != "file")
         Fail(Tr("--display takes tree, list, path or file"));
     if (!o.method.empty() && o.adHoc) Fail(Tr("--method and the comparison flags exclude each other"));
@@ -527,10 +526,12 @@ std::string Shown(std::string text, bool utf8, size_t keep = std::string::npos) 
 // its tag file still complete); a closed pipe is no error. In the forms of
 // grep's, only file rows are printed, each as its host path: with a NUL
 // (--null), a line break (--files-with-matches), or ":" and its number of
-// hit lines (--count).
+// hit lines (--count, which gives the files searched and not listed a 0);
+// --files-without-match prints the files searched and not listed instead.
 class RowPrinter {
 public:
-    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT, GREP, VIMGREP, JSON };
+    // WITHOUT prints no listed row, only the files not listed (Unlisted).
+    enum Form { ROWS, NULLS, NAMES, COUNTS, SILENT, GREP, VIMGREP, JSON, WITHOUT };
     // marks: where the matches lie (for colour, and the columns of
     // VIMGREP); null without. maxCount: hit lines printed (and counted) a
     // file, 0 for all; withName: the path of a count; colour: SGR colours.
@@ -584,7 +585,8 @@ public:
                 break;
             case NULLS: made = HostPathOf(*table, row, "", '\0'); break;
             case NAMES: made = HostPathOf(*table, row, "", '\n'); break;
-            case SILENT: break;
+            case SILENT:
+            case WITHOUT: break;
             case COUNTS:
                 // The count is written when the file's rows are all in.
                 if (type != ENTRY_LINE && type != ENTRY_PATH) m_counting = HostPathOf(*table, row, ":", '\0');
@@ -602,6 +604,22 @@ public:
     void Flush() { FlushEvery(0); }
     // The list let go of its rows (all printed): it starts empty again.
     void ListEmptied() { m_printed = 0; }
+    // A file searched and not listed, as its turn ends: a count of 0 in
+    // COUNTS, its path in WITHOUT, in its place among the listed files (the
+    // rows listed before it, and the count of the listed file before it,
+    // whose rows are all in by now, go first).
+    void Unlisted(CFindList& list, const char* pszDir, int nDir, const char* pszName) {
+        ++m_nUnlisted;
+        if (m_form != COUNTS && m_form != WITHOUT) return;
+        PrintNew(list);
+        WriteCount();
+        m_dos.assign(pszDir, (size_t)nDir).append(pszName);
+        if (m_err || !PathLine(m_dos, m_form == COUNTS ? ":" : "", m_form == COUNTS ? '\0' : '\n')) return;
+        if (m_form == COUNTS) m_line += "0\n";
+        Write();
+    }
+    // The files Unlisted was told of.
+    int32_t UnlistedFiles() const { return m_nUnlisted; }
     // How a host path under the area is written: the area's real path is
     // replaced by its name as given (nothing for the current directory).
     // file: the area is a file operand, its path (and its members') written
@@ -956,7 +974,11 @@ private:
         const int type = table.Entry(row).GetRowKind();
         if (type == ENTRY_LINE || type == ENTRY_PATH) return false;
         const CDString name = table.GetFName(row, 0, LSTENT_DISP);
-        if (!HostName(std::string(name.Data(), (size_t)name.GetLength()), m_line)) return false;
+        return PathLine(std::string(name.Data(), (size_t)name.GetLength()), separator, end);
+    }
+    // The same for a file named by its DOS name.
+    bool PathLine(const std::string& dos, const char* separator, char end) {
+        if (!HostName(dos, m_line)) return false;
         if (m_form == COUNTS && !m_withName) m_line.clear();
         else if (end != '\0' || m_form == COUNTS) m_line = Shown(std::move(m_line), true) + separator;
         if (end != '\0' || m_form == NULLS) m_line += end;
@@ -1017,7 +1039,9 @@ private:
     int m_printed = 0;
     int m_err = 0;
     int m_unnamed = 0;
+    int32_t m_nUnlisted = 0;
     std::string m_line;
+    std::string m_dos; // the DOS name of a file not listed
     CFixedPitchDC m_dc;
     struct timespec m_flushed = {};
     struct timespec m_asked = {}; // when ReaderGone last asked the system
@@ -1229,6 +1253,7 @@ struct Progress {
     bool stopWhenClosed = false; // a closed output ends the search (no tag file is saved)
     bool stopAtFirst = false;    // the first listed file decides (--quiet, no tag file)
     bool releaseLog = false;     // the printed log lines may go (no tag file)
+    bool unlistedAnswer = false; // a file searched and not listed is the answer (-L)
 } g_progress;
 
 // The output was closed and the search ended for it; how the program then
@@ -1310,7 +1335,9 @@ int Run(const Options& o) {
         if (g_interrupted) AppCore().m_fFinding = FALSE;
         if (g_progress.list) {
             g_progress.rows->PrintNew(*g_progress.list);
-            if (g_progress.stopAtFirst && g_progress.list->m_nFiles > 0) AppCore().m_fFinding = FALSE;
+            const int32_t answered =
+                g_progress.unlistedAnswer ? g_progress.rows->UnlistedFiles() : g_progress.list->m_nFiles;
+            if (g_progress.stopAtFirst && answered > 0) AppCore().m_fFinding = FALSE;
             if (g_progress.stopWhenClosed && g_progress.rows->ReaderGone()) {
                 AppCore().m_fFinding = FALSE;
                 g_outputClosed = true;
@@ -1361,7 +1388,8 @@ int Run(const Options& o) {
                                                     !std::getenv("NO_COLOR") && !(term && !std::strcmp(term, "dumb")));
         CHitMarks marks;
         const RowPrinter::Form listForm = o.null               ? RowPrinter::NULLS
-                                      : o.filesWithMatches || o.filesWithout ? RowPrinter::NAMES
+                                      : o.filesWithMatches ? RowPrinter::NAMES
+                                      : o.filesWithout     ? RowPrinter::WITHOUT
                                       : o.count            ? RowPrinter::COUNTS
                                                            : RowPrinter::ROWS;
         const RowPrinter::Form form = o.null || o.filesWithMatches || o.filesWithout || o.count || o.format == "tree"
@@ -1417,12 +1445,6 @@ int Run(const Options& o) {
             ok = false;
         }
         if (ok && loadTag.empty()) {
-            if (o.filesWithout) {
-                // The files in which the expression is false: its negation,
-                // in the spelling of the metacharacter set in effect.
-                const STRSPEC_METACHARS& mc = MetaCharsInEffect();
-                keyword = mc.strings[MC_NOT].str() + mc.strings[MC_OPEN].str() + keyword + mc.strings[MC_CLOSE].str();
-            }
             dlg.m_strKeyword = keyword.c_str();
             dlg.m_fMetaChars = o.expr ? 1 : 0;
             dlg.m_strFile = types.c_str();
@@ -1430,6 +1452,10 @@ int Run(const Options& o) {
             dlg.m_fSubDir = o.subdir ? 1 : 0;
             dlg.m_fArc = o.archives && vpFileTransArray && vpFileTransArray->FAnyKindUsable(TRUE) ? 1 : 0;
             ApplyMethod(o, dlg);
+            // -l and -L need only whether a file hits: its scan ends at the
+            // first hit and lists no hit line, as a file-name-only search's
+            // does (so no line limit ends the run); a tag file keeps them.
+            if ((o.filesWithMatches || o.filesWithout) && saveTag.empty()) dlg.m_iHitPos = dlg.m_fHitLine = 0;
             CFileSpecDlg& fs = dlg.m_FileSpecDlg;
             if (!o.kinds.empty()) ApplyKinds(o.kinds, fs);
             // Names beginning with "." are the hidden class.
@@ -1463,9 +1489,16 @@ int Run(const Options& o) {
                 std::string here = CurrentDirDos();
                 FRequestFind(&list);
                 if (listed) vpcFind->SetOperands(&operands);
-                g_progress = {&list, &rows, &log, saveTag.empty(), o.silent && saveTag.empty(), saveTag.empty()};
+                // The files searched and not listed, for -c and -L.
+                if (o.count || o.filesWithout)
+                    list.SetUnlistedFileHook([&](const char* pszDir, int nDir, const char* pszName, const FIND_DATA&) {
+                        rows.Unlisted(list, pszDir, nDir, pszName);
+                    });
+                g_progress = {&list,          &rows, &log, saveTag.empty(), o.silent && saveTag.empty(),
+                              saveTag.empty(), o.filesWithout};
                 FIdleFind("", here.c_str(), &fResult);
                 g_progress = {};
+                list.SetUnlistedFileHook(nullptr);
                 vpcFind->SetOperands(nullptr);
                 rows.PrintNew(list, true);
                 rows.WriteJsonSummary();
@@ -1486,7 +1519,9 @@ int Run(const Options& o) {
         if (ok) {
             rows.Flush();
             if (saveTag.empty() && rows.Error() == EPIPE) g_outputClosed = true;
-            status = list.m_nFiles > 0 ? 0 : 1;
+            // -L answers with the files searched and not listed.
+            const int32_t answered = o.filesWithout ? rows.UnlistedFiles() : list.m_nFiles;
+            status = answered > 0 ? 0 : 1;
             if (loadTag.empty() && (vpcFind->m_readBuf.m_nFileErrors > 0 || vpcFind->m_readBuf.m_nShortages > 0 ||
                                     vpcFind->m_nUnnamed > 0))
                 status = 2;
@@ -1495,7 +1530,7 @@ int Run(const Options& o) {
             // table is full): the message is in the log.
             if (list.FCut()) status = 2;
             // As grep's: a listed file is the answer, whatever else failed.
-            if (o.silent && list.m_nFiles > 0) status = 0;
+            if (o.silent && answered > 0) status = 0;
             if (rows.Error() && rows.Error() != EPIPE) {
                 std::fprintf(stderr, "korvel-find: %s\n",
                              Format(Tr("cannot write the output: %s"), cli::ErrorText(rows.Error())).c_str());

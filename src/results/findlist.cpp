@@ -154,7 +154,7 @@ CFindList::~CFindList() {
 }
 
 void CFindList::ResetList() {
-    m_nScanned = m_nPaths = m_nFiles = m_nLines = 0;
+    m_nScanned = m_nPaths = m_nFiles = m_nLines = m_nFilesAtTurn = 0;
     m_fileDoc = "readme.txt";
     m_pEntryArray->SetSortType(SORT_NONE);
     m_lLastLine = -1;
@@ -239,11 +239,37 @@ BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) {
     return f;
 }
 
-BOOL CFindList::FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic) {
-    // Directory (with its backslash) and name of the file, split in place.
+namespace {
+// The length of a full path's directory part, with its backslash.
+int DirLength(const char* pszFullPath) {
     const char* bs = MbsRChr(pszFullPath, '\\');
-    int nDir = bs ? int(bs - pszFullPath) + 1 : 0;
+    return bs ? int(bs - pszFullPath) + 1 : 0;
+}
+} // namespace
+
+BOOL CFindList::FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic) {
+    // Directory and name of the file, split in place.
+    const int nDir = DirLength(pszFullPath);
     return FAddFileEntry(pszFullPath, nDir, pszFullPath + nDir, nullptr, fd, fNewPath, logic);
+}
+
+void CFindList::EndFile(const char* pszFullPath, const FIND_DATA& fd) {
+    if (!m_fnUnlisted || m_nFiles != m_nFilesAtTurn) return;
+    const int nDir = DirLength(pszFullPath);
+    m_fnUnlisted(pszFullPath, nDir, pszFullPath + nDir, fd);
+}
+
+void CFindList::TellUnlisted(CFindFile* pFind) {
+    FIND_DATA empty;
+    const FIND_DATA& fd = pFind->m_pScan ? pFind->m_pScan->m_FindData : empty;
+    const TransData& td = pFind->m_TransData;
+    if (td.m_fConverted) {
+        const CDString& dir = td.m_file.m_strPath;
+        m_fnUnlisted(dir.Data(), dir.GetLength(), td.m_strNames.Data(), fd);
+        return;
+    }
+    const CDFile* pFile = pFind->GetReadFile();
+    EndFile(pFile ? pFile->m_strPath.Data() : "", fd);
 }
 
 BOOL CFindList::FAddFileEntry(const char* pszDir, int nDir, const char* pszName, const char* pszLine,

@@ -81,6 +81,30 @@ public:
     BOOL FAddLineEntry(const char* pszFullPath, int32_t lPos, int32_t lLine, const char* pLineText, int logic);
     BOOL FAddListFromTempList(BOOL& fNewPath, int logic);
 
+    // A file's turn in the run, in walk order: BeginFile as it comes (the
+    // file counts as searched), EndFile once it is searched to its end
+    // (opened, read whole, its verdict given). EndFile tells the hook of the
+    // files not listed when no file row was listed since BeginFile. Its
+    // forms name the file as FAddList and the two FAddFileEntry do.
+    void BeginFile() {
+        ++m_nScanned;
+        m_nFilesAtTurn = m_nFiles;
+    }
+    void EndFile(CFindFile* pFind) {
+        if (m_fnUnlisted && m_nFiles == m_nFilesAtTurn) TellUnlisted(pFind);
+    }
+    void EndFile(const char* pszFullPath, const FIND_DATA& fd);
+    void EndFile(const char* pszDir, int nDir, const char* pszName, const FIND_DATA& fd) {
+        if (m_fnUnlisted && m_nFiles == m_nFilesAtTurn) m_fnUnlisted(pszDir, nDir, pszName, fd);
+    }
+    // A file searched to its end whose rows were not listed (it holds no
+    // hit, or its verdict was false): its directory (with backslash, nDir
+    // bytes), its name as its file row would hold it (for a text out of an
+    // archive the display chain archive;member) and its record. The command
+    // line sets it for grep's -c and -L; unset, a file's turn costs a test.
+    using UnlistedFileFn = std::function<void(const char* pszDir, int nDir, const char* pszName, const FIND_DATA& fd)>;
+    void SetUnlistedFileHook(UnlistedFileFn fn) { m_fnUnlisted = std::move(fn); }
+
     // Removes the newest pending row.
     void DeleteLastOneOfList();
     // Empty list and table, then ResetList.
@@ -164,6 +188,7 @@ public:
     int32_t m_nPaths = 0;    // path rows listed (pane 1)
     int32_t m_nFiles = 0;    // file rows listed (pane 2)
     int32_t m_nLines = 0;    // hit lines listed (pane 3)
+    int32_t m_nFilesAtTurn = 0; // m_nFiles as the current file's turn came
 
 private:
     void ShowCount(int pane, const char* fmt, int32_t n);
@@ -188,6 +213,8 @@ private:
     CDFileExp m_entryFile;
     CDString m_entryLine;
     std::function<void(CFindList&, int)> m_fnOpen;
+    void TellUnlisted(CFindFile* pFind);
+    UnlistedFileFn m_fnUnlisted;
     CHitMarks* m_pMarks = nullptr;
     std::function<bool()> m_fnRelease;
     BOOL m_fOwnLimits = FALSE;

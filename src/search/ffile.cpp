@@ -102,7 +102,7 @@ bool FRemovableWorkFile(const CDFile& f) { return f.FExistDrv() && f.CountSubDir
 // it lists anything of the file (fPoll clear: the run is being stopped).
 BOOL CountScanned(bool fPoll) {
     if (vpFindList) {
-        ++vpFindList->m_nScanned;
+        vpFindList->BeginFile();
         ShowCount(4, "%6d", vpFindList->m_nScanned);
     }
     return fPoll && ::FCheckEsc() ? FALSE : TRUE;
@@ -825,11 +825,15 @@ BOOL CFindFile::SearchOneFile() {
     // A member held in memory is read from there; its path names it.
     const int fdText = m_TransData.m_fConverted ? m_TransData.m_fdText : -1;
     switch (m_readBuf.SetReadFile(m_readBuf.m_pReadFile->m_strPath, fdText)) {
-    case 1:
+    case 1: {
         FillPendingStatus();
+        const int32_t nErrorsBefore = m_readBuf.m_nFileErrors;
         // A file whose read failed was skipped (or the run aborted) by the
         // read buffer's question; the engine only abandoned it.
-        if (!m_pGrepEngin->FDoGrep() && (m_readBuf.FFileOpen() || m_readBuf.FReadAbort())) fGoOn = FALSE;
+        const int fDone = m_pGrepEngin->FDoGrep();
+        if (!fDone && (m_readBuf.FFileOpen() || m_readBuf.FReadAbort())) fGoOn = FALSE;
+        // Read whole, without an error the user was asked about: its turn ends.
+        if (fDone && m_readBuf.m_nFileErrors == nErrorsBefore && vpFindList) vpFindList->EndFile(this);
         if (m_readBuf.FInvalid()) {
             // Bytes that decode as no character were read as 〓.
             LogString(m_readBuf.m_pReadFile->m_strPath.Data(), 1);
@@ -837,6 +841,7 @@ BOOL CFindFile::SearchOneFile() {
         }
         CloseReadFile();
         break;
+    }
     case 3:
         fGoOn = FALSE;
         break;

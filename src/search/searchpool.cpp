@@ -574,6 +574,7 @@ BOOL CSearchPool::FCommitItem(Item& item) {
         return m_hooks.fnSearchHere ? m_hooks.fnSearchHere(item.path.c_str(), item.fd, item.iReplayed) : TRUE;
     bool fInvalid = false;
     const BOOL fGoOn = FReplay(item, false, fInvalid);
+    if (fGoOn && item.result) m_pList->EndFile(item.path.c_str(), item.fd);
     return m_hooks.fnAfterFile ? m_hooks.fnAfterFile(item.path.c_str(), fGoOn, fInvalid) : fGoOn;
 }
 
@@ -633,6 +634,7 @@ BOOL CSearchPool::FCommitArchive(Item& item) {
             if (fGoOn) {
                 fInvalid = e.fInvalid;
                 fGoOn = e.result || !e.fFileOpen;
+                if (e.result) m_pList->EndFile(rows.dir, rows.nDir, rows.names, e.fd);
             }
             if (m_hooks.fnAfterFile) fGoOn = m_hooks.fnAfterFile(rows.path, fGoOn, fInvalid);
             if (!fGoOn) {

@@ -510,6 +510,41 @@ TEST_F(Archives, FilterChoosesMembers) {
     }
 }
 
+// -c counts every member searched, 0 for those without a hit, and -L names
+// those, as the files beside the archives; the same on one thread and on
+// four (the workers read the archives).
+TEST_F(Archives, CountAndFilesWithoutMatchTakeEveryMember) {
+    const std::string dir = Stage("counts", {{"hit.txt", sj(kHit)}, {"miss.txt", "none\r\n"}});
+    Sh("python3 -c \"import zipfile,sys;z=zipfile.ZipFile(sys.argv[1],'w');z.write('hit.txt');z.write('miss.txt')\" " +
+           Quote(m_tree / "m.zip") + " && bsdtar -czf " + Quote(m_tree / "t.tar.gz") + " miss.txt",
+       dir);
+    writeFile(m_tree / "plain.txt", "none\r\n");
+    const std::string top = fs::canonical(m_tree.path()).string();
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {{"-c"},
+         {top + "/m.zip;hit.txt:1", top + "/m.zip;miss.txt:0", top + "/plain.txt:0", top + "/t.tar.gz;miss.txt:0"}},
+        {{"-L"}, {top + "/m.zip;miss.txt", top + "/plain.txt", top + "/t.tar.gz;miss.txt"}},
+    };
+    for (const auto& c : cases) {
+        std::string one;
+        for (const char* jobs : {"1", "4"}) {
+            std::vector<std::string> args = {"--no-summary", "-a", "-j", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.push_back("needle");
+            const Result r = Find(args);
+            EXPECT_EQ(0, r.status) << c.args[0] << " -j " << jobs << "\n" << r.err;
+            std::vector<std::string> lines = r.lines();
+            std::sort(lines.begin(), lines.end());
+            EXPECT_EQ(c.expected, lines) << c.args[0] << " -j " << jobs;
+            if (one.empty()) one = r.out;
+            else EXPECT_EQ(one, r.out) << c.args[0];
+        }
+    }
+}
+
 // A result saved by one process and opened in another: the work files are
 // gone (nothing was kept), and each row's text and document are extracted
 // again, level by level for nested archives, where the chain says.

@@ -9,6 +9,8 @@
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -304,10 +306,10 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
         {{"-L", "-e", "-r", "hello"}, 0, top + "/b.doc\n"},
         {{"--files-without-match", "-e", "-r", "hello || nothing"}, 1, ""},
         {{"-L", "-e", "-r", "second"}, 0, top + "/b.doc\n" + del + "\n" + c + "\n"},
-        {{"-c", "-r", "hello"}, 0, a + ":2\n" + del + ":1\n" + c + ":1\n"},
+        {{"-c", "-r", "hello"}, 0, a + ":2\n" + top + "/b.doc:0\n" + del + ":1\n" + c + ":1\n"},
         {{"--count", "-H", "-t", "a.txt", "hello"}, 0, a + ":2\n"},
-        {{"-c", "--no-filename", "-r", "hello"}, 0, "1\n1\n2\n"},
-        {{"-c", "-m", "1", "-r", "hello"}, 0, a + ":1\n" + del + ":1\n" + c + ":1\n"},
+        {{"-c", "--no-filename", "-r", "hello"}, 0, "0\n1\n1\n2\n"},
+        {{"-c", "-m", "1", "-r", "hello"}, 0, a + ":1\n" + top + "/b.doc:0\n" + del + ":1\n" + c + ":1\n"},
         {{"-m", "1", "-d", "list", "-t", "a.txt", "hello"}, 0, Top() + "a.txt [1] hello world\n"},
         {{"--max-count=5", "-d", "list", "-t", "a.txt", "hello"}, 0,
          Top() + "a.txt [1] hello world\n" + Top() + "a.txt [3] second hello, hello\n"},
@@ -333,7 +335,7 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
     EXPECT_EQ("", Find({"-l", "--no-summary", "hello"}).err);
 
     for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"-l", "-c", "hello"}, {"-l", "-0", "hello"}, {"-L", "hello"}, {"-L", "-l", "-e", "hello"}, {"-c", "--sjis", "hello"}, {"-m", "0", "hello"},
+             {"-l", "-c", "hello"}, {"-l", "-0", "hello"}, {"-L", "-l", "-e", "hello"}, {"-c", "--sjis", "hello"}, {"-m", "0", "hello"},
              {"-m", "x", "hello"}, {"--colour", "sometimes", "hello"}, {"hello", "--colour"}}) {
         const Result r = Find(bad);
         EXPECT_EQ(2, r.status) << bad[0] << " " << bad[1];
@@ -350,7 +352,95 @@ TEST_F(Cli, TheLastCountComesWhenItsRowsWerePrintedEarlier) {
     for (int round = 0; round < 3; ++round) {
         const Result r = clitest::Run({"--no-summary", "-c", "-r", "hello"}, m_home.path(), tree.path());
         EXPECT_EQ(0, r.status) << r.err;
-        EXPECT_EQ(std::filesystem::canonical(tree.path()).string() + "/a.txt:1\n", r.out);
+        const std::string top = std::filesystem::canonical(tree.path()).string();
+        EXPECT_EQ(top + "/a.txt:1\n" + top + "/sub/big.txt:0\n", r.out);
+    }
+}
+
+// -c gives every file searched its count, 0 for one not listed, and -L
+// names the files not listed, each in its place in the walk, whatever the
+// threads (a long file at the head of the workers' window has its rows
+// committed while it is read).
+TEST_F(Cli, CountAndFilesWithoutMatchTakeEveryFileSearched) {
+    testutil::TempDir tree;
+    std::map<std::string, int> hits; // file name: hit lines of "hello"
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "f" + std::to_string(i) + ".txt";
+        hits[name] = i % 3 == 0 ? 0 : i % 3;
+        writeFile(tree / name, i % 3 == 0 ? "line none\n" : i % 3 == 1 ? "line hello\n" : "hello\nline hello\n");
+    }
+    writeFile(tree / "sub/big.txt", "line\n" + std::string(4000000, 'x'));
+    hits["big.txt"] = 0;
+    writeFile(tree / "sub/late.txt", "line hello\n");
+    hits["late.txt"] = 1;
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"--no-summary", "-r"});
+        return clitest::Run(args, m_home.path(), tree.path());
+    };
+    // The walk's order: every file as a search without keyword lists it.
+    const Result names = run({"--names-only", "-0"});
+    ASSERT_EQ(0, names.status) << names.err;
+    std::vector<std::string> walk;
+    for (size_t at = 0, nul; (nul = names.out.find('\0', at)) != std::string::npos; at = nul + 1)
+        walk.push_back(names.out.substr(at, nul - at));
+    ASSERT_EQ(hits.size(), walk.size());
+    // What each case prints of the file at path with n hit lines.
+    using Line = std::function<std::string(const std::string& path, int n)>;
+    const Line count = [](const std::string& path, int n) { return path + ":" + std::to_string(n) + "\n"; };
+    const Line none = [](const std::string&, int) { return std::string(); };
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        Line line;
+    } cases[] = {
+        {{"-c", "hello"}, 0, count},
+        {{"-c", "--no-filename", "hello"}, 0, [](const std::string&, int n) { return std::to_string(n) + "\n"; }},
+        {{"--count", "-m", "1", "hello"}, 0,
+         [](const std::string& path, int n) { return path + ":" + std::to_string(std::min(n, 1)) + "\n"; }},
+        {{"-c", "absent"}, 1, [](const std::string& path, int) { return path + ":0\n"; }},
+        {{"-L", "hello"}, 0, [](const std::string& path, int n) { return n ? "" : path + "\n"; }},
+        {{"--files-without-match", "-e", "line && ! hello"}, 0,
+         [](const std::string& path, int n) { return n ? path + "\n" : ""; }},
+        {{"-L", "line"}, 1, none},
+        // Only whether a file hits counts: no line limit ends the run.
+        {{"-L", "--max-lines", "1", "hello"}, 0, [](const std::string& path, int n) { return n ? "" : path + "\n"; }},
+        {{"-l", "--max-lines", "1", "hello"}, 0, [](const std::string& path, int n) { return n ? path + "\n" : ""; }},
+        {{"-q", "-L", "hello"}, 0, none},
+        {{"-q", "-L", "line"}, 1, none},
+    };
+    for (const auto& c : cases) {
+        std::string want;
+        for (const std::string& path : walk) want += c.line(path, hits[path.substr(path.rfind('/') + 1)]);
+        for (const char* jobs : {"1", "4"}) {
+            std::vector<std::string> args = {"-j", jobs};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const Result r = run(args);
+            EXPECT_EQ(c.status, r.status) << c.args[0] << " " << c.args[1] << " -j " << jobs << "\n" << r.err;
+            EXPECT_EQ(want, r.out) << c.args[0] << " " << c.args[1] << " -j " << jobs;
+        }
+    }
+}
+
+// A file that cannot be opened is named on stderr, not counted as searched
+// without a hit: -c gives it no count and -L does not name it.
+TEST_F(Cli, CountAndFilesWithoutMatchLeaveOutAFileNotRead) {
+    if (geteuid() == 0) GTEST_SKIP() << "root reads a file of mode 000";
+    testutil::TempDir tree;
+    writeFile(tree / "a.txt", "hello\n");
+    writeFile(tree / "b.txt", "none\n");
+    writeFile(tree / "locked.txt", "none\n");
+    ASSERT_EQ(0, chmod((tree / "locked.txt").c_str(), 0));
+    const std::string top = std::filesystem::canonical(tree.path()).string();
+    for (const char* jobs : {"1", "4"}) {
+        const Result count = clitest::Run({"--no-summary", "-j", jobs, "-c", "hello"}, m_home.path(), tree.path());
+        EXPECT_EQ(2, count.status) << count.err;
+        std::vector<std::string> counts = count.lines();
+        std::sort(counts.begin(), counts.end());
+        EXPECT_EQ((std::vector<std::string>{top + "/a.txt:1", top + "/b.txt:0"}), counts);
+        EXPECT_NE(std::string::npos, count.err.find("locked.txt")) << count.err;
+        const Result without = clitest::Run({"--no-summary", "-j", jobs, "-L", "hello"}, m_home.path(), tree.path());
+        EXPECT_EQ(2, without.status) << without.err;
+        EXPECT_EQ(top + "/b.txt\n", without.out);
     }
 }
 
