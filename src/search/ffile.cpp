@@ -228,7 +228,7 @@ public:
     int32_t BufKeep() const override { return m_inner.BufKeep(); }
     int64_t BufPos() const override { return m_inner.BufPos(); }
     int32_t NextKeep() const override { return m_inner.NextKeep(); }
-    BOOL FCheckEsc() override { return m_inner.FCheckEsc(); }
+    BOOL FStopRequested() override { return m_inner.FStopRequested(); }
     BOOL FAddFile(ReturnLogic rl) override { return FSkip() || m_inner.FAddFile(rl); }
     BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) override {
         return FSkip() || m_inner.FAddHit(lPos, lEnd, pHit, rl);
@@ -256,13 +256,6 @@ JCode ReadCodeOption() {
 } // namespace
 
 void SetActivateMainWindowHook(ActivateMainWindowFn fn) { g_fnActivate = std::move(fn); }
-
-BOOL FCheckEsc() {
-    CAppCore& app = AppCore();
-    if (!app.m_fFinding) return TRUE;
-    PollMessages();
-    return app.m_fFinding ? FALSE : TRUE;
-}
 
 // ================================================================ lifetime
 
@@ -740,7 +733,7 @@ void CFindFile::FillPendingStatus() {
 BOOL CFindFile::SearchOneFile() {
     if (!m_pGrepEngin) {
         // File-name-only search: the file is a hit as it is.
-        return vpFindList ? vpFindList->FAddList(this, 1) : FALSE;
+        return vpFindList ? FListRunFile(*vpFindList, *this, 1) : FALSE;
     }
     const int32_t nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
     BOOL fGoOn = TRUE;

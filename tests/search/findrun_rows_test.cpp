@@ -54,14 +54,14 @@ TEST_F(RunRowsTest, HitLinesTakeTheirNumberAndTextFromTheRunsBuffer) {
     ASSERT_TRUE(run.FInitRead(1024, 1));
     ASSERT_EQ(run.SetReadFile("c:\\doc\\a.txt"), 1);
     run.m_fNewPath = TRUE;
-    ASSERT_TRUE(m_list->FAddList(&run, 1));
+    ASSERT_TRUE(FListRunFile(*m_list, run, 1));
     size_t hit1 = text.find("abc"), hit2 = text.rfind("abc");
     ASSERT_GT(run.ReadBuffer(), 0);
-    ASSERT_TRUE(m_list->FAddList(&run, 10, run.m_readBuf.m_pBuf + 10, 1));
+    ASSERT_TRUE(FListRunHit(*m_list, run, 10, 1));
     ASSERT_GT(run.ReadBuffer(), 0);
     ASSERT_LT(int64_t(run.m_readBuf.m_lBufPos), int64_t(hit1));
     for (size_t h : {hit1, hit1 + 1, hit2})
-        ASSERT_TRUE(m_list->FAddList(&run, int64_t(h), run.m_readBuf.m_pBuf + (h - size_t(run.m_readBuf.m_lBufPos)), 1));
+        ASSERT_TRUE(FListRunHit(*m_list, run, int64_t(h), 1));
     run.CloseReadFile();
 
     CListEntryArray& t = Table();
