@@ -22,7 +22,9 @@
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "results/listent.h"
+#include "search/arcevents.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/prefilter.h"
@@ -259,7 +261,8 @@ void SetActivateMainWindowHook(ActivateMainWindowFn fn) { g_fnActivate = std::mo
 
 // ================================================================ lifetime
 
-CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData) {
+CFindFile::CFindFile()
+    : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData), m_pArcEvents(new ArcRunEvents) {
     m_TransData.m_file = "";
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
@@ -323,6 +326,8 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         fAllArc = true;
     }
 
+    // The conversion layer works by the options as they are now.
+    ApplyConversionSettings();
     const BOOL fNoKeyword = vpFindDlg ? vpFindDlg->m_fNoKeyword : FALSE;
     const WORD wClass = vpFindDlg ? vpFindDlg->m_FileSpecDlg.GetIAttr() : 0;
     const TIME32 tmFrom = vpFindDlg ? vpFindDlg->m_FileSpecDlg.GetFromTime() : 0;
@@ -332,7 +337,7 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         m_fArc = TRUE;
         m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, FALSE);
         // The archives named are opened and every member is searched.
-        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, &m_pScan->m_Attrs);
+        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, *m_pArcEvents, &m_pScan->m_Attrs);
         if (vpFileTransArray) vpFileTransArray->SetFindFileSpec(CDFileSpec("*.*", ';'));
         // The date window belongs to the members once archives are opened;
         // archives of a kind not admitted are searched as they are, and the
@@ -356,7 +361,7 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         if (!arcs.IsEmpty()) m_pSpec->AddSpecString(arcs);
     }
     m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, fNoKeyword);
-    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, &m_pScan->m_Attrs);
+    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, *m_pArcEvents, &m_pScan->m_Attrs);
     return TRUE;
 }
 

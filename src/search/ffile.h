@@ -17,6 +17,7 @@
 #include "search/readbuf.h"
 #include "search/walkahead.h"
 
+class ArcRunEvents;
 class CDFile;
 class CDFileSpec;
 class CFileScan;
@@ -134,6 +135,8 @@ public:
     CFileTransForSearch& m_TransForSearch;
     BOOL m_fNewPath = FALSE;     // a path row is due before the next file row
     TransData& m_TransData;
+    // Where the conversion layer's panes, log lines and stop test go.
+    std::unique_ptr<ArcRunEvents> m_pArcEvents;
 
 private:
     // Room for a file the run's buffer cannot open for want of descriptors

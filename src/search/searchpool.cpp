@@ -13,6 +13,7 @@
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "results/listent.h"
+#include "search/arcevents.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
 #include "search/greppat.h"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "results/fixture.h"
 #include "search/ffile.h"
+#include "search/findstate_fixture.h"
 
 using namespace restest;
 
@@ -13,12 +14,15 @@ class RunRowsTest : public ResultsTest {
 protected:
     void SetUp() override {
         ResultsTest::SetUp();
+        m_state = std::make_unique<FindState>();
         SetDriveMap({{2, m_dir.path()}});
     }
     void TearDown() override {
         SetDriveMap({{2, "/"}});
+        m_state.reset();
         ResultsTest::TearDown();
     }
+    std::unique_ptr<FindState> m_state;
 };
 
 TEST_F(RunRowsTest, FileNameOnlySearchListsPathAndFilesWithTheirDetails) {
