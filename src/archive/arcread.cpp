@@ -21,7 +21,6 @@
 #include "platform/shortage.h"
 #include "platform/standin.h"
 #include "platform/strtable.h"
-#include "search/findopti.h"
 #include "text/dbcs.h"
 
 namespace {
@@ -463,8 +462,8 @@ bool CArcReader::Open(const char* pszDosPath, EXT_TYPE kind) {
     m_fFault = false;
     m_kind = kind;
     if (m_cbMax == 0) {
-        m_cbMax = vpFindOption && vpFindOption->lFTMaxMember > 0 ? (uint64_t)vpFindOption->lFTMaxMember
-                                                                 : kDefMaxMember;
+        const uint64_t cbSet = GetConversionSettings().cbMaxMember;
+        m_cbMax = cbSet > 0 ? cbSet : kDefMaxMember;
     }
     std::string host;
     if (!pszDosPath || !DosToHost(pszDosPath, host)) {

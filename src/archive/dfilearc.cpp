@@ -9,8 +9,6 @@
 #include "platform/codepage.h"
 #include "platform/dosmatch.h"
 #include "platform/strtable.h"
-#include "results/findlist.h"
-#include "search/findopti.h"
 #include "text/dbcs.h"
 
 UINT WM_ARCEXTRACT = 0;
@@ -195,43 +193,12 @@ BOOL CDLLArc::FNext() {
     return FindMember();
 }
 
-int CDLLArc::DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) {
-    if (!m_fUsable) return -1;
-    CDString name(pszName ? pszName : "");
-    while (name.GetLength() && name.Data()[0] == '\\') name = name.Data() + 1;
-    CWorkDir& wd = CWorkDir::Get();
-    if (!wd.Ready()) wd.Init(m_strWorkPath);
-    strArcDir = wd.ArchiveDir(m_fileSrc.m_strPath);
-    if (strArcDir.IsEmpty()) return ARC_IOERR;
-    RemoveLastBackSlash(strArcDir);
-    strTarget = strArcDir;
-    strTarget += "\\";
-    strTarget += name;
-    CDFile target(strTarget);
-    if (target.FExistFile()) return 0;
-
-    std::string status = std::string(m_fileSrc.GetName().Data()) + ";" + name.Data();
-    MbsLower(status.data());
-    status += " ";
-    if (const char* p = LoadStringRes(664)) status += p;
-    status += "...";
-    SetPaneText(status.c_str(), 0);
-    const ARC_RESULT r = ExtractArcMember(m_fileSrc.m_strPath, (EXT_TYPE)m_iExtType, name, 1, strTarget);
-    if (r == ARC_OK) {
-        status += "OK";
-        SetPaneText(status.c_str(), 0);
-    }
-    return r;
-}
-
 // ---------------------------------------------------------------- CDLLDoc
 
 BOOL CDLLDoc::FInitialize(int iExtType, const char* pszWorkPath, int) {
     CDLL::FInitialize(iExtType, pszWorkPath, 0);
     return 1;
 }
-
-int CDLLDoc::DoTrans(const char*, CDString&, CDString&) { return 0; }
 
 // ---------------------------------------------------------------- CDLLArray
 
@@ -264,8 +231,18 @@ CDLL* CDLLArray::PDll(int iExtType) const {
 BOOL CDLLArray::FActiveAndCheck(int iExtType) const {
     CDLL* p = PDll(iExtType);
     if (!p || !p->FLoaded()) return 0;
-    return vpFindOption && vpFindOption->GetCheckExtType(iExtType);
+    return iExtType >= 0 && iExtType < EXT_KINDS && GetConversionSettings().fKind[iExtType];
 }
+
+namespace {
+ConversionSettings& Settings() {
+    static ConversionSettings s;
+    return s;
+}
+} // namespace
+
+void SetConversionSettings(const ConversionSettings& s) { Settings() = s; }
+const ConversionSettings& GetConversionSettings() { return Settings(); }
 
 void CDLLArray::SetFindAttrs(const CFindAttrs& attrs) {
     for (CDLL* p : m_a)

@@ -23,6 +23,24 @@ enum EXT_TYPE : int {
 };
 constexpr int EXT_KINDS = 8;
 
+// What the conversion layer is told of the program's settings. Its owner
+// gives them before the layer is used and again before each search (and
+// when the options change); the layer never reads the options itself.
+struct ConversionSettings {
+    // What stays of the members extracted for a search once it is done.
+    enum Keep : int16_t {
+        KEEP_NONE = 0,      // nothing: members searched from memory where they fit
+        KEEP_WITH_HITS = 1, // the members with hit lines, for opening them
+        KEEP_ALL = 2,       // every member extracted
+    };
+    Keep keep = KEEP_NONE;
+    uint64_t cbMaxMember = 0;            // the largest member extracted; 0 the reader's default
+    uint64_t cbWorkBudget = 1ull << 30;  // the work files a run may write
+    bool fKind[EXT_KINDS] = {};          // the kinds enabled, by EXT_TYPE
+};
+void SetConversionSettings(const ConversionSettings& s);
+const ConversionSettings& GetConversionSettings();
+
 // The kind of a file from its whole name (a CP932 name or path, any case):
 // "a.tar.gz" EXT_TAR, "a.gz" EXT_COMP, "A.ZIP" EXT_ZIP; EXT_NONE for any
 // other name (also for .arj and .doc, which nothing reads).
@@ -62,9 +80,6 @@ public:
     virtual BOOL FInitialize(int iExtType, const char* pszWorkPath, int fLoad);
     // Usable: 1; otherwise initialises again with the stored kind and path.
     virtual BOOL FActiveUpdate();
-    // Extracts one member into the work directory: -1 not usable, 0 done or
-    // already there, else an ARC_RESULT.
-    virtual int DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) = 0;
     // The archive to read; 0 when not usable, else whether it exists.
     BOOL FSetSrcFile(const char* pszPath);
     // Makes the binding unusable (until FActiveUpdate).
@@ -81,8 +96,7 @@ public:
 // the archive reader. FFirst/FNext list the members of m_fileSrc that may be
 // extracted (members the reader refuses are passed over; a caller that logs
 // them reads the archive with CArcReader itself) whose name matches the
-// wildcard; DoTrans extracts one member by name (reading the archive again
-// from its start).
+// wildcard.
 class CDLLArc : public CDLL {
 public:
     CDLLArc();
@@ -94,10 +108,6 @@ public:
     // The base, then the message registration; usable when libarchive
     // reads the kind (never ARJ).
     BOOL FInitialize(int iExtType, const char* pszWorkPath, int fLoad) override;
-    // The archive directory is the work directory's folder for the archive
-    // (CWorkDir::ArchiveDir, no trailing backslash), the target that folder
-    // and the member's path. An existing target is taken as it is (0).
-    int DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) override;
     // Whether an archive is open for listing.
     bool FOpen() const;
 
@@ -114,7 +124,6 @@ protected:
 class CDLLDoc : public CDLL {
 public:
     BOOL FInitialize(int iExtType, const char* pszWorkPath, int fLoad) override;
-    int DoTrans(const char* pszName, CDString& strTarget, CDString& strArcDir) override;
 };
 
 // The bindings indexed by EXT_TYPE; owns them.

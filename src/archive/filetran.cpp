@@ -20,9 +20,6 @@
 #include "platform/shortage.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
-#include "results/findlist.h"
-#include "search/ffile.h"
-#include "search/findopti.h"
 #include "text/dbcs.h"
 
 CFileTransArray* vpFileTransArray = nullptr;
@@ -32,11 +29,6 @@ namespace {
 std::string Str(UINT id) {
     const char* p = LoadStringRes(id);
     return p ? p : "";
-}
-
-void ShowLowerPane(std::string text) {
-    MbsLower(text.data());
-    SetPaneText(text.c_str(), 0);
 }
 
 // The last component of a member name ("dir\\file.txt" gives "file.txt").
@@ -156,36 +148,7 @@ bool RemoveWorkAllowed(const char* pszDos) {
 
 // ------------------------------------------------------ helpers
 
-void ArcRunEvents::Pane(std::string text) { ShowLowerPane(std::move(text)); }
-
-void ArcRunEvents::Log(const char* pszShown, const char* pszReason, bool fFault) {
-    LogArcLine(pszShown, pszReason);
-    // Counted as a file that could not be read (korvel-find exits 2).
-    if (fFault && vpcFind) ++vpcFind->m_readBuf.m_nFileErrors;
-}
-
-bool ArcRunEvents::FStop(bool fNow) {
-    using Clock = std::chrono::steady_clock;
-    if (!AppCore().m_fFinding) return true;
-    const Clock::time_point now = Clock::now();
-    if (!fNow && now - m_lastPoll < std::chrono::milliseconds(100)) return false;
-    m_lastPoll = now;
-    return FCheckEsc() != 0;
-}
-
-int32_t ArcRunEvents::Lines() { return vpFindList ? vpFindList->m_nLines : 0; }
-
 std::string ArcScanPane(const char* pszDosPath) { return std::string(BaseName(pszDosPath)) + " Scan...."; }
-
-void LogArcLine(const char* pszShown, const char* pszReason) {
-    if (!vpFindList) return;
-    vpFindList->m_FindLog.AddLogString(pszShown, 1);
-    std::string reason = pszReason && *pszReason ? pszReason : Str(675);
-    // Reasons are given as the other log texts are, led by "："; one that
-    // is not gets it.
-    if (reason.compare(0, 2, "\x81\x46") != 0) reason = "\x81\x46" + reason;
-    vpFindList->m_FindLog.AddLogLine(reason.c_str(), 1);
-}
 
 // ------------------------------------------------------ CFileTransArc
 
@@ -237,7 +200,9 @@ CFileTransForSearch::~CFileTransForSearch() {
     if (m_fdMem >= 0) close(m_fdMem);
 }
 
-void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs) {
+void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, CArcEvents& events,
+                                     const CFindAttrs* pAttrs) {
+    m_pEvents = &events;
     InitTransData(td);
     m_aSteps.clear();
     td.m_pTrans = nullptr;
@@ -247,7 +212,7 @@ void CFileTransForSearch::Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, 
     }
     m_fNoKeyword = fNoKeyword;
     m_fArc = fArc;
-    CWorkDir::Get().BeginRun(vpFindOption ? (uint64_t)std::max<int64_t>(vpFindOption->lFTWorkBudget, 0) : uint64_t(1) << 30);
+    CWorkDir::Get().BeginRun(GetConversionSettings().cbWorkBudget);
 }
 
 void CFileTransForSearch::InitForWorker(const CFileTransForSearch& run, CArcEvents& events) {
@@ -328,12 +293,14 @@ void CFileTransForSearch::PopStep() {
     std::unique_ptr<CFileTransArc> step = std::move(m_aSteps.back());
     m_aSteps.pop_back();
     step->m_reader.Close();
-    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
+    const ConversionSettings::Keep keep = GetConversionSettings().keep;
     // An archive that came out of another goes as a member would (under
     // the lock of the folder it lies in, still held by the step below);
     // the folder of its members goes, under its own lock, once nothing is
     // left in it.
-    if (step->m_fExtracted && (opt == 0 || (opt == 1 && m_pEvents->Lines() == step->m_nLinesBefore)) &&
+    if (step->m_fExtracted &&
+        (keep == ConversionSettings::KEEP_NONE ||
+         (keep == ConversionSettings::KEEP_WITH_HITS && m_pEvents->Lines() == step->m_nLinesBefore)) &&
         RemoveWorkAllowed(step->m_strSrc))
         RemoveDosFile(step->m_strSrc);
 }
@@ -357,7 +324,7 @@ ARC_RESULT CFileTransForSearch::ExtractForSearch(CFileTransArc& step, const ArcM
     // A member that would be deleted right after its search (the smallest
     // work area) is read from memory; its row and chain are the same, and
     // opening it extracts it then.
-    bool fInMemory = !fNested && (vpFindOption ? vpFindOption->optFTRemain : 0) == 0 && m.size &&
+    bool fInMemory = !fNested && GetConversionSettings().keep == ConversionSettings::KEEP_NONE && m.size &&
                      m.size <= kInMemoryMax && (MemFile() >= 0 || FShortageError(errno));
     const uint64_t cbMax = step.m_reader.MaxMember();
     uint64_t cbCap = cbMax;
@@ -468,7 +435,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
             auto arc = std::make_unique<CFileTransArc>();
             if (!arc->FInitialize(inner, target.c_str(), !m_fOnWorker, [this] { return m_pEvents->FStop(false); })) {
                 m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), arc->Reason(), arc->FFault());
-                if (RemoveWorkAllowed(target.c_str()) && (vpFindOption ? vpFindOption->optFTRemain : 0) != 2)
+                if (RemoveWorkAllowed(target.c_str()) && GetConversionSettings().keep != ConversionSettings::KEEP_ALL)
                     RemoveDosFile(target.c_str());
                 continue;
             }
@@ -589,7 +556,7 @@ void CFileTransArray::SetFindFileSpec(const CDFileSpec& spec) {
 
 BOOL CFileTransArray::FMemberPasses(const FIND_DATA& fd) const { return m_filter.FCheckAttrsMatch(&fd); }
 
-BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
+BOOL CFileTransArray::FDoTrans(TransData& td, int fText, CArcEvents& events) {
     (void)fText;
     CDFileSpec chain("", ';');
     chain = td.m_strWorks;
@@ -629,7 +596,7 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText) {
         const std::string target = MemberWorkPath(arcDir.Data(), member.Data(), ordinal);
         if (!FExistWorkFile(target.c_str())) {
             std::string pane = std::string(BaseName(src)) + ";" + member.Data() + " " + Str(664) + "...";
-            ShowLowerPane(pane);
+            events.Pane(pane);
             if (!MakeParentDirs(target.c_str())) return FALSE;
             if (ExtractArcMember(src, kind, member, ordinal, target.c_str()) != ARC_OK) return FALSE;
         }
@@ -660,49 +627,3 @@ BOOL CFileTransArray::FExistWorkFile(const char* pszDos) const {
     return CDFile(pszDos).FExistFile();
 }
 
-std::vector<std::string> SplitChain(const char* pszChain) {
-    std::vector<std::string> parts(1);
-    for (const char* p = pszChain ? pszChain : ""; *p;) {
-        const int w = MbsCharWidth(p);
-        if (w == 1 && *p == ';') parts.emplace_back();
-        else parts.back().append(p, (size_t)w);
-        p += w;
-    }
-    return parts;
-}
-
-std::string MemberWorkPath(const char* pszArcDir, const char* pszMember, int iOrdinal) {
-    std::string s = pszArcDir ? pszArcDir : "";
-    if (iOrdinal > 1) s += "<" + std::to_string(iOrdinal) + ">\\";
-    s += pszMember ? pszMember : "";
-    return s;
-}
-
-int WorkFileOrdinal(const char* pszWork, const char* pszMember) {
-    const std::string work = pszWork ? pszWork : "", member = pszMember ? pszMember : "";
-    if (member.empty() || work.size() <= member.size()) return 1;
-    const size_t end = work.size() - member.size();
-    if (work.compare(end, std::string::npos, member) != 0) return 1;
-    // "\<n>\" before the member: ASCII bytes, none of which can be the trail
-    // byte of a double-byte character.
-    size_t p = end;
-    if (p < 1 || work[--p] != '\\' || p < 1 || work[--p] != '>') return 1;
-    const size_t digitsEnd = p;
-    while (p > 0 && work[p - 1] >= '0' && work[p - 1] <= '9' && digitsEnd - p < 9) --p;
-    if (p == digitsEnd || p < 2 || work[p - 1] != '<' || work[p - 2] != '\\') return 1;
-    const int n = std::stoi(work.substr(p, digitsEnd - p));
-    return n >= 2 ? n : 1;
-}
-
-std::string OrdinalShown(int iOrdinal) { return iOrdinal > 1 ? " (" + std::to_string(iOrdinal) + ")" : ""; }
-
-std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks) {
-    std::vector<std::string> names = SplitChain(pszNames), works = SplitChain(pszWorks);
-    std::string s = names[0];
-    for (size_t i = 1; i < names.size(); ++i) {
-        s += ';';
-        s += names[i];
-        s += OrdinalShown(i < works.size() ? WorkFileOrdinal(works[i].c_str(), names[i].c_str()) : 1);
-    }
-    return s;
-}

@@ -15,6 +15,7 @@
 #include "archive/arcread.h"
 #include "archive/dfilearc.h"
 #include "files/dfile.h"
+#include "files/workchain.h"
 #include "platform/types.h"
 #include "text/dstring.h"
 
@@ -99,14 +100,15 @@ struct TransData {
 
 // Where the conversion step's effects on the run go while it reads an
 // archive: the status pane, the search log, the stop test and the run's hit
-// lines so far. By default the run's own (ArcRunEvents); a worker thread of
-// the search records them instead, for the run to replay in walk order.
+// lines so far. Given by the layer's owner: the run's thread shows and logs
+// them at once; a worker thread of the search records them instead, for the
+// run to replay in walk order.
 class CArcEvents {
 public:
     virtual ~CArcEvents() = default;
     // Status pane 0 shows the text (CP932) in lower case.
     virtual void Pane(std::string text) = 0;
-    // "<shown> ：<reason>" in the search log (LogArcLine). fFault: the
+    // "<shown> ：<reason>" in the search log. fFault: the
     // archive or member could not be read (corrupt, truncated, a check sum
     // that fails, not to be opened), which the run counts as a file error.
     virtual void Log(const char* pszShown, const char* pszReason, bool fFault) = 0;
@@ -125,19 +127,6 @@ public:
     }
 };
 
-// The run's own effects: the panes, the list's log and line count, and the
-// message queue polled (Esc, Stop, Ctrl-C) at most a few times a second.
-class ArcRunEvents : public CArcEvents {
-public:
-    void Pane(std::string text) override;
-    void Log(const char* pszShown, const char* pszReason, bool fFault) override;
-    bool FStop(bool fNow) override;
-    int32_t Lines() override;
-
-private:
-    std::chrono::steady_clock::time_point m_lastPoll;
-};
-
 // The search's view of the conversion step.
 class CFileTransForSearch {
 public:
@@ -147,8 +136,10 @@ public:
     CFileTransForSearch& operator=(const CFileTransForSearch&) = delete;
 
     // Resets the state, hands the filter to the bindings, resets every step
-    // and keeps the two flags.
-    void Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, const CFindAttrs* pAttrs = nullptr);
+    // and keeps the two flags; the effects go to `events` (owned by the
+    // caller, which keeps it while the layer is used).
+    void Initialize(TransData& td, BOOL fNoKeyword, BOOL fArc, CArcEvents& events,
+                    const CFindAttrs* pAttrs = nullptr);
     // A copy for a worker thread of the search: the run's two flags, its
     // effects going to `events` (owned by the caller), the work directory
     // taken as the run set it up (it is never set up from here).
@@ -188,37 +179,12 @@ protected:
     // one after the other; -1 until first used (or when there is none).
     int m_fdMem = -1;
     bool m_fMemTried = false; // memory files cannot be made here: the work folder serves
-    ArcRunEvents m_runEvents;
-    CArcEvents* m_pEvents = &m_runEvents;
+    CArcEvents* m_pEvents = nullptr;
     bool m_fOnWorker = false;
 };
 
-// The parts of a chain joined by ";" (outside double-byte characters).
-std::vector<std::string> SplitChain(const char* pszChain);
-
-// A member's work file: its path in its archive's folder (pszArcDir, with
-// its trailing backslash, may be empty for the part below it). The first
-// member of a name has the member's own path there; the n-th (n >= 2) lies
-// below a folder "<n>", a name no member can have (names holding "<" or ">"
-// are refused), so that members of one name never share a work file.
-std::string MemberWorkPath(const char* pszArcDir, const char* pszMember, int iOrdinal);
-// The ordinal a stored work file names for its member: n when the path ends
-// in "\<n>\" and the member, else 1 (rows of earlier versions too).
-int WorkFileOrdinal(const char* pszWork, const char* pszMember);
-// What follows a member's name as shown: " (n)" for the n-th of a name
-// (n >= 2), nothing for the first.
-std::string OrdinalShown(int iOrdinal);
-// The display chain of a row with its members' ordinals, from the display
-// chain and the work chain: "a.tar;notes.txt (2)" for the second notes.txt;
-// the first of a name is shown as it is.
-std::string ShownWithOrdinals(const char* pszNames, const char* pszWorks);
-
 // The pane text shown as an archive (DOS path) begins to be read.
 std::string ArcScanPane(const char* pszDosPath);
-
-// Notes in the search log "<path> ：<reason>" for an archive member passed
-// over (pszShown names it in the row's form, archive;member).
-void LogArcLine(const char* pszShown, const char* pszReason);
 
 // The conversion steps and the library bindings. One instance,
 // vpFileTransArray, made at start-up.
@@ -262,7 +228,7 @@ public:
     // Redoes a conversion along the stored chain of td.m_strWorks below the
     // directory td.m_file: every work file of the chain that is gone is
     // extracted again, level by level; nonzero when the last one exists.
-    BOOL FDoTrans(TransData& td, int fText);
+    BOOL FDoTrans(TransData& td, int fText, CArcEvents& events);
     // Whether a work file (DOS path) exists under its exact name, so that
     // members whose names differ only in case are never taken one for the
     // other; a path outside the work directory is looked up as any file.

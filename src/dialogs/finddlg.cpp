@@ -15,6 +15,7 @@
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/metastr.h"
 #include "text/dbcs.h"
@@ -175,7 +176,8 @@ void CFindDlgWnd::OnInitDialog(wxInitDialogEvent&) {
     if (m_pPath->GetCount() > 0) m_pPath->SetSelection(sel);
     m_pKeyword->SetFocus();
     // Archive search is offered while some archive kind can be read and is
-    // switched on.
+    // switched on (by the options as they are now).
+    ApplyConversionSettings();
     const bool fArcs = vpFileTransArray && vpFileTransArray->FAnyKindUsable(TRUE);
     m_pArc->Show(fArcs);
     m_pArc->Enable(fArcs);

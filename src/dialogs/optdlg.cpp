@@ -13,6 +13,7 @@
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "text/message.h"
 
 namespace {
@@ -171,6 +172,7 @@ void COptionDlg::OnOK() {
     if (m_pOption) {
         CopyOptions(*m_pWorkOption, *m_pOption);
         SaveOptionsProfile(*m_pOption);
+        if (m_pOption == vpFindOption) ApplyConversionSettings();
     }
     if (m_pList) m_pList->ResetViewString();
     Finish(wxID_OK);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "platform/appcore.h"
 #include "platform/codepage.h"
 
 namespace {
@@ -91,4 +92,11 @@ void GetScreenSize(int& width, int& height) {
     width = 640;
     height = 480;
     if (h.screenSize) h.screenSize(width, height);
+}
+
+BOOL FCheckEsc() {
+    CAppCore& app = AppCore();
+    if (!app.m_fFinding) return TRUE;
+    PollMessages();
+    return app.m_fFinding ? FALSE : TRUE;
 }

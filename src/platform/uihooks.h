@@ -42,6 +42,10 @@ using PollFn = std::function<void()>;
 void SetPollHook(PollFn fn);
 void PollMessages();
 
+// The one poll of a running search: processes pending user input and answers
+// nonzero when the run must stop (the application's m_fFinding is clear).
+BOOL FCheckEsc();
+
 // The screen size in pixels: the desktop asks the display; 640 x 480 otherwise.
 using ScreenSizeFn = std::function<void(int& width, int& height)>;
 void SetScreenSizeHook(ScreenSizeFn fn);

@@ -1,135 +1,26 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/findlist.h"
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
-#include "archive/filetran.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/strtable.h"
 #include "platform/uihooks.h"
-#include "search/ffile.h"
 #include "text/dbcs.h"
 #include "text/message.h"
 
 CFindList* vpFindList = nullptr;
 
-// ---- Status panes and the wait cursor -------------------------------------------
-
 namespace {
-
-constexpr int kPanes = 6;
-
-struct PaneState {
-    PaneTextFn hook;
-    std::string texts[kPanes];
-    std::function<void(bool)> waitCursor;
-    // Set later: the path of pane 0, a counter and its format per pane.
-    bool fPathPending = false;
-    std::string pendingPath;
-    const char* pendingFmt[kPanes] = {};
-    int32_t pendingCount[kPanes] = {};
-    std::chrono::steady_clock::time_point tPushed;
-};
-
-PaneState& Panes() {
-    static PaneState s;
-    return s;
-}
 
 const char* Res(UINT id) {
     const char* p = LoadStringRes(id);
     return p ? p : "";
 }
 
-// The pane's text set later made now (and pushed to the hook); true when
-// there was one.
-bool MakePending(PaneState& s, int pane) {
-    if (pane == 0 && s.fPathPending) {
-        s.fPathPending = false;
-        MbsLower(s.pendingPath.data());
-        s.texts[0] = s.pendingPath;
-    } else if (s.pendingFmt[pane]) {
-        char buf[32];
-        std::snprintf(buf, sizeof buf, s.pendingFmt[pane], (int)s.pendingCount[pane]);
-        s.pendingFmt[pane] = nullptr;
-        s.texts[pane] = buf;
-    } else {
-        return false;
-    }
-    if (s.hook) s.hook(s.texts[pane].c_str(), pane);
-    return true;
-}
-
-void DropPending(PaneState& s, int pane) {
-    if (pane == 0) s.fPathPending = false;
-    s.pendingFmt[pane] = nullptr;
-}
-
-// With a hook, what waits is pushed at once outside a run, during one once
-// the interval has passed.
-void PushPendingIfDue(PaneState& s) {
-    if (!s.hook) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (AppCore().m_fFinding && now - s.tPushed < std::chrono::milliseconds(kPendingPaneIntervalMs)) return;
-    s.tPushed = now;
-    for (int i = 0; i < kPanes; ++i) MakePending(s, i);
-}
-
 } // namespace
-
-void SetPaneTextHook(PaneTextFn fn) { Panes().hook = std::move(fn); }
-
-void SetPaneText(const char* text, int pane) {
-    PaneState& s = Panes();
-    if (!text) {
-        for (int i = 1; i < kPanes; ++i) {
-            DropPending(s, i);
-            s.texts[i].clear();
-        }
-        if (s.hook) s.hook(nullptr, pane);
-        return;
-    }
-    if (pane < 0 || pane >= kPanes) return;
-    DropPending(s, pane);
-    s.texts[pane] = text;
-    if (s.hook) s.hook(text, pane);
-}
-
-std::string GetPaneText(int pane) {
-    if (pane < 0 || pane >= kPanes) return std::string();
-    PaneState& s = Panes();
-    MakePending(s, pane);
-    return s.texts[pane];
-}
-
-void SetPathPaneLater(const char* path, size_t n) {
-    PaneState& s = Panes();
-    s.pendingPath.assign(path, n);
-    s.fPathPending = true;
-    PushPendingIfDue(s);
-}
-
-void SetCountPaneLater(int pane, const char* fmt, int32_t n) {
-    if (pane < 0 || pane >= kPanes) return;
-    PaneState& s = Panes();
-    s.pendingFmt[pane] = fmt;
-    s.pendingCount[pane] = n;
-    PushPendingIfDue(s);
-}
-
-void ShowPendingPanes() {
-    PaneState& s = Panes();
-    for (int i = 0; i < kPanes; ++i) MakePending(s, i);
-}
-
-void SetWaitCursorHook(std::function<void(bool on)> fn) { Panes().waitCursor = std::move(fn); }
-
-void SetWaitCursor(bool on) {
-    if (Panes().waitCursor) Panes().waitCursor(on);
-}
 
 // ---- Construction and reset ---------------------------------------------------------
 
@@ -194,51 +85,6 @@ void CFindList::ShowSummary() {
 
 // ---- Adding rows ---------------------------------------------------------------------
 
-BOOL CFindList::FAddList(CFindFile* pFind, int logic) {
-    CDFile* pFile = pFind->GetReadFile();
-    FIND_DATA empty;
-    const FIND_DATA& fd = pFind->m_pScan ? pFind->m_pScan->m_FindData : empty;
-    if (m_pMarks) m_pMarks->NewFile();
-    const TransData& td = pFind->m_TransData;
-    if (td.m_fConverted) {
-        // A text out of an archive: the archive's directory, the display
-        // chain as the name and the work-file chain as the line string.
-        const CDString& dir = td.m_file.m_strPath;
-        return FAddFileEntry(dir.Data(), dir.GetLength(), td.m_strNames.Data(), td.m_strWorks.Data(), fd,
-                             pFind->m_fNewPath, logic);
-    }
-    return FAddFileEntry(pFile ? pFile->m_strPath.Data() : "", fd, pFind->m_fNewPath, logic);
-}
-
-BOOL CFindList::FAddList(CFindFile* pFind, int64_t lPos, const char*, int logic, int64_t lEnd) {
-    int32_t lLine = 0;
-    const char* pLine = pFind->GetLineInfo(lPos, lLine);
-    CDFile* pFile = pFind->GetReadFile();
-    // The row keeps the position in the file as stored, so that it opens the
-    // right place in an editor whatever encoding the text was read from.
-    const int64_t lFilePos = pFind->FileOffset(lPos);
-    const uint64_t nAppended = m_nAppended;
-    if (!FAddLineEntry(pFile ? pFile->m_strPath.Data() : "", int32_t(uint32_t(uint64_t(lFilePos))), lLine, pLine, logic))
-        return FALSE;
-    if (m_pMarks) {
-        // A new row, or one more match on the line of the newest.
-        if (m_nAppended != nAppended)
-            m_pMarks->NewRow(m_pEntryArray->GetCount() - 1, pFind->m_readBuf.m_lLineStart,
-                             pFind->FileOffset(pFind->m_readBuf.m_lLineStart));
-        m_pMarks->AddMatch(lPos, lEnd);
-    }
-    return TRUE;
-}
-
-BOOL CFindList::FAddListFromTempList(CFindFile* pFind, int logic) {
-    // The engine asks for this once a file is scanned (and before the next
-    // one): the newest hit row has all its matches.
-    if (m_pMarks) m_pMarks->CloseRow();
-    const BOOL f = FAddListFromTempList(pFind->m_fNewPath, logic);
-    if (m_pMarks) m_pMarks->Truncate(m_pEntryArray->GetCount());
-    return f;
-}
-
 namespace {
 // The length of a full path's directory part, with its backslash.
 int DirLength(const char* pszFullPath) {
@@ -257,19 +103,6 @@ void CFindList::EndFile(const char* pszFullPath, const FIND_DATA& fd) {
     if (!m_fnUnlisted || m_nFiles != m_nFilesAtTurn) return;
     const int nDir = DirLength(pszFullPath);
     m_fnUnlisted(pszFullPath, nDir, pszFullPath + nDir, fd);
-}
-
-void CFindList::TellUnlisted(CFindFile* pFind) {
-    FIND_DATA empty;
-    const FIND_DATA& fd = pFind->m_pScan ? pFind->m_pScan->m_FindData : empty;
-    const TransData& td = pFind->m_TransData;
-    if (td.m_fConverted) {
-        const CDString& dir = td.m_file.m_strPath;
-        m_fnUnlisted(dir.Data(), dir.GetLength(), td.m_strNames.Data(), fd);
-        return;
-    }
-    const CDFile* pFile = pFind->GetReadFile();
-    EndFile(pFile ? pFile->m_strPath.Data() : "", fd);
 }
 
 BOOL CFindList::FAddFileEntry(const char* pszDir, int nDir, const char* pszName, const char* pszLine,

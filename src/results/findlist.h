@@ -19,59 +19,22 @@
 #include "results/findlog.h"
 #include "results/hitmarks.h"
 #include "results/listent.h"
+#include "results/statuspanes.h"
 #include "text/dstring.h"
-
-class CFindFile;
-
-// The status bar: six panes (0 messages, 1 paths, 2 files, 3 hit lines,
-// 4 files searched, 5 the keyword). A null text empties panes 1 to 5. The
-// desktop sets a hook to its status bar; without one the texts are kept
-// here and can be read back (the command line and the tests).
-using PaneTextFn = std::function<void(const char* textCp932, int pane)>;
-void SetPaneTextHook(PaneTextFn fn);
-void SetPaneText(const char* textCp932, int pane);
-// The text last set for a pane (kept whether or not a hook is set).
-std::string GetPaneText(int pane);
-// The texts a run sets for every file cost more to make than a small file's
-// search: the path in pane 0 (shown in lower case) and a counter. They are
-// kept as given and made into texts when read, when ShowPendingPanes is
-// called (at the end of a run, before the desktop shows its panes or asks
-// something) or, with a hook set, at once outside a run and during one when
-// kPendingPaneIntervalMs have passed since the hook last had them. A text
-// set meanwhile by SetPaneText wins.
-constexpr int kPendingPaneIntervalMs = 5;
-void SetPathPaneLater(const char* pathCp932, size_t n);
-void SetCountPaneLater(int pane, const char* fmt, int32_t n);
-void ShowPendingPanes();
-
-// The wait cursor around sorting (desktop); no-op by default.
-void SetWaitCursorHook(std::function<void(bool on)> fn);
-void SetWaitCursor(bool on);
 
 class CFindList : public CDBmpStrList {
 public:
     CFindList();
     ~CFindList() override;
 
-    // --- called by the search run and the grep engine; each returns
-    // nonzero to go on and 0 to stop the search. `logic` is a ReturnLogic
-    // value: 1 (RL_TRUE) lists the rows at once, anything else keeps them
-    // pending.
-    // The file being searched (the run's m_pReadFile and its scanner's
-    // record), preceded by its path row while the run's path is pending.
-    BOOL FAddList(CFindFile* pFind, int logic);
-    // One hit line of the current file: lPos is the hit's file offset
-    // (64-bit; the row keeps its low 32 bits), pHit the hit in the run's
-    // buffer, lEnd the offset after the match (for the hit marks; lPos or
-    // less marks nothing). Hits of one file come in ascending order of
-    // offsets.
-    BOOL FAddList(CFindFile* pFind, int64_t lPos, const char* pHit, int logic, int64_t lEnd = -1);
-    // The file's verdict: with 1 the pending rows are listed, otherwise dropped.
-    BOOL FAddListFromTempList(CFindFile* pFind, int logic);
-
-    // The same three over plain data (the forms above take these from the
-    // run). fNewPath is the run's path-pending flag; pszFullPath the file's
-    // full DOS path; pLineText the line's text (NUL-terminated, may be null).
+    // --- called by the search run; each returns nonzero to go on and 0 to
+    // stop the search. `logic` is a ReturnLogic value: 1 (RL_TRUE) lists the
+    // rows at once, anything else keeps them pending. A file row comes after
+    // its path row while the run's path is pending (fNewPath, the run's
+    // flag); its hit lines follow it in ascending order of offsets, then its
+    // verdict: with 1 the pending rows are listed, otherwise dropped.
+    // pszFullPath is the file's full DOS path; pLineText the line's text
+    // (NUL-terminated, may be null).
     BOOL FAddFileEntry(const char* pszFullPath, const FIND_DATA& fd, BOOL& fNewPath, int logic);
     // A file row given as its directory (with backslash), its name (for a
     // text out of an archive the display chain archive;member) and its line
@@ -85,13 +48,10 @@ public:
     // file counts as searched), EndFile once it is searched to its end
     // (opened, read whole, its verdict given). EndFile tells the hook of the
     // files not listed when no file row was listed since BeginFile. Its
-    // forms name the file as FAddList and the two FAddFileEntry do.
+    // forms name the file as the two FAddFileEntry do.
     void BeginFile() {
         ++m_nScanned;
         m_nFilesAtTurn = m_nFiles;
-    }
-    void EndFile(CFindFile* pFind) {
-        if (m_fnUnlisted && m_nFiles == m_nFilesAtTurn) TellUnlisted(pFind);
     }
     void EndFile(const char* pszFullPath, const FIND_DATA& fd);
     void EndFile(const char* pszDir, int nDir, const char* pszName, const FIND_DATA& fd) {
@@ -213,7 +173,6 @@ private:
     CDFileExp m_entryFile;
     CDString m_entryLine;
     std::function<void(CFindList&, int)> m_fnOpen;
-    void TellUnlisted(CFindFile* pFind);
     UnlistedFileFn m_fnUnlisted;
     CHitMarks* m_pMarks = nullptr;
     std::function<bool()> m_fnRelease;

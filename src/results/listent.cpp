@@ -5,28 +5,27 @@
 #include <new>
 #include <string>
 #include <vector>
-#include "archive/filetran.h"
+#include "files/dfile.h"
+#include "files/workchain.h"
 #include "results/dfileexp.h"
 #include "results/findlist.h"
-#include "search/findopti.h"
-#include "search/findstate.h"
 #include "text/dbcs.h"
 
-// ---- Options and the Esc query ----------------------------------------------
+// ---- The host, options and the Esc query ---------------------------------------
 
-LISTOPTS GetListOptions() {
-    LISTOPTS o;
-    if (vpFindOption) {
-        o.fDir = vpFindOption->fDir;
-        o.fFile = vpFindOption->fFile;
-        o.OptDispNum = vpFindOption->OptDispNum;
-        o.fDispDoc = vpFindOption->fDispDoc;
-        o.iMaxLines = vpFindOption->iMaxLines;
-        o.iLineLen = vpFindOption->iLineLen;
-    }
-    if (vpFindDlg) o.fNoKeyword = vpFindDlg->m_fNoKeyword;
-    return o;
+namespace {
+
+CResultHost*& Host() {
+    static CResultHost* p = nullptr;
+    return p;
 }
+
+} // namespace
+
+void SetResultHost(CResultHost* pHost) { Host() = pHost; }
+CResultHost* ResultHost() { return Host(); }
+
+LISTOPTS GetListOptions() { return Host() ? Host()->ListOptions() : LISTOPTS(); }
 
 namespace {
 
@@ -366,8 +365,7 @@ std::string WorkChainFile(const char* chain, LSTENT_TYPE kind) {
     const std::vector<std::string> parts = SplitChain(chain);
     if (kind == LSTENT_DOC && parts.size() >= 2) {
         // The document is the text read unless it came out of an archive.
-        const EXT_TYPE k = ArcKindOfName(parts[parts.size() - 2].c_str());
-        if (k == EXT_NONE || k == EXT_DOC) return parts[parts.size() - 2];
+        if (!Host() || !Host()->FIsArchiveName(parts[parts.size() - 2].c_str())) return parts[parts.size() - 2];
     }
     return parts.back();
 }
@@ -399,24 +397,21 @@ CDString CListEntryArray::GetFName(int row, int fNameOnly, LSTENT_TYPE kind) {
         std::string chosen = WorkChainFile(e.m_pLine->Data(), kind);
         // A work file under its exact name: another member's file that
         // differs only in case is not this one.
-        if (!chosen.empty() && (vpFileTransArray ? vpFileTransArray->FExistWorkFile(chosen.c_str())
-                                                 : CDFile(chosen.c_str()).FExistFile()))
+        if (!chosen.empty() && (Host() ? Host()->FExistWorkFile(chosen.c_str()) : CDFile(chosen.c_str()).FExistFile()))
             return ToDString(chosen);
-        if (attempt == 2 || !vpFileTransArray) break;
+        if (attempt == 2 || !Host()) break;
         std::string shown = name.Data();
         MbsLower(shown.data());
         shown += " Scan....";
         SetWaitCursor(true);
         SetPaneText(shown.c_str(), 0);
-        TransData td;
-        int p = ScanBeforeFileOrPath(row, 1);
-        if (p >= 0) td.m_file = m_pEntries[p].m_pFile->m_strPath;
-        td.m_strNames = name;
-        td.m_strWorks = *e.m_pLine;
-        BOOL fOk = vpFileTransArray->FDoTrans(td, kind == LSTENT_TEXT);
+        const int p = ScanBeforeFileOrPath(row, 1);
+        CDString works = *e.m_pLine;
+        const bool fOk = Host()->FConvertAgain(p >= 0 ? m_pEntries[p].m_pFile->m_strPath : CDString(), name, works,
+                                               kind == LSTENT_TEXT);
         SetWaitCursor(false);
         if (!fOk) break;
-        *e.m_pLine = td.m_strWorks;
+        *e.m_pLine = works;
     }
     return CDString();
 }

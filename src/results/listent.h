@@ -85,8 +85,33 @@ struct LISTOPTS {
     int16_t iLineLen = 128;  // hit text limit in bytes
     BOOL fNoKeyword = FALSE; // the search was file-name-only
 };
-// Reads the options in force now.
+// Reads the options in force now (the host's; LISTOPTS' own without one).
 LISTOPTS GetListOptions();
+
+// What the result table asks of the program around it, which installs its
+// answers at start-up: the display options in force, whether a name is an
+// archive's, and the conversion of a stored chain made again. Without a host
+// the table takes LISTOPTS' defaults, no name is an archive's, a work file
+// is any file of that name and nothing is converted again.
+class CResultHost {
+public:
+    virtual ~CResultHost() = default;
+    virtual LISTOPTS ListOptions() const = 0;
+    // Whether the file name (a DOS path or a bare name) is an archive's,
+    // so that a converted text out of it has no document of its own.
+    virtual bool FIsArchiveName(const char* name) const = 0;
+    // Whether a work file of a stored chain exists under its exact name.
+    virtual bool FExistWorkFile(const char* dosPath) const = 0;
+    // Converts a row's text again: dir is the directory of its path row,
+    // names its stored name chain; works holds the stored work-file chain
+    // and receives the new one. fText: the text is wanted (else the
+    // document). True on success.
+    virtual bool FConvertAgain(const CDString& dir, const CDString& names, CDString& works, bool fText) = 0;
+};
+// The host in use (not owned; null for none). The program sets it before
+// the first table is used and clears it before the host goes.
+void SetResultHost(CResultHost* pHost);
+CResultHost* ResultHost();
 
 // Asked by the sort once per step: true when the Esc key is down (the
 // desktop looks at the keyboard; the default answers false).

@@ -22,7 +22,9 @@
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "results/listent.h"
+#include "search/arcevents.h"
 #include "search/findopti.h"
+#include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/prefilter.h"
@@ -228,7 +230,7 @@ public:
     int32_t BufKeep() const override { return m_inner.BufKeep(); }
     int64_t BufPos() const override { return m_inner.BufPos(); }
     int32_t NextKeep() const override { return m_inner.NextKeep(); }
-    BOOL FCheckEsc() override { return m_inner.FCheckEsc(); }
+    BOOL FStopRequested() override { return m_inner.FStopRequested(); }
     BOOL FAddFile(ReturnLogic rl) override { return FSkip() || m_inner.FAddFile(rl); }
     BOOL FAddHit(int64_t lPos, int64_t lEnd, const char* pHit, ReturnLogic rl) override {
         return FSkip() || m_inner.FAddHit(lPos, lEnd, pHit, rl);
@@ -257,16 +259,10 @@ JCode ReadCodeOption() {
 
 void SetActivateMainWindowHook(ActivateMainWindowFn fn) { g_fnActivate = std::move(fn); }
 
-BOOL FCheckEsc() {
-    CAppCore& app = AppCore();
-    if (!app.m_fFinding) return TRUE;
-    PollMessages();
-    return app.m_fFinding ? FALSE : TRUE;
-}
-
 // ================================================================ lifetime
 
-CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData) {
+CFindFile::CFindFile()
+    : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData), m_pArcEvents(new ArcRunEvents) {
     m_TransData.m_file = "";
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
@@ -330,6 +326,8 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         fAllArc = true;
     }
 
+    // The conversion layer works by the options as they are now.
+    ApplyConversionSettings();
     const BOOL fNoKeyword = vpFindDlg ? vpFindDlg->m_fNoKeyword : FALSE;
     const WORD wClass = vpFindDlg ? vpFindDlg->m_FileSpecDlg.GetIAttr() : 0;
     const TIME32 tmFrom = vpFindDlg ? vpFindDlg->m_FileSpecDlg.GetFromTime() : 0;
@@ -339,7 +337,7 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         m_fArc = TRUE;
         m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, FALSE);
         // The archives named are opened and every member is searched.
-        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, &m_pScan->m_Attrs);
+        m_TransForSearch.Initialize(m_TransData, FALSE, TRUE, *m_pArcEvents, &m_pScan->m_Attrs);
         if (vpFileTransArray) vpFileTransArray->SetFindFileSpec(CDFileSpec("*.*", ';'));
         // The date window belongs to the members once archives are opened;
         // archives of a kind not admitted are searched as they are, and the
@@ -363,7 +361,7 @@ BOOL CFindFile::FInitFiles(const CDFile& path, const CDFileSpec& spec, BOOL fSub
         if (!arcs.IsEmpty()) m_pSpec->AddSpecString(arcs);
     }
     m_pScan->FInitialize(wClass, *m_pSpec, tmFrom, tmTo, fNoKeyword);
-    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, &m_pScan->m_Attrs);
+    m_TransForSearch.Initialize(m_TransData, fNoKeyword, m_fArc, *m_pArcEvents, &m_pScan->m_Attrs);
     return TRUE;
 }
 
@@ -818,7 +816,7 @@ void CFindFile::FillPendingStatus() {
 BOOL CFindFile::SearchOneFile() {
     if (!m_pGrepEngin) {
         // File-name-only search: the file is a hit as it is.
-        return vpFindList ? vpFindList->FAddList(this, 1) : FALSE;
+        return vpFindList ? FListRunFile(*vpFindList, *this, 1) : FALSE;
     }
     const int32_t nLinesBefore = vpFindList ? vpFindList->m_nLines : 0;
     BOOL fGoOn = TRUE;
@@ -833,7 +831,7 @@ BOOL CFindFile::SearchOneFile() {
         const int fDone = m_pGrepEngin->FDoGrep();
         if (!fDone && (m_readBuf.FFileOpen() || m_readBuf.FReadAbort())) fGoOn = FALSE;
         // Read whole, without an error the user was asked about: its turn ends.
-        if (fDone && m_readBuf.m_nFileErrors == nErrorsBefore && vpFindList) vpFindList->EndFile(this);
+        if (fDone && m_readBuf.m_nFileErrors == nErrorsBefore && vpFindList) EndRunFile(*vpFindList, *this);
         if (m_readBuf.FInvalid()) {
             // Bytes that decode as no character were read as 〓.
             LogString(m_readBuf.m_pReadFile->m_strPath.Data(), 1);

@@ -18,6 +18,7 @@
 #include "search/readbuf.h"
 #include "search/walkahead.h"
 
+class ArcRunEvents;
 class CDFile;
 class CDString;
 class CDFileSpec;
@@ -25,6 +26,7 @@ class CFileScan;
 class CGrepEngin;
 class CListEntryArray;
 class CFileTransForSearch;
+class CFindList;
 class CSearchPool;
 class CStandinSnapshot;
 class CWalkAhead;
@@ -167,6 +169,8 @@ public:
     CFileTransForSearch& m_TransForSearch;
     BOOL m_fNewPath = FALSE;     // a path row is due before the next file row
     TransData& m_TransData;
+    // Where the conversion layer's panes, log lines and stop test go.
+    std::unique_ptr<ArcRunEvents> m_pArcEvents;
 
 private:
     // Room for a file the run's buffer cannot open for want of descriptors
@@ -216,6 +220,19 @@ void SetActivateMainWindowHook(ActivateMainWindowFn fn);
 // smallest work area); one that cannot be deleted stays.
 void RemoveWorkText(const CDFile& file);
 
-// The one poll of a running search: processes pending user input and answers
-// nonzero when the run must stop (the application's m_fFinding is clear).
-BOOL FCheckEsc();
+// The run's current file (its read file and scanner's record, or the text
+// out of an archive) as a file row of the list, preceded by its path row
+// while the run's path is pending.
+BOOL FListRunFile(CFindList& list, CFindFile& run, int logic);
+// One hit line of the run's current file: lPos is the hit's offset in the
+// text read, lEnd the offset after the match (for the hit marks; lPos or
+// less marks nothing). Hits of one file come in ascending order.
+BOOL FListRunHit(CFindList& list, CFindFile& run, int64_t lPos, int logic, int64_t lEnd = -1);
+// The file's verdict, asked for once it is scanned (and before the next
+// one): the newest hit row has all its matches; with 1 the file's pending
+// rows are listed, otherwise dropped.
+BOOL FListRunVerdict(CFindList& list, CFindFile& run, int logic);
+// The end of the run's current file's turn (searched to its end), named as
+// its file row would name it (CFindList::EndFile).
+void EndRunFile(CFindList& list, CFindFile& run);
+

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/findrun.h"
 
+#include <algorithm>
 #include <new>
 #include "archive/filetran.h"
 #include "archive/workdir.h"
@@ -8,6 +9,7 @@
 #include "platform/appcore.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
+#include "search/arcevents.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
 #include "search/findstate.h"
@@ -28,9 +30,50 @@ template <typename T> T* MakeOrNull() {
     }
 }
 
+// The result table's questions, answered by the program's options, the find
+// dialog and the conversion layer.
+class CRunResultHost final : public CResultHost {
+public:
+    LISTOPTS ListOptions() const override {
+        LISTOPTS o;
+        if (vpFindOption) {
+            o.fDir = vpFindOption->fDir;
+            o.fFile = vpFindOption->fFile;
+            o.OptDispNum = vpFindOption->OptDispNum;
+            o.fDispDoc = vpFindOption->fDispDoc;
+            o.iMaxLines = vpFindOption->iMaxLines;
+            o.iLineLen = vpFindOption->iLineLen;
+        }
+        if (vpFindDlg) o.fNoKeyword = vpFindDlg->m_fNoKeyword;
+        return o;
+    }
+    bool FIsArchiveName(const char* name) const override {
+        const EXT_TYPE k = ArcKindOfName(name);
+        return k != EXT_NONE && k != EXT_DOC;
+    }
+    bool FExistWorkFile(const char* dosPath) const override {
+        return vpFileTransArray ? vpFileTransArray->FExistWorkFile(dosPath) != 0 : CDFile(dosPath).FExistFile() != 0;
+    }
+    bool FConvertAgain(const CDString& dir, const CDString& names, CDString& works, bool fText) override {
+        if (!vpFileTransArray) return false;
+        TransData td;
+        td.m_file = dir;
+        td.m_strNames = names;
+        td.m_strWorks = works;
+        // The pane says which member is extracted, as during a search.
+        ArcRunEvents events;
+        if (!vpFileTransArray->FDoTrans(td, fText, events)) return false;
+        works = td.m_strWorks;
+        return true;
+    }
+};
+
+CRunResultHost g_resultHost;
+
 } // namespace
 
 void CreateSearchObjects(const std::function<void()>& afterOptions) {
+    SetResultHost(&g_resultHost);
     vpFindOption = MakeOrNull<CFindOption>();
     if (afterOptions) afterOptions();
     vpcFind = MakeOrNull<CFindFile>();
@@ -40,7 +83,22 @@ void CreateSearchObjects(const std::function<void()>& afterOptions) {
     vpMetaStringArray = MakeOrNull<CMetaStringArray>();
 }
 
+void ApplyConversionSettings() {
+    ConversionSettings s;
+    if (vpFindOption) {
+        const CFindOption& o = *vpFindOption;
+        s.keep = o.optFTRemain == 2   ? ConversionSettings::KEEP_ALL
+                 : o.optFTRemain == 1 ? ConversionSettings::KEEP_WITH_HITS
+                                      : ConversionSettings::KEEP_NONE;
+        s.cbMaxMember = o.lFTMaxMember > 0 ? (uint64_t)o.lFTMaxMember : 0;
+        s.cbWorkBudget = (uint64_t)std::max<int64_t>(o.lFTWorkBudget, 0);
+        for (int k = 0; k < EXT_KINDS; ++k) s.fKind[k] = o.GetCheckExtType(k) != 0;
+    }
+    SetConversionSettings(s);
+}
+
 void CreateConversionObjects() {
+    ApplyConversionSettings();
     if (vpFileTransArray) return;
     vpFileTransArray = MakeOrNull<CFileTransArray>();
     if (vpFileTransArray) vpFileTransArray->FInitialize(vpFindOption ? vpFindOption->strFTWorkPath.c_str() : "");
@@ -66,6 +124,7 @@ void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
     vpKeyOutLogic = nullptr;
     delete vpMetaStringArray;
     vpMetaStringArray = nullptr;
+    SetResultHost(nullptr);
 }
 
 BOOL FRequestFind(CFindList* pList) {

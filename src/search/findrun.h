@@ -22,6 +22,11 @@ void CreateSearchObjects(const std::function<void()>& afterOptions = {});
 // the option strFTWorkPath. The application does this once its main window
 // exists.
 void CreateConversionObjects();
+// Gives the conversion layer the options it works by (what stays of the
+// members, the member limit, the work-file budget, the kinds enabled).
+// Done by CreateConversionObjects and at the start of each search; the
+// options dialog does it when they change.
+void ApplyConversionSettings();
 // Deletes, in this order, vpFileTransArray, vpcFind, vpcGrep, vpFindDlg,
 // whatever `afterFindDlg` deletes (the options dialog), vpFindOption (which
 // writes the profile last), vpKeyOutLogic and vpMetaStringArray.

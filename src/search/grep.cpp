@@ -659,7 +659,7 @@ bool CGrepEngin_SIMPLE::FWordBounds(const BYTE* pb, int32_t t, int32_t M, int32_
 }
 
 inline CGrepEngin_SIMPLE::BlockRead CGrepEngin_SIMPLE::ReadBlock(CGrepIO* io, Block& b) {
-    if (io->FCheckEsc()) return BR_STOP;
+    if (io->FStopRequested()) return BR_STOP;
     const int32_t n = io->ReadBuffer();
     if (n == 0) return BR_END;
     if (n < 0) return BR_STOP;
@@ -846,7 +846,7 @@ int CGrepEngin_SIMPLE::FScanPlain(CGrepIO* io) {
             int32_t M = 0;
             switch (Compare(pb, t, M, P, at)) {
             case AT_COMPLETE:
-                if (io->FCheckEsc()) return DropFile(io, 0);
+                if (io->FStopRequested()) return DropFile(io, 0);
                 if (FAccept(pb, t, M, b.keep, P)) {
                     if (fFirstAdd) {
                         if (!io->FAddFile(RL_TRUE)) return 0;
@@ -1087,7 +1087,7 @@ Compare:
     case AT_RANOFF:
         goto RanOff;
     }
-    if (!replay.Replaying() && io->FCheckEsc()) return DropFile(io, 0);
+    if (!replay.Replaying() && io->FStopRequested()) return DropFile(io, 0);
     if (!FAccept(pb, t, M, b.keep, P)) {
         --M; // taken as a failed compare of the first unit at this byte
         goto Failed;

@@ -39,8 +39,9 @@ public:
     virtual int64_t BufPos() const = 0;
     // How many bytes a following block repeats of the current one.
     virtual int32_t NextKeep() const = 0;
-    // Nonzero when the search must stop.
-    virtual BOOL FCheckEsc() = 0;
+    // Nonzero when the search must stop (the user's poll on the run's thread,
+    // the pool's stop flag on a worker).
+    virtual BOOL FStopRequested() = 0;
     // The file being scanned: listed (RL_TRUE) or pending (RL_NEUTRAL).
     virtual BOOL FAddFile(ReturnLogic rl) = 0;
     // One hit at file offset lPos; pHit addresses its first byte in the block.

@@ -10,8 +10,10 @@
 #include "files/dfile.h"
 #include "platform/hostpath.h"
 #include "platform/shortage.h"
+#include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "results/listent.h"
+#include "search/arcevents.h"
 #include "search/ffile.h"
 #include "search/findopti.h"
 #include "search/greppat.h"
@@ -168,7 +170,7 @@ public:
     int32_t BufKeep() const override { return m_rb.m_lKeep; }
     int64_t BufPos() const override { return m_rb.m_lBufPos; }
     int32_t NextKeep() const override { return CReadBuffer::kReadKeep; }
-    BOOL FCheckEsc() override { return m_fStop.load(std::memory_order_relaxed) ? TRUE : FALSE; }
+    BOOL FStopRequested() override { return m_fStop.load(std::memory_order_relaxed) ? TRUE : FALSE; }
     BOOL FAddHit(int64_t lPos, int64_t lEnd, const char*, ReturnLogic rl) override {
         int32_t lLine = 0;
         const char* pLine = m_rb.GetLineInfo(lPos, lLine);

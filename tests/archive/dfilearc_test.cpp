@@ -8,24 +8,24 @@
 #include "archive/dfilearc.h"
 #include "archive/filetran.h"
 #include "arcfixture.h"
-#include "search/findopti.h"
 
 using namespace arctest;
 
 namespace {
 
+// The kinds the options enable by default.
 class ArcTest : public ArcFixture {
 protected:
     void SetUp() override {
         ArcFixture::SetUp();
-        vpFindOption = new CFindOption;
+        for (int kind : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) m_settings.fKind[kind] = true;
+        SetConversionSettings(m_settings);
     }
     void TearDown() override {
-        vpFindOption->m_fSaveAtEnd = FALSE;
-        delete vpFindOption;
-        vpFindOption = nullptr;
+        SetConversionSettings(ConversionSettings());
         ArcFixture::TearDown();
     }
+    ConversionSettings m_settings;
 };
 
 TEST_F(ArcTest, EveryKindLibarchiveReadsIsUsableButArj) {
@@ -53,23 +53,18 @@ TEST_F(ArcTest, EveryKindLibarchiveReadsIsUsableButArj) {
 TEST_F(ArcTest, OfferedKindsFollowTheirOptions) {
     CDLLArray a;
     a.FInitialize("c:\\work");
-    struct Case {
-        int kind;
-        int16_t CFindOption::*opt;
-    };
-    for (const Case c : {Case{EXT_LZH, &CFindOption::fFTLha}, Case{EXT_ZIP, &CFindOption::fFTZip},
-                         Case{EXT_TAR, &CFindOption::fFTTar}, Case{EXT_7Z, &CFindOption::fFT7z},
-                         Case{EXT_COMP, &CFindOption::fFTComp}}) {
-        SCOPED_TRACE(c.kind);
-        EXPECT_TRUE(a.FActiveAndCheck(c.kind));
-        vpFindOption->*c.opt = 0;
-        EXPECT_FALSE(a.FActiveAndCheck(c.kind));
-        EXPECT_FALSE(vpFindOption->GetCheckExtType(c.kind));
+    for (const int kind : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
+        SCOPED_TRACE(kind);
+        EXPECT_TRUE(a.FActiveAndCheck(kind));
+        ConversionSettings off = m_settings;
+        off.fKind[kind] = false;
+        SetConversionSettings(off);
+        EXPECT_FALSE(a.FActiveAndCheck(kind));
         for (int other : {EXT_LZH, EXT_ZIP, EXT_TAR, EXT_7Z, EXT_COMP}) {
-            if (other == c.kind) continue;
+            if (other == kind) continue;
             EXPECT_TRUE(a.FActiveAndCheck(other)) << other;
         }
-        vpFindOption->*c.opt = 1;
+        SetConversionSettings(m_settings);
     }
 }
 
@@ -109,18 +104,8 @@ TEST_F(ArcTest, BindingListsMembersThroughTheFindRecordAndExtractsByName) {
     EXPECT_EQ("docs\\Read.TXT", b.m_FindData.name);
     EXPECT_FALSE(b.FNext());
 
-    CDString target, arcDir;
-    EXPECT_EQ(0, b.DoTrans("docs\\read.txt", target, arcDir));
-    EXPECT_EQ(Str(CWorkDir::Get().ArchiveDir(Dos(host).c_str())), Str(arcDir) + "\\");
-    EXPECT_EQ(Str(arcDir) + "\\docs\\read.txt", Str(target));
-    EXPECT_EQ("hello", testutil::readFile(Extracted(host, "docs/read.txt")));
-    EXPECT_EQ(0, b.DoTrans("docs\\read.txt", target, arcDir)) << "already there";
-    EXPECT_EQ(ARC_END, b.DoTrans("missing.txt", target, arcDir));
-    EXPECT_EQ(ARC_SKIPPED, b.DoTrans("..\\bad.txt", target, arcDir));
-
     CDLLArc unusable;
     EXPECT_FALSE(unusable.FInitialize(EXT_ARJ, "c:\\work", 1));
-    EXPECT_EQ(-1, unusable.DoTrans("a", target, arcDir));
     EXPECT_FALSE(unusable.FSetSrcFile(Dos(host).c_str()));
 }
 

@@ -8,6 +8,7 @@
 #include "platform/drivemap.h"
 #include "platform/standin.h"
 #include "results/fixture.h"
+#include "search/findstate_fixture.h"
 
 using namespace restest;
 using testutil::sj;
@@ -17,6 +18,16 @@ namespace {
 
 class TagFileTest : public ResultsTest {
 protected:
+    // The find part of a tag file is the find dialog's.
+    void SetUp() override {
+        ResultsTest::SetUp();
+        m_state = std::make_unique<FindState>();
+    }
+    void TearDown() override {
+        m_state.reset();
+        ResultsTest::TearDown();
+    }
+    std::unique_ptr<FindState> m_state;
     static std::vector<BYTE> Bytes(const std::string& s) { return std::vector<BYTE>(s.begin(), s.end()); }
 
     // A finished search: two paths, files, lines, folds, ranks, counters, log.

@@ -101,7 +101,7 @@ TEST_F(FindListTest, EscWhileMovingPendingRowsKeepsWhatWasListed) {
 }
 
 TEST_F(FindListTest, LineLimitStopsTheSearchWithMessage654) {
-    vpFindOption->iMaxLines = 3;
+    Opts().iMaxLines = 3;
     File("c:\\doc\\a.txt");
     for (int i = 1; i <= 3; ++i) ASSERT_TRUE(Line("c:\\doc\\a.txt", i));
     EXPECT_FALSE(WasShown(654));
@@ -118,7 +118,7 @@ TEST_F(FindListTest, LineLimitStopsTheSearchWithMessage654) {
     for (auto& c : cases) {
         m_list->ResetContent();
         m_fNewPath = TRUE;
-        vpFindOption->iMaxLines = c.limit;
+        Opts().iMaxLines = c.limit;
         File("c:\\doc\\a.txt");
         BOOL ok = TRUE;
         for (int i = 1; i <= c.lines; ++i) ok = Line("c:\\doc\\a.txt", i);
@@ -127,7 +127,7 @@ TEST_F(FindListTest, LineLimitStopsTheSearchWithMessage654) {
 }
 
 TEST_F(FindListTest, TableLimitStopsWithMessage629) {
-    vpFindOption->iMaxLines = -1;
+    Opts().iMaxLines = -1;
     File("c:\\doc\\a.txt");
     for (int i = 3; i <= LISTENT_MAX; ++i) ASSERT_TRUE(Line("c:\\doc\\a.txt", i));
     EXPECT_EQ(Table().GetCount(), LISTENT_MAX);
@@ -199,12 +199,12 @@ TEST_F(FindListTest, DisplayModesAndFolds) {
     };
     for (const ModeCase& c : cases) {
         Mode(c.fDir, c.fFile);
-        vpFindDlg->m_fNoKeyword = int16_t(c.fNoKeyword);
+        Opts().fNoKeyword = int16_t(c.fNoKeyword);
         Fill(Table(), rows);
         m_list->ResetViewString();
         EXPECT_EQ(Shown(), c.shown) << c.name;
     }
-    vpFindDlg->m_fNoKeyword = 0;
+    Opts().fNoKeyword = 0;
 
     // Closed path b and closed file f1 in tree mode.
     Mode(1, 1);
@@ -214,8 +214,8 @@ TEST_F(FindListTest, DisplayModesAndFolds) {
     m_list->ResetViewString();
     EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 1, 4, 5}));
     // Nothing to show of hit lines: only paths and files.
-    vpFindOption->OptDispNum = 0;
-    vpFindOption->fDispDoc = 0;
+    Opts().OptDispNum = 0;
+    Opts().fDispDoc = 0;
     Fill(Table(), rows);
     m_list->ResetViewString();
     EXPECT_EQ(Shown(), (std::vector<int32_t>{0, 1, 4, 5, 6, 8}));
@@ -281,7 +281,7 @@ TEST_F(FindListTest, EnterFoldsAndUnfoldsRows) {
 }
 
 TEST_F(FindListTest, FileNameOnlySearchOpensFilesAndFoldsPathsInEveryMode) {
-    vpFindDlg->m_fNoKeyword = 1;
+    Opts().fNoKeyword = 1;
     Fill(Table(), {P("c:\\a\\"), F("f1"), F("f2"), P("c:\\b\\"), F("f3")});
     AppCore().m_fFinding = FALSE;
     int opened = 0;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "archive/dfilearc.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
 #include "platform/codepage.h"
@@ -19,8 +20,6 @@
 #include "results/dfileexp.h"
 #include "results/findlist.h"
 #include "results/listent.h"
-#include "search/findopti.h"
-#include "search/findstate.h"
 #include "testutil/testutil.h"
 #include "text/message.h"
 
@@ -67,14 +66,28 @@ inline void Fill(CListEntryArray& t, const std::vector<Row>& rows) {
     }
 }
 
+// The program around the table as the tests set it: display options of
+// their own, archive names by their endings, work files as plain files,
+// and no conversion made again.
+class TestHost : public CResultHost {
+public:
+    LISTOPTS ListOptions() const override { return opts; }
+    bool FIsArchiveName(const char* name) const override {
+        const EXT_TYPE k = ArcKindOfName(name);
+        return k != EXT_NONE && k != EXT_DOC;
+    }
+    bool FExistWorkFile(const char* dosPath) const override { return CDFile(dosPath).FExistFile() != 0; }
+    bool FConvertAgain(const CDString&, const CDString&, CDString&, bool) override { return false; }
+
+    LISTOPTS opts;
+};
+
 class ResultsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         SetProgramDir(m_dir.path());
         SetDocTypeLookup([](const std::string& ext) { return ext == "txt" || ext == "TXT"; });
-        vpFindOption = new CFindOption;
-        vpFindDlg = new CFindDlg;
-        vpFindDlg->m_fNoKeyword = 0;
+        SetResultHost(&m_host);
         m_list.reset(new CFindList);
         vpFindList = m_list.get();
         AppCore().m_fFinding = TRUE;
@@ -84,19 +97,17 @@ protected:
         SetEscDownQuery({});
         vpFindList = nullptr;
         m_list.reset();
-        delete vpFindDlg;
-        vpFindDlg = nullptr;
-        delete vpFindOption;
-        vpFindOption = nullptr;
+        SetResultHost(nullptr);
         SetDocTypeLookup({});
         AppCore().m_fFinding = FALSE;
     }
 
     // Display modes of the view: tree 1/1, list 0/0, by path 1/0, by file 0/1.
     void Mode(int fDir, int fFile) {
-        vpFindOption->fDir = int16_t(fDir);
-        vpFindOption->fFile = int16_t(fFile);
+        m_host.opts.fDir = fDir;
+        m_host.opts.fFile = fFile;
     }
+    LISTOPTS& Opts() { return m_host.opts; }
     CListEntryArray& Table() { return *m_list->GetEntryArray(); }
     // The table rows the list shows, in list order.
     std::vector<int32_t> Shown() const {
@@ -111,6 +122,7 @@ protected:
     }
 
     testutil::TempDir m_dir;
+    TestHost m_host;
     std::unique_ptr<CFindList> m_list;
     testutil::MessageCapture m_boxes; // answers IDOK
 };

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
-#include "archive/filetran.h"
+#include "files/workchain.h"
 #include "results/fixture.h"
 
 using namespace restest;
@@ -9,7 +9,7 @@ namespace {
 
 class ListEntryTest : public ResultsTest {};
 
-TEST(WorkChainFileTest, NamesTheTextReadOrTheDocumentBeforeIt) {
+TEST_F(ListEntryTest, WorkChainFileNamesTheTextReadOrTheDocumentBeforeIt) {
     struct Case {
         const char* chain;
         LSTENT_TYPE kind;
@@ -288,8 +288,8 @@ TEST_F(ListEntryTest, RowTextsByMode) {
     };
     for (const Case& c : cases) {
         Mode(c.fDir, c.fFile);
-        vpFindOption->OptDispNum = int16_t(c.dispNum);
-        vpFindOption->fDispDoc = int16_t(c.dispDoc);
+        Opts().OptDispNum = int16_t(c.dispNum);
+        Opts().fDispDoc = int16_t(c.dispDoc);
         int tab = 0;
         EXPECT_STREQ(t.GetEntryString(2, &dc, &tab).Data(), c.line);
         EXPECT_EQ(tab, 0);

@@ -6,10 +6,12 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "archive/dfilearc.h"
 #include "archive/workdir.h"
 #include "platform/dosfile.h"
 #include "platform/drivemap.h"
 #include "platform/uihooks.h"
+#include "search/findrun.h"
 #include "profile_fixture.h"
 
 namespace {
@@ -391,3 +393,38 @@ TEST_F(FindOptionTest, ProgramsSavingOneAfterAnotherKeepEachOthersChanges) {
     EXPECT_EQ("AND", after.MetaChars.strings[MC_AND].str());
     EXPECT_EQ(13, after.iThreads);
 }
+
+namespace {
+
+TEST_F(FindOptionTest, TheConversionLayerIsGivenTheOptionsItWorksBy) {
+    CFindOption o;
+    o.m_fSaveAtEnd = FALSE;
+    o.fFTZip = 0;
+    o.fFT7z = 0;
+    o.lFTMaxMember = 12345;
+    o.lFTWorkBudget = -1;
+    CFindOption* const saved = vpFindOption;
+    vpFindOption = &o;
+    const struct {
+        int16_t remain;
+        ConversionSettings::Keep keep;
+    } keeps[] = {{0, ConversionSettings::KEEP_NONE},
+                 {1, ConversionSettings::KEEP_WITH_HITS},
+                 {2, ConversionSettings::KEEP_ALL}};
+    for (const auto& k : keeps) {
+        o.optFTRemain = k.remain;
+        ApplyConversionSettings();
+        const ConversionSettings& s = GetConversionSettings();
+        EXPECT_EQ(k.keep, s.keep) << k.remain;
+        EXPECT_EQ(12345u, s.cbMaxMember);
+        EXPECT_EQ(0u, s.cbWorkBudget); // a negative budget allows nothing
+        for (int kind = 0; kind < EXT_KINDS; ++kind)
+            EXPECT_EQ(o.GetCheckExtType(kind) != 0, s.fKind[kind]) << kind;
+        EXPECT_TRUE(s.fKind[EXT_LZH]);
+        EXPECT_FALSE(s.fKind[EXT_ZIP]);
+    }
+    vpFindOption = saved;
+    SetConversionSettings(ConversionSettings());
+}
+
+} // namespace

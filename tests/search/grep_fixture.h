@@ -44,7 +44,7 @@ public:
     int32_t BufKeep() const override { return m_curKeep; }
     int64_t BufPos() const override { return m_pos; }
     int32_t NextKeep() const override { return m_keep; }
-    BOOL FCheckEsc() override { return ++m_cPolls == m_iEscAt; }
+    BOOL FStopRequested() override { return ++m_cPolls == m_iEscAt; }
     BOOL FAddFile(ReturnLogic rl) override {
         m_log.push_back({'F', rl});
         if (rl == RL_TRUE) m_fListed = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "results/fixture.h"
 #include "search/ffile.h"
+#include "search/findstate_fixture.h"
 
 using namespace restest;
 
@@ -13,12 +14,15 @@ class RunRowsTest : public ResultsTest {
 protected:
     void SetUp() override {
         ResultsTest::SetUp();
+        m_state = std::make_unique<FindState>();
         SetDriveMap({{2, m_dir.path()}});
     }
     void TearDown() override {
         SetDriveMap({{2, "/"}});
+        m_state.reset();
         ResultsTest::TearDown();
     }
+    std::unique_ptr<FindState> m_state;
 };
 
 TEST_F(RunRowsTest, FileNameOnlySearchListsPathAndFilesWithTheirDetails) {
@@ -54,14 +58,14 @@ TEST_F(RunRowsTest, HitLinesTakeTheirNumberAndTextFromTheRunsBuffer) {
     ASSERT_TRUE(run.FInitRead(1024, 1));
     ASSERT_EQ(run.SetReadFile("c:\\doc\\a.txt"), 1);
     run.m_fNewPath = TRUE;
-    ASSERT_TRUE(m_list->FAddList(&run, 1));
+    ASSERT_TRUE(FListRunFile(*m_list, run, 1));
     size_t hit1 = text.find("abc"), hit2 = text.rfind("abc");
     ASSERT_GT(run.ReadBuffer(), 0);
-    ASSERT_TRUE(m_list->FAddList(&run, 10, run.m_readBuf.m_pBuf + 10, 1));
+    ASSERT_TRUE(FListRunHit(*m_list, run, 10, 1));
     ASSERT_GT(run.ReadBuffer(), 0);
     ASSERT_LT(int64_t(run.m_readBuf.m_lBufPos), int64_t(hit1));
     for (size_t h : {hit1, hit1 + 1, hit2})
-        ASSERT_TRUE(m_list->FAddList(&run, int64_t(h), run.m_readBuf.m_pBuf + (h - size_t(run.m_readBuf.m_lBufPos)), 1));
+        ASSERT_TRUE(FListRunHit(*m_list, run, int64_t(h), 1));
     run.CloseReadFile();
 
     CListEntryArray& t = Table();
