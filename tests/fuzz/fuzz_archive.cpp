@@ -145,7 +145,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (!*rd.Reason()) std::abort(); // a skip always says why
                 continue;
             }
-            if (m.name.IsEmpty()) std::abort();
+            // Only the archive's own top folder ("." or "./") comes without a
+            // name, and it is passed over like any folder.
+            if (m.name.IsEmpty()) {
+                if (!m.fDir) std::abort();
+                continue;
+            }
             CDString target = dir;
             target += m.name;
             int blocks = 0;
