@@ -132,11 +132,12 @@ const char kUsage[] =
     "                         byte (for xargs -0); no path rows or hit lines in any\n"
     "                         display mode\n"
     "  -l, --files-with-matches\n"
-    "                         print each listed file as its full host path on a line\n"
+    "                         print each listed file as its path on a line (as\n"
+    "                         --format grep writes it: relative when given so)\n"
     "  -L, --files-without-match\n"
     "                         print each file searched and not listed instead (the\n"
     "                         keyword not found, or the expression false)\n"
-    "  -c, --count            print each file searched as its host path, \":\" and its\n"
+    "  -c, --count            print each file searched as its path, \":\" and its\n"
     "                         number of hit lines (0 for one not listed)\n"
     "  -H, --with-filename    the path before a count (the default)\n"
     "      --no-filename      a count without its path\n"
@@ -978,7 +979,9 @@ private:
     }
     // The same for a file named by its DOS name.
     bool PathLine(const std::string& dos, const char* separator, char end) {
-        if (!HostName(dos, m_line)) return false;
+        // A path for xargs -0 is the full host path; the lines are written
+        // as grep writes them, under the area as given.
+        if (!(m_form == NULLS ? HostName(dos, m_line) : ShownHostPath(dos, m_line, false))) return false;
         if (m_form == COUNTS && !m_withName) m_line.clear();
         else if (end != '\0' || m_form == COUNTS) m_line = Shown(std::move(m_line), true) + separator;
         if (end != '\0' || m_form == NULLS) m_line += end;

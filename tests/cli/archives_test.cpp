@@ -519,14 +519,13 @@ TEST_F(Archives, CountAndFilesWithoutMatchTakeEveryMember) {
            Quote(m_tree / "m.zip") + " && bsdtar -czf " + Quote(m_tree / "t.tar.gz") + " miss.txt",
        dir);
     writeFile(m_tree / "plain.txt", "none\r\n");
-    const std::string top = fs::canonical(m_tree.path()).string();
+    // Paths relative to the current directory, the area (as grep writes them).
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> expected;
     } cases[] = {
-        {{"-c"},
-         {top + "/m.zip;hit.txt:1", top + "/m.zip;miss.txt:0", top + "/plain.txt:0", top + "/t.tar.gz;miss.txt:0"}},
-        {{"-L"}, {top + "/m.zip;miss.txt", top + "/plain.txt", top + "/t.tar.gz;miss.txt"}},
+        {{"-c"}, {"m.zip;hit.txt:1", "m.zip;miss.txt:0", "plain.txt:0", "t.tar.gz;miss.txt:0"}},
+        {{"-L"}, {"m.zip;miss.txt", "plain.txt", "t.tar.gz;miss.txt"}},
     };
     for (const auto& c : cases) {
         std::string one;

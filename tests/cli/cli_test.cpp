@@ -294,7 +294,9 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
     const std::string top = real;
     std::free(real);
     Put("ctl\x7f.txt", "hello\n");
-    const std::string a = top + "/a.txt", c = top + "/sub/c.txt", del = top + "/ctl..txt";
+    // As grep writes them: under the current directory (no area given) the
+    // paths are relative to it, under an area as the area was given.
+    const std::string a = "a.txt", c = "sub/c.txt", del = "ctl..txt";
     const struct {
         std::vector<std::string> args;
         int status;
@@ -303,13 +305,15 @@ TEST_F(Cli, GrepFormsOfTheListedFiles) {
         {{"-l", "-r", "hello"}, 0, a + "\n" + del + "\n" + c + "\n"},
         {{"--files-with-matches", "-t", "a.txt", "hello"}, 0, a + "\n"},
         {{"-l", "-r", "absent"}, 1, ""},
-        {{"-L", "-e", "-r", "hello"}, 0, top + "/b.doc\n"},
+        {{"-L", "-e", "-r", "hello"}, 0, "b.doc\n"},
+        {{"-l", "-r", "hello", "sub"}, 0, "sub/c.txt\n"},
+        {{"-l", "-r", "hello", top + "/sub"}, 0, top + "/sub/c.txt\n"},
         {{"--files-without-match", "-e", "-r", "hello || nothing"}, 1, ""},
-        {{"-L", "-e", "-r", "second"}, 0, top + "/b.doc\n" + del + "\n" + c + "\n"},
-        {{"-c", "-r", "hello"}, 0, a + ":2\n" + top + "/b.doc:0\n" + del + ":1\n" + c + ":1\n"},
+        {{"-L", "-e", "-r", "second"}, 0, "b.doc\n" + del + "\n" + c + "\n"},
+        {{"-c", "-r", "hello"}, 0, a + ":2\nb.doc:0\n" + del + ":1\n" + c + ":1\n"},
         {{"--count", "-H", "-t", "a.txt", "hello"}, 0, a + ":2\n"},
         {{"-c", "--no-filename", "-r", "hello"}, 0, "0\n1\n1\n2\n"},
-        {{"-c", "-m", "1", "-r", "hello"}, 0, a + ":1\n" + top + "/b.doc:0\n" + del + ":1\n" + c + ":1\n"},
+        {{"-c", "-m", "1", "-r", "hello"}, 0, a + ":1\nb.doc:0\n" + del + ":1\n" + c + ":1\n"},
         {{"-m", "1", "-d", "list", "-t", "a.txt", "hello"}, 0, Top() + "a.txt [1] hello world\n"},
         {{"--max-count=5", "-d", "list", "-t", "a.txt", "hello"}, 0,
          Top() + "a.txt [1] hello world\n" + Top() + "a.txt [3] second hello, hello\n"},
@@ -352,8 +356,7 @@ TEST_F(Cli, TheLastCountComesWhenItsRowsWerePrintedEarlier) {
     for (int round = 0; round < 3; ++round) {
         const Result r = clitest::Run({"--no-summary", "-c", "-r", "hello"}, m_home.path(), tree.path());
         EXPECT_EQ(0, r.status) << r.err;
-        const std::string top = std::filesystem::canonical(tree.path()).string();
-        EXPECT_EQ(top + "/a.txt:1\n" + top + "/sub/big.txt:0\n", r.out);
+        EXPECT_EQ("a.txt:1\nsub/big.txt:0\n", r.out);
     }
 }
 
@@ -384,6 +387,13 @@ TEST_F(Cli, CountAndFilesWithoutMatchTakeEveryFileSearched) {
     for (size_t at = 0, nul; (nul = names.out.find('\0', at)) != std::string::npos; at = nul + 1)
         walk.push_back(names.out.substr(at, nul - at));
     ASSERT_EQ(hits.size(), walk.size());
+    // -0 gives full host paths; the lines give them as grep does, relative
+    // to the current directory searched.
+    const std::string top = std::filesystem::canonical(tree.path()).string() + "/";
+    for (std::string& path : walk) {
+        ASSERT_EQ(0u, path.rfind(top, 0)) << path;
+        path.erase(0, top.size());
+    }
     // What each case prints of the file at path with n hit lines.
     using Line = std::function<std::string(const std::string& path, int n)>;
     const Line count = [](const std::string& path, int n) { return path + ":" + std::to_string(n) + "\n"; };
