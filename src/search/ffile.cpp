@@ -26,6 +26,7 @@
 #include "search/findstate.h"
 #include "search/grep.h"
 #include "search/prefilter.h"
+#include "search/runfault.h"
 #include "search/runbudget.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
@@ -134,7 +135,7 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
 // listings serve many files each).
 std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, int nThreads) {
     if (nThreads < 1) return nullptr;
-    try {
+    return RunGuarded([&]() -> std::unique_ptr<CStatusAhead> {
         std::vector<std::string> paths;
         CDFile dir, file;
         for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
@@ -143,13 +144,11 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
         auto ahead = std::make_unique<CStatusAhead>();
         if (!ahead->FStart(nThreads, std::move(paths), scan.PassMask(TRUE))) return nullptr;
         return ahead;
-    } catch (const std::bad_alloc&) {
-    } catch (const CMemoryException&) {
-    } catch (const CDStringException& e) {
-        if (e.m_cause != 0) throw;
-    }
-    // Out of memory: the run asks for every file itself, as on one thread.
-    return nullptr;
+    }, [](RunFault f) -> std::unique_ptr<CStatusAhead> {
+        // Out of memory: the run asks for every file itself, as on one thread.
+        if (!FOutOfMemory(f)) throw;
+        return nullptr;
+    });
 }
 
 // Notes in the search log the host names of a directory that the program
@@ -493,18 +492,14 @@ BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
 // Runs a walk inside the out-of-memory guard: memory exhaustion ends it with
 // message 629 and the open file closed; other exceptions pass on.
 template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
-    try {
-        return walk();
-    } catch (const CMemoryException&) {
-    } catch (const std::bad_alloc&) {
-    } catch (const CDStringException& e) {
-        if (e.m_cause != 0) throw;
-    }
-    BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
-    // The run ended short of memory, not for a file's fault.
-    ++m_readBuf.m_nShortages;
-    CloseReadFile();
-    return FALSE;
+    return RunGuarded(walk, [&](RunFault f) -> BOOL {
+        if (!FOutOfMemory(f)) throw;
+        BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
+        // The run ended short of memory, not for a file's fault.
+        ++m_readBuf.m_nShortages;
+        CloseReadFile();
+        return FALSE;
+    });
 }
 
 bool CFindFile::FWorkInside(const char* pszDir) const {

@@ -14,6 +14,7 @@
 #include "search/greppat.h"
 #include "search/grep.h"
 #include "search/metastr.h"
+#include "search/runfault.h"
 #include "text/message.h"
 
 namespace {
@@ -77,27 +78,22 @@ BOOL FRequestFind(CFindList* pList) {
 
 BOOL FIdleFind(const CString& strDocPath, const CString& strDefaultPath, BOOL* pfResult) {
     if (!AppCore().m_fFinding) return FALSE;
-    BOOL fResult = FALSE;
-    try {
-        if (vpcFind && vpFindDlg) {
-            if (vpFindDlg->m_fNoKeyword) {
-                fResult = vpcFind->StartScan(nullptr, 0, 0);
-            } else if (vpcGrep && vpFindOption) {
-                int nMinRead = vpcGrep->Init(vpcFind);
-                if (nMinRead) fResult = vpcFind->StartScan(vpcGrep->m_pEngin, (uint32_t)vpFindOption->lReadSize,
-                                                           (int16_t)nMinRead);
-            }
-        }
-    } catch (const CException&) {
-        // Whatever went wrong, the run is over and the program goes on.
+    const BOOL fResult = RunGuarded([&]() -> BOOL {
+        if (!vpcFind || !vpFindDlg) return FALSE;
+        if (vpFindDlg->m_fNoKeyword) return vpcFind->StartScan(nullptr, 0, 0);
+        if (!vpcGrep || !vpFindOption) return FALSE;
+        const int nMinRead = vpcGrep->Init(vpcFind);
+        return nMinRead ? vpcFind->StartScan(vpcGrep->m_pEngin, (uint32_t)vpFindOption->lReadSize, (int16_t)nMinRead)
+                        : FALSE;
+    }, [](RunFault f) -> BOOL {
+        // Whatever went wrong, the run is over and the program goes on: an
+        // exception of the program's own with message 638, the library's
+        // memory exhaustion with 629.
+        if (!FProgramFault(f) && f != RunFault::BadAlloc) throw;
         if (vpcFind) vpcFind->CloseReadFile();
-        BeepMessageLog(638, MB_OK | MB_ICONINFORMATION, TRUE);
-        fResult = FALSE;
-    } catch (const std::bad_alloc&) {
-        if (vpcFind) vpcFind->CloseReadFile();
-        BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
-        fResult = FALSE;
-    }
+        BeepMessageLog(f == RunFault::BadAlloc ? 629 : 638, MB_OK | MB_ICONINFORMATION, TRUE);
+        return FALSE;
+    });
     FinishFind(strDocPath, strDefaultPath);
     if (pfResult) *pfResult = fResult;
     return TRUE;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <new>
 #include "archive/filetran.h"
 #include "archive/workdir.h"
@@ -17,6 +18,7 @@
 #include "search/greppat.h"
 #include "search/metastr.h"
 #include "search/readbuf.h"
+#include "search/runfault.h"
 
 namespace {
 
@@ -35,6 +37,8 @@ constexpr size_t kKeptRoom = 4u << 10;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
+
+std::atomic<CSearchPool::ItemHookFn> g_fnItemHook{nullptr};
 
 // What the engine reported, one call each.
 enum class OpKind : uint8_t { File, Hit, Verdict, DeleteLast };
@@ -100,6 +104,10 @@ struct CSearchPool::Item {
     std::vector<ArcEvent> events;  // an archive's conversion, in order
     size_t iEventsDone = 0;        // those committed
     std::string arcDir;            // an archive's directory
+    // What the work threw past its own guards: the item is done, and its
+    // commit throws it again on the run's thread, which ends the run as
+    // there (short of memory: message 629).
+    std::exception_ptr error;
     size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
     // the worker from its next block on records under the pool lock
@@ -309,7 +317,9 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_pTrans = setup.pTrans;
     m_fStop = false;
     m_fQuit = false;
-    try {
+    return RunGuarded([&]() -> BOOL {
+        // A worker going to sleep joins the list without allocating.
+        m_sleepers.reserve((size_t)setup.nThreads);
         for (int i = 0; i < setup.nThreads; ++i) {
             auto w = std::make_unique<Worker>(m_fStop);
             w->rb.InitLine();
@@ -332,14 +342,13 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
             Worker* p = w.get();
             m_threads.push_back(CThreadReserve::Run([this, p] { WorkerLoop(*p); }));
         }
-    } catch (const std::exception&) {
+        return TRUE;
+    }, [&](RunFault f) -> BOOL {
+        // A pool that cannot be built leaves the run to this thread.
+        if (f == RunFault::Unknown) throw;
         Join();
         return FALSE;
-    } catch (const CException&) {
-        Join();
-        return FALSE;
-    }
-    return TRUE;
+    });
 }
 
 void CSearchPool::Join() {
@@ -360,8 +369,11 @@ std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
     return item;
 }
 
+void CSearchPool::SetItemHook(ItemHookFn fn) { g_fnItemHook.store(fn, std::memory_order_relaxed); }
+
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
+    item->error = nullptr;
     DropWorkFiles(*item);
     ReleaseRecord(*item);
     m_free.push_back(std::move(item));
@@ -393,6 +405,7 @@ BOOL CSearchPool::FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchi
     item->fShareAsked = item->fShared = false;
     item->iReplayed = 0;
     item->fBegun = false;
+    item->error = nullptr;
     Worker* wake = nullptr;
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -427,7 +440,9 @@ void CSearchPool::CommitFinished() {
         std::unique_ptr<Item> head;
         {
             std::lock_guard<std::mutex> g(m_lock);
-            if (m_items.empty() || m_items.front()->state != State::Done || m_items.front()->fSearchHere) break;
+            if (m_items.empty() || m_items.front()->state != State::Done || m_items.front()->fSearchHere ||
+                m_items.front()->error)
+                break;
             head = std::move(m_items.front());
             m_items.pop_front();
             if (m_iClaim > 0) --m_iClaim;
@@ -565,6 +580,11 @@ BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
 
 BOOL CSearchPool::FCommitItem(Item& item) {
     if (item.action) return item.action();
+    if (item.error) {
+        // Nothing more is listed; the run ends as it would on this thread.
+        m_fRefused = true;
+        std::rethrow_exception(item.error);
+    }
     if (item.fArchive) {
         if (item.fSearchHere) return m_hooks.fnSearchArchive ? m_hooks.fnSearchArchive(item.path.c_str()) : TRUE;
         return FCommitArchive(item);
@@ -754,7 +774,7 @@ void CSearchPool::WorkerLoop(Worker& w) {
             if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper();
         }
         if (wake) wake->cv.notify_one();
-        if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
+        if (!m_fStop.load(std::memory_order_relaxed)) RunItem(w, *item);
         bool fWake;
         {
             std::lock_guard<std::mutex> g(m_lock);
@@ -765,7 +785,31 @@ void CSearchPool::WorkerLoop(Worker& w) {
     }
 }
 
+void CSearchPool::RunItem(Worker& w, Item& item) {
+    // The item's edge: whatever its work throws, the item is marked done
+    // (by the caller) with the exception, so that the committer, and
+    // Abandon, which wait for it, are not left waiting.
+    RunGuarded([&] { SearchItem(w, item); }, [&](RunFault) {
+        item.error = std::current_exception();
+        // The worker's buffer and conversion step ready for its next item;
+        // what they throw now cannot be reported better than the first.
+        RunGuarded(
+            [&] {
+                w.rb.CloseReadFile();
+                if (item.fArchive) {
+                    w.trans.Abandon(w.td);
+                    w.td.m_pWalkFile = nullptr;
+                }
+            },
+            [](RunFault) {});
+        std::lock_guard<std::mutex> g(m_lock);
+        ReleaseRecord(item);
+    });
+}
+
 void CSearchPool::SearchItem(Worker& w, Item& item) {
+    // A test makes the work fail here, before any guard of its own.
+    if (ItemHookFn fn = g_fnItemHook.load(std::memory_order_relaxed)) fn(item.path.c_str());
     if (item.fArchive) {
         SearchArchive(w, item);
         return;

@@ -97,6 +97,12 @@ public:
     // The threads a search uses for the option value (0: one a core).
     static int ThreadsFor(int iOption);
 
+    // Called by a worker with the item's path as its work begins, before
+    // any guard of that work (none by default): a test makes the work
+    // throw there. A plain pointer, so that it costs one load unless set.
+    using ItemHookFn = void (*)(const char* pszPath);
+    static void SetItemHook(ItemHookFn fn);
+
     CSearchPool();
     ~CSearchPool();
     CSearchPool(const CSearchPool&) = delete;
@@ -162,6 +168,9 @@ private:
     void WakeAll();
     // Commits the finished items at the head without asking anything.
     void CommitFinished();
+    // The item's work with nothing thrown past it (a throw is recorded in
+    // the item); SearchItem does the work.
+    void RunItem(Worker& w, Item& item);
     void SearchItem(Worker& w, Item& item);
     void SearchArchive(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);

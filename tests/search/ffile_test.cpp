@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
@@ -33,6 +35,7 @@
 #include "search/findopti.h"
 #include "search/findrun.h"
 #include "search/findstate.h"
+#include "search/searchpool.h"
 #include "testutil/testutil.h"
 
 using testutil::TempDir;
@@ -497,6 +500,62 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     SetPollHook({});
     EXPECT_TRUE(Run("needle", "*.txt", Dos("w/")));
     EXPECT_EQ(2, list->m_nFiles);
+}
+
+// The item a worker fails on: its path ends so.
+const char* g_failAt = "";
+void FailItem(const char* pszPath) {
+    const size_t n = std::strlen(pszPath), m = std::strlen(g_failAt);
+    if (n >= m && std::strcmp(pszPath + n - m, g_failAt) == 0) throw std::bad_alloc();
+}
+
+// Memory runs out as a worker begins an item, before the item's own guards
+// (a file, an archive read on the worker): the item is finished with the
+// failure, and the run ends there as a run short of memory does, with its
+// message; the next run works.
+TEST_F(RunTest, AWorkerShortOfMemoryEndsTheRunWithItsMessage) {
+    for (int i = 0; i < 24; ++i) writeFile(root / ("w/f" + std::to_string(100 + i) + ".txt"), "needle\n");
+    // The conversion objects again, with the work folder of the test.
+    fs::create_directories(root / "work");
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    vpFindOption->strFTWorkPath = Dos("work").c_str();
+    CreateConversionObjects();
+    writeFile(root / "stage/m.txt", "needle\n");
+    for (const char* n : {"a", "b", "c"}) {
+        const std::string cmd = "cd '" + (root / "stage") + "' && mkdir -p '" + (root / "wa") + "' && bsdtar -czf '" +
+                                (root / ("wa/" + std::string(n) + ".tar.gz")) + "' m.txt";
+        ASSERT_EQ(0, std::system(cmd.c_str()));
+    }
+    struct Case {
+        const char* files;
+        const char* area;
+        const char* failAt;
+    };
+    const Case cases[] = {{"*.txt", "w/", "f110.txt"}, {"*.tar.gz", "wa/", "b.tar.gz"}};
+    struct Unhook {
+        ~Unhook() { CSearchPool::SetItemHook(nullptr); }
+    } unhook;
+    vpFindOption->iThreads = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        g_failAt = c.failAt;
+        CSearchPool::SetItemHook(FailItem);
+        testutil::MessageCapture boxes;
+        {
+            testutil::HangWatch watch(std::string("the run failing at ") + c.failAt);
+            EXPECT_FALSE(Run("needle", c.files, Dos(c.area)));
+        }
+        EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, boxes.texts());
+        const std::vector<std::string> log = LogLines();
+        ASSERT_LE(3u, log.size());
+        EXPECT_EQ(" " + std::string(LoadStringRes(629)), log[log.size() - 2]);
+        EXPECT_EQ(0u, log.back().find(" " + std::string(LoadStringRes(638)) + ": ")) << log.back();
+        for (const std::string& row : Rows()) EXPECT_EQ(std::string::npos, row.find(c.failAt)) << row;
+        CSearchPool::SetItemHook(nullptr);
+        EXPECT_TRUE(Run("needle", c.files, Dos(c.area)));
+        EXPECT_LT(0, list->m_nFiles);
+    }
 }
 
 TEST_F(RunTest, NamesThatDifferOnlyInCaseAreEachSearchedUnderTheirOwnName) {
