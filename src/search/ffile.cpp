@@ -265,7 +265,7 @@ BOOL FCheckEsc() {
 
 // ================================================================ lifetime
 
-CFindFile::CFindFile() : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData) {
+CFindFile::CFindFile() {
     m_TransData.m_file = "";
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
@@ -290,8 +290,6 @@ CFindFile::~CFindFile() {
     delete m_pPath;
     delete m_pScan;
     delete m_pWalk;
-    delete &m_TransData;
-    delete &m_TransForSearch;
 }
 
 // ================================================================ preparing
@@ -423,14 +421,19 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     // Without an engine the run lists file names only.
     if (!pEngin) {
         SetPaneText(vpFindDlg ? vpFindDlg->m_strFile.Data() : m_pSpec->Data(), 5);
-        int16_t iHitPos = vpFindDlg ? vpFindDlg->m_iHitPos : 1;
-        int16_t fHitLine = vpFindDlg ? vpFindDlg->m_fHitLine : 1;
+        // The rows have no hit position or line; the dialog's settings
+        // stand again however the run ends.
+        struct Restore {
+            CFindDlg* dlg;
+            int16_t iHitPos, fHitLine;
+            ~Restore() {
+                if (!dlg) return;
+                dlg->m_iHitPos = iHitPos;
+                dlg->m_fHitLine = fHitLine;
+            }
+        } restore{vpFindDlg, vpFindDlg ? vpFindDlg->m_iHitPos : int16_t(1), vpFindDlg ? vpFindDlg->m_fHitLine : int16_t(1)};
         if (vpFindDlg) vpFindDlg->m_iHitPos = vpFindDlg->m_fHitLine = 0;
         fResult = SearchFilesDiskOrList(area);
-        if (vpFindDlg) {
-            vpFindDlg->m_iHitPos = iHitPos;
-            vpFindDlg->m_fHitLine = fHitLine;
-        }
     } else {
         SetPaneText(keyword, 5);
         std::unique_ptr<CSearchPool> pool(MakePool(m_lReadSize, m_nMinRead));
@@ -481,12 +484,11 @@ BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
         return SearchFilesDisk(pszPath);
     }
     if (!vpFindList) return FALSE;
-    // Narrowing: the list fills a new table while the run reads the old one.
-    CListEntryArray* pOld = vpFindList->ReplaceEntryArray(new CListEntryArray);
+    // Narrowing: the list fills a new table while the run reads the old one,
+    // which goes however the run ends.
+    const std::unique_ptr<CListEntryArray> pOld(vpFindList->ReplaceEntryArray(new CListEntryArray));
     vpFindList->ResetContent();
-    BOOL f = SearchFilesList(pOld);
-    delete pOld;
-    return f;
+    return SearchFilesList(pOld.get());
 }
 
 // Runs a walk inside the out-of-memory guard: memory exhaustion ends it with

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_set>
 #include <utility>
+#include "archive/filetran.h"
 #include "platform/types.h"
 #include "search/runbudget.h"
 #include "search/readbuf.h"
@@ -22,11 +23,9 @@ class CDFileSpec;
 class CFileScan;
 class CGrepEngin;
 class CListEntryArray;
-class CFileTransForSearch;
 class CSearchPool;
 class CStandinSnapshot;
 class CWalkAhead;
-struct TransData;
 
 class CFindFile {
 public:
@@ -127,12 +126,10 @@ public:
     // The listings of the disk walk in hand made ahead of it; null when the
     // walk lists alone. Owned by SearchFilesDisk.
     CWalkAhead* m_pAhead = nullptr;
-    // Conversion driver and the conversion state of the file in hand. They
-    // are owned objects reached by reference so that this header stays free
-    // of the file and conversion headers.
-    CFileTransForSearch& m_TransForSearch;
+    // Conversion driver and the conversion state of the file in hand.
+    CFileTransForSearch m_TransForSearch;
     BOOL m_fNewPath = FALSE;     // a path row is due before the next file row
-    TransData& m_TransData;
+    TransData m_TransData;
 
 private:
     // Room for a file the run's buffer cannot open for want of descriptors

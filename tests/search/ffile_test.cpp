@@ -502,6 +502,26 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     EXPECT_EQ(2, list->m_nFiles);
 }
 
+// A file-name-only run lists no hit positions or lines: the find dialog's
+// settings of them stand again after it, also when an exception ends it.
+TEST_F(RunTest, ANameOnlyRunLeavesTheHitSettingsAsTheyWere) {
+    writeFile(root / "w/a.txt", "x");
+    for (const bool fThrow : {false, true}) {
+        SCOPED_TRACE(fThrow);
+        vpFindDlg->m_iHitPos = 1;
+        vpFindDlg->m_fHitLine = 1;
+        SetPollHook([&] {
+            if (fThrow) throw CFileException(CFileException::generic);
+        });
+        testutil::MessageCapture boxes;
+        EXPECT_EQ(fThrow ? FALSE : TRUE, Run("", "*.txt", Dos("w/")));
+        SetPollHook({});
+        EXPECT_EQ(fThrow ? std::vector<std::string>{LoadStringRes(638)} : std::vector<std::string>{}, boxes.texts());
+        EXPECT_EQ(1, vpFindDlg->m_iHitPos);
+        EXPECT_EQ(1, vpFindDlg->m_fHitLine);
+    }
+}
+
 // The item a worker fails on: its path ends so.
 const char* g_failAt = "";
 void FailItem(const char* pszPath) {
