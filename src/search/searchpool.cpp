@@ -9,6 +9,7 @@
 #include "archive/filetran.h"
 #include "archive/workdir.h"
 #include "files/dfile.h"
+#include "platform/checks.h"
 #include "platform/hostpath.h"
 #include "platform/shortage.h"
 #include "results/findlist.h"
@@ -278,7 +279,8 @@ private:
 
 struct CSearchPool::Worker {
     explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop), events(io, fStop) {}
-    // Asleep in m_sleepers until whoever takes it from there wakes it.
+    // Asleep in m_sleepers until whoever takes it from there wakes it
+    // (fAsleep under the pool lock).
     std::condition_variable cv;
     bool fAsleep = false;
     CReadBuffer rb;
@@ -353,9 +355,9 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
 
 void CSearchPool::Join() {
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::unique_lock<std::mutex> lk(m_lock);
         m_fQuit = true;
-        WakeAll();
+        WakeAll(lk);
     }
     for (CThreadReserve::Handle& t : m_threads) t.Join();
     m_threads.clear();
@@ -408,13 +410,13 @@ BOOL CSearchPool::FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchi
     item->error = nullptr;
     Worker* wake = nullptr;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::unique_lock<std::mutex> lk(m_lock);
         m_items.push_back(std::move(item));
         // A worker only when none is at work (those at work wake the others
         // as they fall behind: a wake-up costs its waker dearly, and this
         // thread is the one the run waits for), or when the window is full.
         const size_t nBusy = m_workers.size() - m_sleepers.size();
-        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper();
+        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper(lk);
     }
     if (wake) wake->cv.notify_one();
     return FCommit(m_nWindow);
@@ -490,6 +492,8 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
             std::unique_lock<std::mutex> lk(m_lock);
             // The finished items at the head, taken at once: the lock is
             // the workers' too.
+            // The batch of the last commit was recycled.
+            KORVEL_ASSERT(m_batch.empty());
             while (!m_items.empty() && m_items.front()->state == State::Done) {
                 m_batch.push_back(std::move(m_items.front()));
                 m_items.pop_front();
@@ -503,7 +507,7 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
                 // has found so far. A worker asleep takes the files waiting
                 // behind it meanwhile (and wakes the others as it needs).
                 if (m_iClaim < m_items.size())
-                    if (Worker* w = TakeSleeper()) w->cv.notify_one();
+                    if (Worker* w = TakeSleeper(lk)) w->cv.notify_one();
                 m_fUiWaiting = true;
                 m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
                 m_fUiWaiting = false;
@@ -534,6 +538,7 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
 }
 
 BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (head.state != State::Working) return TRUE;
     if (head.fArchive) {
         // An archive's rows are committed once it is read whole; meanwhile
@@ -722,17 +727,19 @@ BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const R
     return TRUE;
 }
 
-CSearchPool::Worker* CSearchPool::TakeSleeper() {
+CSearchPool::Worker* CSearchPool::TakeSleeper(const std::unique_lock<std::mutex>& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (m_sleepers.empty()) return nullptr;
     Worker* w = m_sleepers.back();
     m_sleepers.pop_back();
+    KORVEL_ASSERT(w->fAsleep);
     w->fAsleep = false;
     return w;
 }
 
-void CSearchPool::WakeAll() {
+void CSearchPool::WakeAll(const std::unique_lock<std::mutex>& lk) {
     // Notified under the lock: a worker woken goes on only once it is let go.
-    while (Worker* w = TakeSleeper()) w->cv.notify_one();
+    while (Worker* w = TakeSleeper(lk)) w->cv.notify_one();
 }
 
 bool CSearchPool::Hold() {
@@ -746,9 +753,9 @@ bool CSearchPool::Hold() {
 }
 
 void CSearchPool::Release() {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::unique_lock<std::mutex> lk(m_lock);
     m_fHeld = false;
-    if (m_iClaim < m_items.size()) WakeAll();
+    if (m_iClaim < m_items.size()) WakeAll(lk);
 }
 
 void CSearchPool::WorkerLoop(Worker& w) {
@@ -768,16 +775,18 @@ void CSearchPool::WorkerLoop(Worker& w) {
             }
             if (m_fQuit) return;
             item = m_items[m_iClaim++].get();
+            KORVEL_ASSERT(item->state == State::Queued && !item->action);
             item->state = State::Working;
             // Another worker when those at work fall behind.
             const size_t nBusy = m_workers.size() - m_sleepers.size();
-            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper();
+            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper(lk);
         }
         if (wake) wake->cv.notify_one();
         if (!m_fStop.load(std::memory_order_relaxed)) RunItem(w, *item);
         bool fWake;
         {
             std::lock_guard<std::mutex> g(m_lock);
+            KORVEL_ASSERT(item->state == State::Working);
             item->state = State::Done;
             fWake = m_fUiWaiting;
         }
