@@ -36,6 +36,7 @@
 #include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/searchpool.h"
+#include "search_fixture.h"
 #include "testutil/testutil.h"
 
 using testutil::TempDir;
@@ -73,12 +74,8 @@ bool MakeDeepChain(const std::string& top, bool fFiles) {
 class RunTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetProgramDir(home.path());
-        FlushProfileCache();
-        SetDriveMap({{2, root.path()}});
         ClearScriptedAnswers();
-        SetPollHook({});
-        CreateSearchObjects();
+        SetUpSearchObjects(home, root);
         CreateConversionObjects();
         vpFindOption->fSound = 0;
         vpFindDlg->m_iStrSpec = 0;

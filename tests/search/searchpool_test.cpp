@@ -26,6 +26,7 @@
 #include "search/searchpool.h"
 #include "search/strspec.h"
 #include "grep_fixture.h"
+#include "search_fixture.h"
 #include "testutil/testutil.h"
 
 namespace {
@@ -39,11 +40,7 @@ void FailItem(const char* pszPath) {
 class SearchPoolTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetProgramDir(home.path());
-        FlushProfileCache();
-        SetDriveMap({{2, root.path()}});
-        SetPollHook({});
-        CreateSearchObjects();
+        SetUpSearchObjects(home, root);
         vpFindDlg->m_iStrSpec = 0;
         // The engine's poll goes on while a run is on.
         AppCore().m_fFinding = TRUE;
