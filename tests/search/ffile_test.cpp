@@ -746,13 +746,16 @@ TEST_F(RunTest, FoldersBesideOneThatCannotBeListedAreWalked) {
 }
 
 TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
-    writeFile(root / "w/a.txt", "x");
-    writeFile(root / "w/closed/b.txt", "x");
-    writeFile(root / "w/open/c.txt", "x");
     // The search runs in a child process, as an ordinary user when this is
-    // root (for whom no folder is unreadable).
-    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
-    ASSERT_EQ(0, chmod((root / "w/closed").c_str(), 0300));
+    // root (for whom no folder is unreadable), in a folder that user can
+    // reach whatever folder $TMPDIR names (a private one would shut it out).
+    const testutil::TempDir reach(geteuid() == 0 ? "/tmp" : root.path());
+    SetDriveMap({{2, reach.path()}});
+    writeFile(reach / "w/a.txt", "x");
+    writeFile(reach / "w/closed/b.txt", "x");
+    writeFile(reach / "w/open/c.txt", "x");
+    ASSERT_EQ(0, chmod(reach.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod((reach / "w/closed").c_str(), 0300));
     int out[2];
     ASSERT_EQ(0, pipe(out));
     const pid_t pid = fork();
@@ -772,7 +775,7 @@ TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    chmod((root / "w/closed").c_str(), 0755);
+    chmod((reach / "w/closed").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(0u, text.find("2\n")) << text; // a.txt and c.txt
     EXPECT_NE(std::string::npos, text.find(" c:\\w\\closed\\ " + std::string(LoadStringRes(671)) + "\n")) << text;
