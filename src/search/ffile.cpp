@@ -166,7 +166,7 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
         if (!seen.insert(name).second) continue;
         const Unnameable why = WhyUnnameable(name);
         LogString((dirText + ShownHostName(name)).c_str(), 1);
-        Log(Str(why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
+        Log(Str(why == Unnameable::TableFull ? IDS_LOG_NAME_TABLE_FULL : IDS_LOG_NAME_TABLE_UNWRITABLE).c_str(), 1);
         ++nUnnamed;
     }
 }
@@ -177,7 +177,7 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
 bool LogShortage(int error, const char* pszShown, int32_t& nShortages) {
     if (!FShortageError(error)) return false;
     LogString(pszShown, 1);
-    Log(Str(error == ENOMEM ? 702 : 700).c_str(), 1);
+    Log(Str(error == ENOMEM ? IDS_LOG_NO_MEMORY : IDS_LOG_NO_DESCRIPTOR).c_str(), 1);
     ++nShortages;
     return true;
 }
@@ -192,7 +192,7 @@ bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText, i
     if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
     if (LogShortage(fd.error, dirText.c_str(), nShortages)) return true;
     LogString(dirText.c_str(), 1);
-    Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
+    Log(Str(fd.error == ENAMETOOLONG ? IDS_LOG_PATH_TOO_LONG : IDS_LOG_FOLDER_UNREAD).c_str(), 1);
     return true;
 }
 
@@ -246,6 +246,9 @@ private:
     CGrepIO& m_inner;
     size_t m_nSkip;
 };
+
+// The option optFTRemain: what becomes of the work files.
+int16_t RemainOption() { return vpFindOption ? vpFindOption->optFTRemain : CFindOption::kRemainNone; }
 
 JCode ReadCodeOption() {
     const int16_t v = vpFindOption ? vpFindOption->iEncoding : 0;
@@ -395,7 +398,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
         if (std::shared_ptr<CStandinTable> table = ProgramStandinTable()) {
             bool fFull = false;
             pStandin = table->SnapshotForRun(CharsOf({keyword, m_pSpec->Data(), area.Data()}, *table->Snapshot()), fFull);
-            if (fFull) Log(Str(674).c_str(), 1);
+            if (fFull) Log(Str(IDS_STANDIN_TABLE_FULL).c_str(), 1);
         }
     }
     m_pStandin = pStandin;
@@ -455,11 +458,11 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     int32_t nLines = vpFindList ? vpFindList->m_nLines : 0;
     std::string end;
     if (!fResult)
-        end = Str(638);
+        end = Str(IDS_RUN_STOPPED);
     else if (nPaths || nFiles || nLines)
-        end = Str(647);
+        end = Str(IDS_RUN_DONE);
     else
-        end = Str(662);
+        end = Str(IDS_RUN_NOTHING_FOUND);
     char counts[96];
     std::snprintf(counts, sizeof counts, "%d paths - %d files - %d lines Found", (int)nPaths, (int)nFiles,
                   (int)nLines);
@@ -492,11 +495,11 @@ BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
 }
 
 // Runs a walk inside the out-of-memory guard: memory exhaustion ends it with
-// message 629 and the open file closed; other exceptions pass on.
+// message IDS_RUN_LIST_FULL and the open file closed; other exceptions pass on.
 template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
     return RunGuarded(walk, [&](RunFault f) -> BOOL {
         if (!FOutOfMemory(f)) throw;
-        BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
+        BeepMessageLog(IDS_RUN_LIST_FULL, MB_OK | MB_ICONINFORMATION, TRUE);
         // The run ended short of memory, not for a file's fault.
         ++m_readBuf.m_nShortages;
         CloseReadFile();
@@ -527,7 +530,7 @@ BOOL CFindFile::SearchFilesDisk(const char* pszDir) {
 void CFindFile::SizeThreads(bool fContent, bool fNarrow) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
     const bool fArcWorkers = fContent && m_TransForSearch.m_fArc && vpFileTransArray &&
-                             (vpFindOption ? vpFindOption->optFTRemain : 0) != 1;
+                             RemainOption() != CFindOption::kRemainWithHits;
     // Workers first: the listing threads serve them.
     m_threads = SizeRunThreads(fContent ? n : 1, n > 1 ? std::min(n, kListingThreadsMax) : 0, fArcWorkers,
                                FreeRoom());
@@ -602,13 +605,13 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
         if (fInvalid) {
             // Bytes that decode as no character were read as 〓.
             LogString(pszPath, 1);
-            Log(Str(673).c_str(), 1);
+            Log(Str(IDS_LOG_INVALID_BYTES).c_str(), 1);
         }
         return fGoOn;
     };
     // Archives are read on the workers too, unless work files are kept by
     // the rows their texts gave: that is judged as the rows are listed.
-    if (m_TransForSearch.m_fArc && vpFileTransArray && (vpFindOption ? vpFindOption->optFTRemain : 0) != 1) {
+    if (m_TransForSearch.m_fArc && vpFileTransArray && RemainOption() != CFindOption::kRemainWithHits) {
         setup.pTrans = &m_TransForSearch;
         hooks.fnSearchArchive = [this](const char* pszPath) {
             // The one-thread way, at its turn in the walk: the walk's own
@@ -707,9 +710,9 @@ BOOL CFindFile::SearchTexts(CDFile& walk) {
 }
 
 void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
-    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
-    if (opt == 2) return;
-    if (opt == 1 && vpFindList && vpFindList->m_nLines != nLinesBefore) return;
+    const int16_t opt = RemainOption();
+    if (opt == CFindOption::kRemainAll) return;
+    if (opt == CFindOption::kRemainWithHits && vpFindList && vpFindList->m_nLines != nLinesBefore) return;
     RemoveWorkText(*m_readBuf.m_pReadFile);
 }
 
@@ -752,7 +755,7 @@ BOOL CFindFile::SearchOneFile() {
         if (m_readBuf.FInvalid()) {
             // Bytes that decode as no character were read as 〓.
             LogString(m_readBuf.m_pReadFile->m_strPath.Data(), 1);
-            Log(Str(673).c_str(), 1);
+            Log(Str(IDS_LOG_INVALID_BYTES).c_str(), 1);
         }
         CloseReadFile();
         break;

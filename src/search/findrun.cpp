@@ -6,6 +6,7 @@
 #include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "search/ffile.h"
@@ -51,7 +52,7 @@ void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
     // The run's own folder goes; extracted members kept for opening stay
     // unless the option keeps nothing.
     if (vpFileTransArray && CWorkDir::Get().Ready())
-        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
+        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == CFindOption::kRemainNone);
     delete vpFileTransArray;
     vpFileTransArray = nullptr;
     delete vpcFind;
@@ -87,11 +88,11 @@ BOOL FIdleFind(const CString& strDocPath, const CString& strDefaultPath, BOOL* p
                         : FALSE;
     }, [](RunFault f) -> BOOL {
         // Whatever went wrong, the run is over and the program goes on: an
-        // exception of the program's own with message 638, the library's
-        // memory exhaustion with 629.
+        // exception of the program's own with IDS_RUN_STOPPED, the
+        // library's memory exhaustion with IDS_RUN_LIST_FULL.
         if (!FProgramFault(f) && f != RunFault::BadAlloc) throw;
         if (vpcFind) vpcFind->CloseReadFile();
-        BeepMessageLog(f == RunFault::BadAlloc ? 629 : 638, MB_OK | MB_ICONINFORMATION, TRUE);
+        BeepMessageLog(f == RunFault::BadAlloc ? IDS_RUN_LIST_FULL : IDS_RUN_STOPPED, MB_OK | MB_ICONINFORMATION, TRUE);
         return FALSE;
     });
     FinishFind(strDocPath, strDefaultPath);

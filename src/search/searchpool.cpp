@@ -107,7 +107,7 @@ struct CSearchPool::Item {
     std::string arcDir;            // an archive's directory
     // What the work threw past its own guards: the item is done, and its
     // commit throws it again on the run's thread, which ends the run as
-    // there (short of memory: message 629).
+    // there (short of memory: IDS_RUN_LIST_FULL).
     std::exception_ptr error;
     size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
@@ -864,7 +864,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
     const NoStandinAdditions noAdditions;
     FStandinRefused();
     TakeShortage();
-    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
+    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : CFindOption::kRemainNone;
     try {
         for (BOOL f = w.trans.FFirst(w.td); f; f = w.trans.FNext(w.td)) {
             if (!w.td.m_fConverted) {
@@ -903,7 +903,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
             w.rb.CloseReadFile();
             // A work file written for the search alone goes after it, as on
             // one thread (those kept for their hits never come here).
-            if (fdText < 0 && opt == 0) RemoveWorkText(w.td.m_fileWork);
+            if (fdText < 0 && opt == CFindOption::kRemainNone) RemoveWorkText(w.td.m_fileWork);
             if (fTrouble) {
                 fHere = true;
                 break;
