@@ -2,19 +2,25 @@
 // The worker threads of a content search on their own, fed the way the walk
 // feeds them: the rows of a long file at the head are listed while it is
 // read, each exactly once; a pool stopped at any moment lists a walk-order
-// prefix of the rows; an item whose work fails ends the commit with that
-// failure, and the pool is then let go of without waiting for ever.
+// prefix of the rows; an archive read on a worker is replayed at its turn;
+// an item whose work fails ends the commit with that failure, and the pool
+// is then let go of without waiting for ever.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "archive/filetran.h"
 #include "platform/appcore.h"
 #include "platform/dosfind.h"
 #include "platform/drivemap.h"
 #include "platform/profile.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "results/listent.h"
@@ -28,6 +34,8 @@
 #include "grep_fixture.h"
 #include "search_fixture.h"
 #include "testutil/testutil.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,7 +63,7 @@ protected:
 
     // Starts a pool of `threads` workers searching for "needle" into
     // `list`, with hooks that note which files' rows were committed.
-    bool Start(CSearchPool& pool, CFindList& list, int threads) {
+    bool Start(CSearchPool& pool, CFindList& list, int threads, const CFileTransForSearch* pTrans = nullptr) {
         GREP_REQUEST req;
         req.strKeyword = "needle";
         req.pAttr = vpFindDlg->m_StrSpec.GetSelAttrData();
@@ -69,7 +77,13 @@ protected:
         setup.req = req;
         setup.lReadSize = (uint32_t)vpFindOption->lReadSize;
         setup.code = JCode::Sjis;
+        setup.pTrans = pTrans;
         CSearchPool::Hooks hooks;
+        hooks.fnBeforeMember = [](bool fPoll) -> BOOL { return fPoll && FCheckEsc() ? FALSE : TRUE; };
+        hooks.fnSearchArchive = [this](const char* pszPath) -> BOOL {
+            here.push_back(pszPath);
+            return TRUE;
+        };
         hooks.fnBeforeFile = [](const char*, bool fPoll) -> BOOL { return fPoll && FCheckEsc() ? FALSE : TRUE; };
         hooks.fnAfterFile = [this](const char* pszPath, BOOL fGoOn, bool) {
             after.push_back(pszPath);
@@ -166,6 +180,61 @@ TEST_F(SearchPoolTest, ALongFileAtTheHeadHasItsRowsListedWhileItIsRead) {
     EXPECT_TRUE(here.empty());
     // Rows of the first hits were listed before the file was read whole.
     EXPECT_LT(2u, nSeenWhileRead);
+}
+
+// An archive read on a worker: its members' rows are replayed at its turn
+// in the walk, member by member in the archive's order, between the files
+// before and after it, with the pane texts of its reading in that order.
+TEST_F(SearchPoolTest, AnArchiveReadOnAWorkerIsReplayedAtItsTurn) {
+    fs::create_directories(root / "work");
+    vpFindOption->strFTWorkPath = "c:\\work";
+    CreateConversionObjects();
+    ASSERT_TRUE(vpFileTransArray && vpFileTransArray->FWorkDirReady());
+    testutil::writeFile(root / "w/a.txt", "needle a\n");
+    testutil::writeFile(root / "w/z.txt", "needle z\n");
+    testutil::writeFile(root / "stage/m1.txt", "needle one\n");
+    testutil::writeFile(root / "stage/m2.txt", "nothing\n");
+    testutil::writeFile(root / "stage/m3.txt", "x\nneedle three\nneedle again\n");
+    const std::string cmd = "cd '" + (root / "stage") + "' && bsdtar -czf '" + (root / "w/p.tar.gz") +
+                            "' m1.txt m2.txt m3.txt";
+    ASSERT_EQ(0, std::system(cmd.c_str()));
+    CFileTransForSearch trans;
+    TransData td;
+    td.m_strNames.m_chSep = ';';
+    td.m_strWorks.m_chSep = ';';
+    trans.Initialize(td, FALSE, TRUE);
+    std::vector<std::string> panes;
+    SetPaneTextHook([&](const char* text, int pane) {
+        if (text && pane == 0) panes.push_back(text);
+    });
+    struct Unhook {
+        ~Unhook() { SetPaneTextHook(nullptr); }
+    } unhook;
+    CFindList list;
+    {
+        testutil::HangWatch watch("the pool reading an archive");
+        CSearchPool pool;
+        ASSERT_TRUE(Start(pool, list, 3, &trans));
+        ASSERT_TRUE(pool.FTakesArchives());
+        ASSERT_TRUE(pool.FAddFile("c:\\w\\a.txt", Found("c:\\w\\a.txt")));
+        ASSERT_TRUE(pool.FAddArchive("c:\\w\\p.tar.gz", Found("c:\\w\\p.tar.gz")));
+        ASSERT_TRUE(pool.FAddFile("c:\\w\\z.txt", Found("c:\\w\\z.txt")));
+        ASSERT_TRUE(pool.FDrain());
+    }
+    EXPECT_TRUE(here.empty()) << testing::PrintToString(here);
+    EXPECT_EQ((std::vector<std::string>{"c:\\w\\", "a.txt", "1: needle a", "p.tar.gz;m1.txt", "1: needle one",
+                                        "p.tar.gz;m3.txt", "2: needle three", "3: needle again", "z.txt",
+                                        "1: needle z"}),
+              Rows(list));
+    ShowPendingPanes();
+    // The archive's first pane is shown again when the commit waits for
+    // its reading: the same text.
+    panes.erase(std::unique(panes.begin(), panes.end()), panes.end());
+    const std::string extracting = std::string(" ") + LoadStringRes(IDS_EXTRACTING) + "...";
+    EXPECT_EQ((std::vector<std::string>{"p.tar.gz scan....", "p.tar.gz;m1.txt" + extracting, "p.tar.gz;m1.txt",
+                                        "p.tar.gz;m2.txt" + extracting, "p.tar.gz;m2.txt",
+                                        "p.tar.gz;m3.txt" + extracting, "p.tar.gz;m3.txt"}),
+              panes);
 }
 
 TEST_F(SearchPoolTest, APoolStoppedAtAnyMomentListsAWalkOrderPrefix) {
