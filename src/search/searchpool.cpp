@@ -811,8 +811,8 @@ void CSearchPool::RunItem(Worker& w, Item& item) {
                 }
             },
             [](RunFault) {});
-        std::lock_guard<std::mutex> g(m_lock);
-        ReleaseRecord(item);
+        // The record stays until the item is let go of: the work files it
+        // names go then.
     });
 }
 
