@@ -7,6 +7,19 @@
 
 // Names of the ids the search run and the archive step show and log.
 enum : UINT {
+    // The find dialog's state: its checks, its settings and the methods.
+    IDS_METHOD_DEFAULT = 618,
+    IDS_METHOD_FUZZY = 620,
+    IDS_SETTINGS_UNSAVED = 626,
+    IDS_NO_FILE_KIND = 632,
+    IDS_NARROW_MARKER = 637,
+    IDS_NAMED_KEYWORD_EXISTS = 648,
+    IDS_KEYWORD_MISSING = 649,
+    IDS_DATE_AFTER_NOW = 651,
+    IDS_DATE_MISSING = 652,
+    IDS_AREA_MISSING = 663,
+    IDS_TEXT_TOO_LONG = 683,
+    IDS_KEYWORD_TOO_LONG = 684,
     // How a run ends (its last log line and pane), and why it stops short.
     IDS_RUN_LIST_FULL = 629,     // memory ran out: the run stops
     IDS_RUN_STOPPED = 638,
