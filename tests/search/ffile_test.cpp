@@ -500,23 +500,28 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
 }
 
 // A file-name-only run lists no hit positions or lines: the find dialog's
-// settings of them stand again after it, also when an exception ends it.
+// settings of them stand again after it, also when an exception ends it; a
+// narrowing run so ended lets go of the table it read (the sanitizer
+// build's leak check sees one kept).
 TEST_F(RunTest, ANameOnlyRunLeavesTheHitSettingsAsTheyWere) {
     writeFile(root / "w/a.txt", "x");
-    for (const bool fThrow : {false, true}) {
-        SCOPED_TRACE(fThrow);
-        vpFindDlg->m_iHitPos = 1;
-        vpFindDlg->m_fHitLine = 1;
-        SetPollHook([&] {
-            if (fThrow) throw CFileException(CFileException::generic);
-        });
-        testutil::MessageCapture boxes;
-        EXPECT_EQ(fThrow ? FALSE : TRUE, Run("", "*.txt", Dos("w/")));
-        SetPollHook({});
-        EXPECT_EQ(fThrow ? std::vector<std::string>{LoadStringRes(638)} : std::vector<std::string>{}, boxes.texts());
-        EXPECT_EQ(1, vpFindDlg->m_iHitPos);
-        EXPECT_EQ(1, vpFindDlg->m_fHitLine);
-    }
+    for (const bool fNarrow : {false, true})
+        for (const bool fThrow : {false, true}) {
+            SCOPED_TRACE(std::string(fNarrow ? "narrowing" : "disk") + (fThrow ? ", thrown" : ""));
+            ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+            vpFindDlg->m_iHitPos = 1;
+            vpFindDlg->m_fHitLine = 1;
+            SetPollHook([&] {
+                if (fThrow) throw CFileException(CFileException::generic);
+            });
+            testutil::MessageCapture boxes;
+            EXPECT_EQ(fThrow ? FALSE : TRUE, Run("", "*.txt", fNarrow ? std::string(CFindDlg::NarrowMarker()) : Dos("w/")));
+            SetPollHook({});
+            EXPECT_EQ(fThrow ? std::vector<std::string>{LoadStringRes(IDS_RUN_STOPPED)} : std::vector<std::string>{},
+                      boxes.texts());
+            EXPECT_EQ(1, vpFindDlg->m_iHitPos);
+            EXPECT_EQ(1, vpFindDlg->m_fHitLine);
+        }
 }
 
 // The item a worker fails on: its path ends so.
