@@ -6,7 +6,9 @@
 // ends early ends cleanly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform/dosfind.h"
 #include "platform/drivemap.h"
@@ -42,6 +44,9 @@ TEST_F(StatusAheadTest, TheRunTakesWhatItsOwnFindFirstWouldAnswer) {
         testutil::HangWatch watch("the status calls made ahead");
         CStatusAhead ahead;
         ASSERT_TRUE(ahead.FStart(threads, paths, kMask));
+        // A moment for the threads to get ahead (up to their bound), so
+        // that answers made by them are compared whatever the load.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         int answered = 0;
         for (size_t i = 0; i < paths.size(); ++i) {
             CStatusAhead::Pass pass;

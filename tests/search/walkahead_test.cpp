@@ -6,7 +6,9 @@
 // bound ahead, and a walk that leaves directories untaken ends cleanly.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 #include "files/dfile.h"
 #include "platform/dosfind.h"
@@ -100,6 +102,9 @@ TEST_F(WalkAheadTest, TheWalkTakesTheListingsItsOwnFindFirstsWouldGive) {
             CWalkAhead ahead;
             ASSERT_TRUE(ahead.FStart(threads, "c:\\t\\", patterns, kMaskFiles, kMaskDirs, true));
             ASSERT_NE(nullptr, ahead.Root());
+            // A moment for the threads to get ahead (up to their bound), so
+            // that listings made by them are compared whatever the load.
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             Walk(ahead, ahead.Root(), "c:\\t\\", ~size_t(0));
         }
         // Every directory once, and all of them had their listing made
