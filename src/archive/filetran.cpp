@@ -185,7 +185,7 @@ void CFileTransArc::WorkFolderFailed(int err) {
     // archive back to the run's thread.
     m_fShortage = FShortageError(err);
     if (m_fShortage) NoteShortage();
-    m_strReason = Str(!m_fShortage ? 716 : err == ENOMEM ? 702 : 700);
+    m_strReason = Str(!m_fShortage ? IDS_LOG_ARC_NO_WORK_FOLDER : err == ENOMEM ? IDS_LOG_NO_MEMORY : IDS_LOG_NO_DESCRIPTOR);
 }
 
 // ------------------------------------------------------ CFileTransForSearch
@@ -339,7 +339,7 @@ ARC_RESULT CFileTransForSearch::ExtractForSearch(CFileTransArc& step, const ArcM
             fInMemory = true;
             cbCap = std::min<uint64_t>(cbMax, kInMemoryMax);
         } else {
-            reason = Str(715);
+            reason = Str(IDS_LOG_ARC_OVER_BUDGET);
             return ARC_TOOBIG;
         }
     }
@@ -399,7 +399,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         FIND_DATA fd = MemberRecord(m);
         if (!fNested && !vpFileTransArray->FMemberPasses(fd)) continue;
         if (fNested && m_aSteps.size() >= ARC_MAX_DEPTH) {
-            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), Str(696).c_str(), false);
+            m_pEvents->Log(Shown(td, MemberShown(step.m_strNames, m)).c_str(), Str(IDS_LOG_ARC_TOO_DEEP).c_str(), false);
             continue;
         }
         // A file-name-only search lists the members as they stand; their
@@ -407,7 +407,7 @@ int CFileTransForSearch::FNextLoop(TransData& td) {
         std::string host;
         int fdText = -1;
         if (!m_fNoKeyword && !(MemberHostPath(step.m_strArcDirHost, rel.c_str(), host) && FExistsHost(host))) {
-            m_pEvents->Pane(names + " " + Str(664) + "...");
+            m_pEvents->Pane(names + " " + Str(IDS_EXTRACTING) + "...");
             std::string reason;
             const ARC_RESULT x = ExtractForSearch(step, m, fNested, target, host, fdText, reason);
             if (x == ARC_STOPPED) {
@@ -595,7 +595,7 @@ BOOL CFileTransArray::FDoTrans(TransData& td, int fText, CArcEvents& events) {
         const int ordinal = WorkFileOrdinal(chain.GetString(i).Data(), member.Data());
         const std::string target = MemberWorkPath(arcDir.Data(), member.Data(), ordinal);
         if (!FExistWorkFile(target.c_str())) {
-            std::string pane = std::string(BaseName(src)) + ";" + member.Data() + " " + Str(664) + "...";
+            std::string pane = std::string(BaseName(src)) + ";" + member.Data() + " " + Str(IDS_EXTRACTING) + "...";
             events.Pane(pane);
             if (!MakeParentDirs(target.c_str())) return FALSE;
             if (ExtractArcMember(src, kind, member, ordinal, target.c_str()) != ARC_OK) return FALSE;

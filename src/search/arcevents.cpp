@@ -33,7 +33,7 @@ int32_t ArcRunEvents::Lines() { return vpFindList ? vpFindList->m_nLines : 0; }
 void LogArcLine(const char* pszShown, const char* pszReason) {
     if (!vpFindList) return;
     vpFindList->m_FindLog.AddLogString(pszShown, 1);
-    const char* fallback = LoadStringRes(675);
+    const char* fallback = LoadStringRes(IDS_LOG_CANNOT_EXPAND);
     std::string reason = pszReason && *pszReason ? pszReason : fallback ? fallback : "";
     // Reasons are given as the other log texts are, led by "："; one that
     // is not gets it.

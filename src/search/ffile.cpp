@@ -29,6 +29,7 @@
 #include "search/grep.h"
 #include "search/prefilter.h"
 #include "search/runbudget.h"
+#include "search/runfault.h"
 #include "search/searchpool.h"
 #include "search/statusahead.h"
 #include "text/dbcs.h"
@@ -136,7 +137,7 @@ ListRow ReadListRow(const CListEntry& e, CDFile& dir, CDFile& file) {
 // listings serve many files each).
 std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFileScan& scan, int nThreads) {
     if (nThreads < 1) return nullptr;
-    try {
+    return RunGuarded([&]() -> std::unique_ptr<CStatusAhead> {
         std::vector<std::string> paths;
         CDFile dir, file;
         for (int i = 0, nRows = list.GetCount(); i < nRows; ++i)
@@ -145,13 +146,11 @@ std::unique_ptr<CStatusAhead> MakeStatusAhead(CListEntryArray& list, const CFile
         auto ahead = std::make_unique<CStatusAhead>();
         if (!ahead->FStart(nThreads, std::move(paths), scan.PassMask(TRUE))) return nullptr;
         return ahead;
-    } catch (const std::bad_alloc&) {
-    } catch (const CMemoryException&) {
-    } catch (const CDStringException& e) {
-        if (e.m_cause != 0) throw;
-    }
-    // Out of memory: the run asks for every file itself, as on one thread.
-    return nullptr;
+    }, [](RunFault f) -> std::unique_ptr<CStatusAhead> {
+        // Out of memory: the run asks for every file itself, as on one thread.
+        if (!FOutOfMemory(f)) throw;
+        return nullptr;
+    });
 }
 
 // Notes in the search log the host names of a directory that the program
@@ -169,7 +168,7 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
         if (!seen.insert(name).second) continue;
         const Unnameable why = WhyUnnameable(name);
         LogString((dirText + ShownHostName(name)).c_str(), 1);
-        Log(Str(why == Unnameable::TableFull ? 705 : 706).c_str(), 1);
+        Log(Str(why == Unnameable::TableFull ? IDS_LOG_NAME_TABLE_FULL : IDS_LOG_NAME_TABLE_UNWRITABLE).c_str(), 1);
         ++nUnnamed;
     }
 }
@@ -180,7 +179,7 @@ void LogSkipped(const FIND_DATA& fd, const std::string& dirText, std::unordered_
 bool LogShortage(int error, const char* pszShown, int32_t& nShortages) {
     if (!FShortageError(error)) return false;
     LogString(pszShown, 1);
-    Log(Str(error == ENOMEM ? 702 : 700).c_str(), 1);
+    Log(Str(error == ENOMEM ? IDS_LOG_NO_MEMORY : IDS_LOG_NO_DESCRIPTOR).c_str(), 1);
     ++nShortages;
     return true;
 }
@@ -195,7 +194,7 @@ bool LogUnlisted(BOOL fFound, const FIND_DATA& fd, const std::string& dirText, i
     if (fFound || fd.error == 0 || fd.error == ENOENT) return false;
     if (LogShortage(fd.error, dirText.c_str(), nShortages)) return true;
     LogString(dirText.c_str(), 1);
-    Log(Str(fd.error == ENAMETOOLONG ? 672 : 671).c_str(), 1);
+    Log(Str(fd.error == ENAMETOOLONG ? IDS_LOG_PATH_TOO_LONG : IDS_LOG_FOLDER_UNREAD).c_str(), 1);
     return true;
 }
 
@@ -250,6 +249,9 @@ private:
     size_t m_nSkip;
 };
 
+// The option optFTRemain: what becomes of the work files.
+int16_t RemainOption() { return vpFindOption ? vpFindOption->optFTRemain : CFindOption::kRemainNone; }
+
 JCode ReadCodeOption() {
     const int16_t v = vpFindOption ? vpFindOption->iEncoding : 0;
     return v > 0 && v <= CFindOption::kEncodingLast ? static_cast<JCode>(v) : JCode::Auto;
@@ -261,8 +263,7 @@ void SetActivateMainWindowHook(ActivateMainWindowFn fn) { g_fnActivate = std::mo
 
 // ================================================================ lifetime
 
-CFindFile::CFindFile()
-    : m_TransForSearch(*new CFileTransForSearch), m_TransData(*new TransData), m_pArcEvents(new ArcRunEvents) {
+CFindFile::CFindFile() : m_pArcEvents(new ArcRunEvents) {
     m_TransData.m_file = "";
     m_TransData.m_strNames.m_chSep = ';';
     m_TransData.m_strWorks.m_chSep = ';';
@@ -287,8 +288,6 @@ CFindFile::~CFindFile() {
     delete m_pPath;
     delete m_pScan;
     delete m_pWalk;
-    delete &m_TransData;
-    delete &m_TransForSearch;
 }
 
 // ================================================================ preparing
@@ -396,7 +395,7 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
         if (std::shared_ptr<CStandinTable> table = ProgramStandinTable()) {
             bool fFull = false;
             pStandin = table->SnapshotForRun(CharsOf({keyword, m_pSpec->Data(), area.Data()}, *table->Snapshot()), fFull);
-            if (fFull) Log(Str(674).c_str(), 1);
+            if (fFull) Log(Str(IDS_STANDIN_TABLE_FULL).c_str(), 1);
         }
     }
     m_pStandin = pStandin;
@@ -422,14 +421,19 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     // Without an engine the run lists file names only.
     if (!pEngin) {
         SetPaneText(vpFindDlg ? vpFindDlg->m_strFile.Data() : m_pSpec->Data(), 5);
-        int16_t iHitPos = vpFindDlg ? vpFindDlg->m_iHitPos : 1;
-        int16_t fHitLine = vpFindDlg ? vpFindDlg->m_fHitLine : 1;
+        // The rows have no hit position or line; the dialog's settings
+        // stand again however the run ends.
+        struct Restore {
+            CFindDlg* dlg;
+            int16_t iHitPos, fHitLine;
+            ~Restore() {
+                if (!dlg) return;
+                dlg->m_iHitPos = iHitPos;
+                dlg->m_fHitLine = fHitLine;
+            }
+        } restore{vpFindDlg, vpFindDlg ? vpFindDlg->m_iHitPos : int16_t(1), vpFindDlg ? vpFindDlg->m_fHitLine : int16_t(1)};
         if (vpFindDlg) vpFindDlg->m_iHitPos = vpFindDlg->m_fHitLine = 0;
         fResult = SearchFilesDiskOrList(area);
-        if (vpFindDlg) {
-            vpFindDlg->m_iHitPos = iHitPos;
-            vpFindDlg->m_fHitLine = fHitLine;
-        }
     } else {
         SetPaneText(keyword, 5);
         std::unique_ptr<CSearchPool> pool(MakePool(m_lReadSize, m_nMinRead));
@@ -451,11 +455,11 @@ BOOL CFindFile::StartScan(CGrepEngin* pEngin, uint32_t lReadSize, int16_t nMinRe
     int32_t nLines = vpFindList ? vpFindList->m_nLines : 0;
     std::string end;
     if (!fResult)
-        end = Str(638);
+        end = Str(IDS_RUN_STOPPED);
     else if (nPaths || nFiles || nLines)
-        end = Str(647);
+        end = Str(IDS_RUN_DONE);
     else
-        end = Str(662);
+        end = Str(IDS_RUN_NOTHING_FOUND);
     char counts[96];
     std::snprintf(counts, sizeof counts, "%d paths - %d files - %d lines Found", (int)nPaths, (int)nFiles,
                   (int)nLines);
@@ -484,29 +488,24 @@ BOOL CFindFile::SearchFilesDiskOrList(const char* pszPath) {
         return SearchFilesDisk(pszPath);
     }
     if (!vpFindList) return FALSE;
-    // Narrowing: the list fills a new table while the run reads the old one.
-    CListEntryArray* pOld = vpFindList->ReplaceEntryArray(new CListEntryArray);
+    // Narrowing: the list fills a new table while the run reads the old one,
+    // which goes however the run ends.
+    const std::unique_ptr<CListEntryArray> pOld(vpFindList->ReplaceEntryArray(new CListEntryArray));
     vpFindList->ResetContent();
-    BOOL f = SearchFilesList(pOld);
-    delete pOld;
-    return f;
+    return SearchFilesList(pOld.get());
 }
 
 // Runs a walk inside the out-of-memory guard: memory exhaustion ends it with
-// message 629 and the open file closed; other exceptions pass on.
+// message IDS_RUN_LIST_FULL and the open file closed; other exceptions pass on.
 template <typename Walk> BOOL CFindFile::GuardMemory(Walk walk) {
-    try {
-        return walk();
-    } catch (const CMemoryException&) {
-    } catch (const std::bad_alloc&) {
-    } catch (const CDStringException& e) {
-        if (e.m_cause != 0) throw;
-    }
-    BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
-    // The run ended short of memory, not for a file's fault.
-    ++m_readBuf.m_nShortages;
-    CloseReadFile();
-    return FALSE;
+    return RunGuarded(walk, [&](RunFault f) -> BOOL {
+        if (!FOutOfMemory(f)) throw;
+        BeepMessageLog(IDS_RUN_LIST_FULL, MB_OK | MB_ICONINFORMATION, TRUE);
+        // The run ended short of memory, not for a file's fault.
+        ++m_readBuf.m_nShortages;
+        CloseReadFile();
+        return FALSE;
+    });
 }
 
 bool CFindFile::FWorkInside(const char* pszDir) const {
@@ -593,7 +592,7 @@ BOOL CFindFile::SearchOperandFile(const std::string& dos, CDString& lastDir) {
         if (!DosToHost(dos, host) || stat(host.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             // Gone since it was named: a file that could not be opened.
             LogString(dos.c_str(), 1);
-            Log(Str(661).c_str(), 1);
+            Log(Str(IDS_LOG_OPEN_ERROR).c_str(), 1);
             ++m_readBuf.m_nFileErrors;
             return !FCheckEsc();
         }
@@ -606,7 +605,7 @@ BOOL CFindFile::SearchOperandFile(const std::string& dos, CDString& lastDir) {
 void CFindFile::SizeThreads(bool fContent, bool fNarrow) {
     const int n = CSearchPool::ThreadsFor(vpFindOption ? vpFindOption->iThreads : 0);
     const bool fArcWorkers = fContent && m_TransForSearch.m_fArc && vpFileTransArray &&
-                             (vpFindOption ? vpFindOption->optFTRemain : 0) != 1;
+                             RemainOption() != CFindOption::kRemainWithHits;
     // Workers first: the listing threads serve them.
     m_threads = SizeRunThreads(fContent ? n : 1, n > 1 ? std::min(n, kListingThreadsMax) : 0, fArcWorkers,
                                FreeRoom());
@@ -681,13 +680,13 @@ CSearchPool* CFindFile::MakePool(uint32_t lReadSize, int16_t nMinRead) {
         if (fInvalid) {
             // Bytes that decode as no character were read as 〓.
             LogString(pszPath, 1);
-            Log(Str(673).c_str(), 1);
+            Log(Str(IDS_LOG_INVALID_BYTES).c_str(), 1);
         }
         return fGoOn;
     };
     // Archives are read on the workers too, unless work files are kept by
     // the rows their texts gave: that is judged as the rows are listed.
-    if (m_TransForSearch.m_fArc && vpFileTransArray && (vpFindOption ? vpFindOption->optFTRemain : 0) != 1) {
+    if (m_TransForSearch.m_fArc && vpFileTransArray && RemainOption() != CFindOption::kRemainWithHits) {
         setup.pTrans = &m_TransForSearch;
         hooks.fnSearchArchive = [this](const char* pszPath) {
             // The one-thread way, at its turn in the walk: the walk's own
@@ -786,9 +785,9 @@ BOOL CFindFile::SearchTexts(CDFile& walk) {
 }
 
 void CFindFile::RemoveWorkFile(int32_t nLinesBefore) {
-    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
-    if (opt == 2) return;
-    if (opt == 1 && vpFindList && vpFindList->m_nLines != nLinesBefore) return;
+    const int16_t opt = RemainOption();
+    if (opt == CFindOption::kRemainAll) return;
+    if (opt == CFindOption::kRemainWithHits && vpFindList && vpFindList->m_nLines != nLinesBefore) return;
     RemoveWorkText(*m_readBuf.m_pReadFile);
 }
 
@@ -835,7 +834,7 @@ BOOL CFindFile::SearchOneFile() {
         if (m_readBuf.FInvalid()) {
             // Bytes that decode as no character were read as 〓.
             LogString(m_readBuf.m_pReadFile->m_strPath.Data(), 1);
-            Log(Str(673).c_str(), 1);
+            Log(Str(IDS_LOG_INVALID_BYTES).c_str(), 1);
         }
         CloseReadFile();
         break;

@@ -13,6 +13,7 @@
 #include <string>
 #include <unordered_set>
 #include <utility>
+#include "archive/filetran.h"
 #include "platform/types.h"
 #include "search/runbudget.h"
 #include "search/readbuf.h"
@@ -25,12 +26,10 @@ class CDFileSpec;
 class CFileScan;
 class CGrepEngin;
 class CListEntryArray;
-class CFileTransForSearch;
 class CFindList;
 class CSearchPool;
 class CStandinSnapshot;
 class CWalkAhead;
-struct TransData;
 
 // The operands of a run that searches a list of files and directories in
 // place of its one area (the command line's): each directory is walked as
@@ -163,12 +162,10 @@ public:
     // The listings of the disk walk in hand made ahead of it; null when the
     // walk lists alone. Owned by SearchFilesDisk.
     CWalkAhead* m_pAhead = nullptr;
-    // Conversion driver and the conversion state of the file in hand. They
-    // are owned objects reached by reference so that this header stays free
-    // of the file and conversion headers.
-    CFileTransForSearch& m_TransForSearch;
+    // Conversion driver and the conversion state of the file in hand.
+    CFileTransForSearch m_TransForSearch;
     BOOL m_fNewPath = FALSE;     // a path row is due before the next file row
-    TransData& m_TransData;
+    TransData m_TransData;
     // Where the conversion layer's panes, log lines and stop test go.
     std::unique_ptr<ArcRunEvents> m_pArcEvents;
 

@@ -64,7 +64,11 @@ public:
     int16_t fFTComp = 1;     // search inside single compressed files (.gz .bz2 .xz .zst)
     int64_t lFTMaxMember = int64_t(1) << 30; // largest member extracted, in bytes
     int64_t lFTWorkBudget = int64_t(1) << 30; // work files of one run together, in bytes
-    int16_t optFTRemain = 0; // work files: 0 delete, 1 keep those with hits, 2 keep all
+    // What becomes of the work files a search extracts (optFTRemain).
+    static constexpr int16_t kRemainNone = 0;     // each goes once searched
+    static constexpr int16_t kRemainWithHits = 1; // those whose texts gave rows stay
+    static constexpr int16_t kRemainAll = 2;      // all stay
+    int16_t optFTRemain = kRemainNone;
     CString strFTWorkPath;   // work directory (DOS path, no trailing backslash)
     // How file content is read ("iEncoding"): 0 each file's encoding is
     // detected, 1 every file is Shift-JIS (as the original program read

@@ -7,6 +7,7 @@
 #include "archive/workdir.h"
 #include "files/dfile.h"
 #include "platform/appcore.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "results/findlist.h"
 #include "search/arcevents.h"
@@ -16,6 +17,7 @@
 #include "search/greppat.h"
 #include "search/grep.h"
 #include "search/metastr.h"
+#include "search/runfault.h"
 #include "text/message.h"
 
 namespace {
@@ -87,9 +89,9 @@ void ApplyConversionSettings() {
     ConversionSettings s;
     if (vpFindOption) {
         const CFindOption& o = *vpFindOption;
-        s.keep = o.optFTRemain == 2   ? ConversionSettings::KEEP_ALL
-                 : o.optFTRemain == 1 ? ConversionSettings::KEEP_WITH_HITS
-                                      : ConversionSettings::KEEP_NONE;
+        s.keep = o.optFTRemain == CFindOption::kRemainAll        ? ConversionSettings::KEEP_ALL
+                 : o.optFTRemain == CFindOption::kRemainWithHits ? ConversionSettings::KEEP_WITH_HITS
+                                                                 : ConversionSettings::KEEP_NONE;
         s.cbMaxMember = o.lFTMaxMember > 0 ? (uint64_t)o.lFTMaxMember : 0;
         s.cbWorkBudget = (uint64_t)std::max<int64_t>(o.lFTWorkBudget, 0);
         for (int k = 0; k < EXT_KINDS; ++k) s.fKind[k] = o.GetCheckExtType(k) != 0;
@@ -108,7 +110,7 @@ void DeleteSearchObjects(const std::function<void()>& afterFindDlg) {
     // The run's own folder goes; extracted members kept for opening stay
     // unless the option keeps nothing.
     if (vpFileTransArray && CWorkDir::Get().Ready())
-        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == 0);
+        CWorkDir::Get().EndProcess(vpFindOption && vpFindOption->optFTRemain == CFindOption::kRemainNone);
     delete vpFileTransArray;
     vpFileTransArray = nullptr;
     delete vpcFind;
@@ -136,27 +138,22 @@ BOOL FRequestFind(CFindList* pList) {
 
 BOOL FIdleFind(const CString& strDocPath, const CString& strDefaultPath, BOOL* pfResult) {
     if (!AppCore().m_fFinding) return FALSE;
-    BOOL fResult = FALSE;
-    try {
-        if (vpcFind && vpFindDlg) {
-            if (vpFindDlg->m_fNoKeyword) {
-                fResult = vpcFind->StartScan(nullptr, 0, 0);
-            } else if (vpcGrep && vpFindOption) {
-                int nMinRead = vpcGrep->Init(vpcFind);
-                if (nMinRead) fResult = vpcFind->StartScan(vpcGrep->m_pEngin, (uint32_t)vpFindOption->lReadSize,
-                                                           (int16_t)nMinRead);
-            }
-        }
-    } catch (const CException&) {
-        // Whatever went wrong, the run is over and the program goes on.
+    const BOOL fResult = RunGuarded([&]() -> BOOL {
+        if (!vpcFind || !vpFindDlg) return FALSE;
+        if (vpFindDlg->m_fNoKeyword) return vpcFind->StartScan(nullptr, 0, 0);
+        if (!vpcGrep || !vpFindOption) return FALSE;
+        const int nMinRead = vpcGrep->Init(vpcFind);
+        return nMinRead ? vpcFind->StartScan(vpcGrep->m_pEngin, (uint32_t)vpFindOption->lReadSize, (int16_t)nMinRead)
+                        : FALSE;
+    }, [](RunFault f) -> BOOL {
+        // Whatever went wrong, the run is over and the program goes on: an
+        // exception of the program's own with IDS_RUN_STOPPED, the
+        // library's memory exhaustion with IDS_RUN_LIST_FULL.
+        if (!FProgramFault(f) && f != RunFault::BadAlloc) throw;
         if (vpcFind) vpcFind->CloseReadFile();
-        BeepMessageLog(638, MB_OK | MB_ICONINFORMATION, TRUE);
-        fResult = FALSE;
-    } catch (const std::bad_alloc&) {
-        if (vpcFind) vpcFind->CloseReadFile();
-        BeepMessageLog(629, MB_OK | MB_ICONINFORMATION, TRUE);
-        fResult = FALSE;
-    }
+        BeepMessageLog(f == RunFault::BadAlloc ? IDS_RUN_LIST_FULL : IDS_RUN_STOPPED, MB_OK | MB_ICONINFORMATION, TRUE);
+        return FALSE;
+    });
     FinishFind(strDocPath, strDefaultPath);
     if (pfResult) *pfResult = fResult;
     return TRUE;

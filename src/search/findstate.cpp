@@ -183,10 +183,10 @@ void CFileSpecDlg::SetThisWeek(time_t now) {
 }
 
 UINT CFileSpecDlg::CheckConfirm(time_t now) const {
-    if (GetIAttr() == 0) return 632;
+    if (GetIAttr() == 0) return IDS_NO_FILE_KIND;
     if (m_iDateMode == DATE_ANY) {
-        if (now < (time_t)m_timeFrom) return 651;
-        if (m_timeFrom == 0 && m_timeTo != 0) return 652;
+        if (now < (time_t)m_timeFrom) return IDS_DATE_AFTER_NOW;
+        if (m_timeFrom == 0 && m_timeTo != 0) return IDS_DATE_MISSING;
     }
     return 0;
 }
@@ -216,7 +216,7 @@ CFindDlg::CFindDlg() {
 CFindDlg::~CFindDlg() { ReadWriteProfile(0); }
 
 const char* CFindDlg::NarrowMarker() {
-    const char* p = LoadStringRes(637);
+    const char* p = LoadStringRes(IDS_NARROW_MARKER);
     return p ? p : "";
 }
 
@@ -282,7 +282,7 @@ void CFindDlg::ReadWriteProfile(int fRead) {
         ok = WriteHistory(HIST_FILE, "File") && ok;
         ok = WriteHistory(HIST_PATH, "Path") && ok;
         if (ok) return;
-        int r = BeepMessage(626, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, TRUE, TRUE, FALSE);
+        int r = BeepMessage(IDS_SETTINGS_UNSAVED, MB_ABORTRETRYIGNORE | MB_ICONEXCLAMATION, TRUE, TRUE, FALSE);
         if (r != IDRETRY) return;
     }
 }
@@ -322,14 +322,14 @@ void CFindDlg::AddFindSpecs() {
 
 UINT CFindDlg::CheckTexts(const char* pszKeyword, const char* pszFile, const char* pszPath) {
     for (const char* psz : {pszKeyword, pszFile, pszPath})
-        if (psz && std::strlen(psz) >= MAX_TEXT_BYTES) return 683;
-    if (pszKeyword && MbsLen(pszKeyword) > MAX_KEYWORD_CHARS) return 684;
+        if (psz && std::strlen(psz) >= MAX_TEXT_BYTES) return IDS_TEXT_TOO_LONG;
+    if (pszKeyword && MbsLen(pszKeyword) > MAX_KEYWORD_CHARS) return IDS_KEYWORD_TOO_LONG;
     return 0;
 }
 
 UINT CFindDlg::CheckArea() const {
     if (FIsNarrowMarker(m_strPath) || m_Path.m_strPath.IsEmpty()) return 0;
-    return CheckPath(m_Path.m_strPath.Data()) ? 0 : 663;
+    return CheckPath(m_Path.m_strPath.Data()) ? 0u : UINT(IDS_AREA_MISSING);
 }
 
 BOOL CFindDlg::FGoFind() {

@@ -6,6 +6,7 @@
 #include <string>
 #include "platform/codepage.h"
 #include "platform/profile.h"
+#include "platform/strtable.h"
 #include "platform/uihooks.h"
 #include "search/greppat.h"
 #include "search/metachar.h"
@@ -157,7 +158,7 @@ int CMetaStringArray::FValidNewTitle(const CString& title, int fMessage, int iEx
         // The profile file tells keys apart without regard to case, so two
         // such titles could not both be kept.
         if (EqualNoCase(GetAt(i)->m_strTitle, title)) {
-            if (fMessage) Message(648, MB_OK | MB_ICONINFORMATION);
+            if (fMessage) Message(IDS_NAMED_KEYWORD_EXISTS, MB_OK | MB_ICONINFORMATION);
             return 0;
         }
     }
@@ -176,7 +177,7 @@ CString CMetaStringArray::GetKey(const CString& title, int* pIndex) const {
 
 int CMetaStringArray::FValidKeyLogic(const CString& text) {
     if (text.IsEmpty()) {
-        Message(649, MB_OK | MB_ICONINFORMATION);
+        Message(IDS_KEYWORD_MISSING, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     // Only the named references are tried here; the syntax is the
@@ -185,11 +186,11 @@ int CMetaStringArray::FValidKeyLogic(const CString& text) {
         CKeyOutLogic logic;
         logic.TransFromEntryMetaString(text, 1, this);
     } catch (const CMacroException&) {
-        Message(656, MB_OK | MB_ICONINFORMATION);
+        Message(KEYMSG_NAMED, MB_OK | MB_ICONINFORMATION);
         return 0;
     } catch (const CDStringException&) {
         // An expansion past the string limit cannot be used either.
-        Message(656, MB_OK | MB_ICONINFORMATION);
+        Message(KEYMSG_NAMED, MB_OK | MB_ICONINFORMATION);
         return 0;
     }
     return 1;

@@ -82,14 +82,14 @@ BOOL CReadBuffer::FInitRead(uint32_t lReadSize, int16_t nMinRead) {
     CleanUpForRead();
     m_pBuf = new (std::nothrow) char[lReadSize];
     if (!m_pBuf) {
-        BeepMessage(634, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
+        BeepMessage(IDS_READ_BUFFER_NO_MEMORY, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
         return FALSE;
     }
     m_pBuf[0] = 0;
     m_iLineLen = LineLenOption();
     if (!FLineRoom()) {
         CleanUpForRead();
-        BeepMessage(634, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
+        BeepMessage(IDS_READ_BUFFER_NO_MEMORY, MB_OK | MB_ICONINFORMATION, TRUE, TRUE, FALSE);
         return FALSE;
     }
     m_pszLine[0] = 0;
@@ -150,7 +150,9 @@ int CReadBuffer::SetReadFile(const char* pszPath, int fdText) {
         // Not while a question waits for the user.
         held.Resume();
         const bool fMemory = error.m_lOsError == ENOMEM;
-        const int answer = fShortage ? AskFileError(fMemory ? 703 : 701, fMemory ? 702 : 700) : AskFileError(644, 661);
+        const int answer = fShortage ? AskFileError(fMemory ? IDS_ASK_OPEN_NO_MEMORY : IDS_ASK_OPEN_NO_DESCRIPTOR,
+                                                     fMemory ? IDS_LOG_NO_MEMORY : IDS_LOG_NO_DESCRIPTOR)
+                                      : AskFileError(IDS_ASK_OPEN_ERROR, IDS_LOG_OPEN_ERROR);
         if (fShortage && answer != IDRETRY && !m_fDeferErrors) ++m_nShortages;
         if (answer == IDRETRY) continue;
         return answer == IDABORT ? 3 : 5;
@@ -347,7 +349,7 @@ int32_t CReadBuffer::ReadBuffer() {
         // As an open error: Retry reads the same block again, so nothing the
         // engine has listed is listed twice; Abort and Ignore leave the file,
         // Abort ending the run.
-        const int answer = AskFileError(680, 681);
+        const int answer = AskFileError(IDS_ASK_READ_ERROR, IDS_LOG_READ_ERROR);
         if (answer == IDRETRY) {
             fAgain = true;
             continue;

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <exception>
 #include <new>
 #include "archive/filetran.h"
 #include "archive/workdir.h"
 #include "files/dfile.h"
+#include "platform/checks.h"
 #include "platform/hostpath.h"
 #include "platform/shortage.h"
 #include "platform/uihooks.h"
@@ -19,6 +21,7 @@
 #include "search/greppat.h"
 #include "search/metastr.h"
 #include "search/readbuf.h"
+#include "search/runfault.h"
 
 namespace {
 
@@ -37,6 +40,8 @@ constexpr size_t kKeptRoom = 4u << 10;
 // Items handed over before an idle worker is woken: a wake-up costs more
 // than a small file's search.
 constexpr size_t kWakeBatch = 8;
+
+std::atomic<CSearchPool::ItemHookFn> g_fnItemHook{nullptr};
 
 // What the engine reported, one call each.
 enum class OpKind : uint8_t { File, Hit, Verdict, DeleteLast };
@@ -102,6 +107,10 @@ struct CSearchPool::Item {
     std::vector<ArcEvent> events;  // an archive's conversion, in order
     size_t iEventsDone = 0;        // those committed
     std::string arcDir;            // an archive's directory
+    // What the work threw past its own guards: the item is done, and its
+    // commit throws it again on the run's thread, which ends the run as
+    // there (short of memory: IDS_RUN_LIST_FULL).
+    std::exception_ptr error;
     size_t cbCounted = 0;          // its record bytes in the pool's m_cbRecords
     // Streaming a file still being read: the committer asks (fShareAsked),
     // the worker from its next block on records under the pool lock
@@ -272,7 +281,8 @@ private:
 
 struct CSearchPool::Worker {
     explicit Worker(const std::atomic<bool>& fStop) : io(rb, fStop), events(io, fStop) {}
-    // Asleep in m_sleepers until whoever takes it from there wakes it.
+    // Asleep in m_sleepers until whoever takes it from there wakes it
+    // (fAsleep under the pool lock).
     std::condition_variable cv;
     bool fAsleep = false;
     CReadBuffer rb;
@@ -311,7 +321,9 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
     m_pTrans = setup.pTrans;
     m_fStop = false;
     m_fQuit = false;
-    try {
+    return RunGuarded([&]() -> BOOL {
+        // A worker going to sleep joins the list without allocating.
+        m_sleepers.reserve((size_t)setup.nThreads);
         for (int i = 0; i < setup.nThreads; ++i) {
             auto w = std::make_unique<Worker>(m_fStop);
             w->rb.InitLine();
@@ -334,21 +346,20 @@ BOOL CSearchPool::FStart(const Setup& setup, CFindList* pList, BOOL* pfNewPath, 
             Worker* p = w.get();
             m_threads.push_back(CThreadReserve::Run([this, p] { WorkerLoop(*p); }));
         }
-    } catch (const std::exception&) {
+        return TRUE;
+    }, [&](RunFault f) -> BOOL {
+        // A pool that cannot be built leaves the run to this thread.
+        if (f == RunFault::Unknown) throw;
         Join();
         return FALSE;
-    } catch (const CException&) {
-        Join();
-        return FALSE;
-    }
-    return TRUE;
+    });
 }
 
 void CSearchPool::Join() {
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::unique_lock<std::mutex> lk(m_lock);
         m_fQuit = true;
-        WakeAll();
+        WakeAll(lk);
     }
     for (CThreadReserve::Handle& t : m_threads) t.Join();
     m_threads.clear();
@@ -362,8 +373,11 @@ std::unique_ptr<CSearchPool::Item> CSearchPool::NewItem() {
     return item;
 }
 
+void CSearchPool::SetItemHook(ItemHookFn fn) { g_fnItemHook.store(fn, std::memory_order_relaxed); }
+
 void CSearchPool::Recycle(std::unique_ptr<Item> item) {
     item->action = nullptr;
+    item->error = nullptr;
     DropWorkFiles(*item);
     ReleaseRecord(*item);
     m_free.push_back(std::move(item));
@@ -395,15 +409,16 @@ BOOL CSearchPool::FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchi
     item->fShareAsked = item->fShared = false;
     item->iReplayed = 0;
     item->fBegun = false;
+    item->error = nullptr;
     Worker* wake = nullptr;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::unique_lock<std::mutex> lk(m_lock);
         m_items.push_back(std::move(item));
         // A worker only when none is at work (those at work wake the others
         // as they fall behind: a wake-up costs its waker dearly, and this
         // thread is the one the run waits for), or when the window is full.
         const size_t nBusy = m_workers.size() - m_sleepers.size();
-        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper();
+        if ((nBusy == 0 && m_items.size() - m_iClaim >= kWakeBatch) || m_items.size() >= m_nWindow) wake = TakeSleeper(lk);
     }
     if (wake) wake->cv.notify_one();
     return FCommit(m_nWindow);
@@ -429,7 +444,9 @@ void CSearchPool::CommitFinished() {
         std::unique_ptr<Item> head;
         {
             std::lock_guard<std::mutex> g(m_lock);
-            if (m_items.empty() || m_items.front()->state != State::Done || m_items.front()->fSearchHere) break;
+            if (m_items.empty() || m_items.front()->state != State::Done || m_items.front()->fSearchHere ||
+                m_items.front()->error)
+                break;
             head = std::move(m_items.front());
             m_items.pop_front();
             if (m_iClaim > 0) --m_iClaim;
@@ -477,6 +494,8 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
             std::unique_lock<std::mutex> lk(m_lock);
             // The finished items at the head, taken at once: the lock is
             // the workers' too.
+            // The batch of the last commit was recycled.
+            KORVEL_ASSERT(m_batch.empty());
             while (!m_items.empty() && m_items.front()->state == State::Done) {
                 m_batch.push_back(std::move(m_items.front()));
                 m_items.pop_front();
@@ -490,7 +509,7 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
                 // has found so far. A worker asleep takes the files waiting
                 // behind it meanwhile (and wakes the others as it needs).
                 if (m_iClaim < m_items.size())
-                    if (Worker* w = TakeSleeper()) w->cv.notify_one();
+                    if (Worker* w = TakeSleeper(lk)) w->cv.notify_one();
                 m_fUiWaiting = true;
                 m_cvDone.wait_for(lk, std::chrono::milliseconds(10), [&] { return h.state == State::Done; });
                 m_fUiWaiting = false;
@@ -521,6 +540,7 @@ BOOL CSearchPool::FCommit(size_t nKeep) {
 }
 
 BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (head.state != State::Working) return TRUE;
     if (head.fArchive) {
         // An archive's rows are committed once it is read whole; meanwhile
@@ -567,6 +587,11 @@ BOOL CSearchPool::FCommitPart(Item& head, std::unique_lock<std::mutex>& lk) {
 
 BOOL CSearchPool::FCommitItem(Item& item) {
     if (item.action) return item.action();
+    if (item.error) {
+        // Nothing more is listed; the run ends as it would on this thread.
+        m_fRefused = true;
+        std::rethrow_exception(item.error);
+    }
     if (item.fArchive) {
         if (item.fSearchHere) return m_hooks.fnSearchArchive ? m_hooks.fnSearchArchive(item.path.c_str()) : TRUE;
         return FCommitArchive(item);
@@ -706,17 +731,19 @@ BOOL CSearchPool::FReplayOps(const Item& item, size_t iFrom, size_t iTo, const R
     return TRUE;
 }
 
-CSearchPool::Worker* CSearchPool::TakeSleeper() {
+CSearchPool::Worker* CSearchPool::TakeSleeper(const std::unique_lock<std::mutex>& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (m_sleepers.empty()) return nullptr;
     Worker* w = m_sleepers.back();
     m_sleepers.pop_back();
+    KORVEL_ASSERT(w->fAsleep);
     w->fAsleep = false;
     return w;
 }
 
-void CSearchPool::WakeAll() {
+void CSearchPool::WakeAll(const std::unique_lock<std::mutex>& lk) {
     // Notified under the lock: a worker woken goes on only once it is let go.
-    while (Worker* w = TakeSleeper()) w->cv.notify_one();
+    while (Worker* w = TakeSleeper(lk)) w->cv.notify_one();
 }
 
 bool CSearchPool::Hold() {
@@ -730,9 +757,9 @@ bool CSearchPool::Hold() {
 }
 
 void CSearchPool::Release() {
-    std::lock_guard<std::mutex> g(m_lock);
+    std::unique_lock<std::mutex> lk(m_lock);
     m_fHeld = false;
-    if (m_iClaim < m_items.size()) WakeAll();
+    if (m_iClaim < m_items.size()) WakeAll(lk);
 }
 
 void CSearchPool::WorkerLoop(Worker& w) {
@@ -752,16 +779,18 @@ void CSearchPool::WorkerLoop(Worker& w) {
             }
             if (m_fQuit) return;
             item = m_items[m_iClaim++].get();
+            KORVEL_ASSERT(item->state == State::Queued && !item->action);
             item->state = State::Working;
             // Another worker when those at work fall behind.
             const size_t nBusy = m_workers.size() - m_sleepers.size();
-            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper();
+            if (m_items.size() - m_iClaim >= kWakeBatch * (nBusy + 1) / 2) wake = TakeSleeper(lk);
         }
         if (wake) wake->cv.notify_one();
-        if (!m_fStop.load(std::memory_order_relaxed)) SearchItem(w, *item);
+        if (!m_fStop.load(std::memory_order_relaxed)) RunItem(w, *item);
         bool fWake;
         {
             std::lock_guard<std::mutex> g(m_lock);
+            KORVEL_ASSERT(item->state == State::Working);
             item->state = State::Done;
             fWake = m_fUiWaiting;
         }
@@ -769,7 +798,31 @@ void CSearchPool::WorkerLoop(Worker& w) {
     }
 }
 
+void CSearchPool::RunItem(Worker& w, Item& item) {
+    // The item's edge: whatever its work throws, the item is marked done
+    // (by the caller) with the exception, so that the committer, and
+    // Abandon, which wait for it, are not left waiting.
+    RunGuarded([&] { SearchItem(w, item); }, [&](RunFault) {
+        item.error = std::current_exception();
+        // The worker's buffer and conversion step ready for its next item;
+        // what they throw now cannot be reported better than the first.
+        RunGuarded(
+            [&] {
+                w.rb.CloseReadFile();
+                if (item.fArchive) {
+                    w.trans.Abandon(w.td);
+                    w.td.m_pWalkFile = nullptr;
+                }
+            },
+            [](RunFault) {});
+        // The record stays until the item is let go of: the work files it
+        // names go then.
+    });
+}
+
 void CSearchPool::SearchItem(Worker& w, Item& item) {
+    // A test makes the work fail here, before any guard of its own.
+    if (ItemHookFn fn = g_fnItemHook.load(std::memory_order_relaxed)) fn(item.path.c_str());
     if (item.fArchive) {
         SearchArchive(w, item);
         return;
@@ -815,7 +868,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
     const NoStandinAdditions noAdditions;
     FStandinRefused();
     TakeShortage();
-    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : 0;
+    const int16_t opt = vpFindOption ? vpFindOption->optFTRemain : CFindOption::kRemainNone;
     try {
         for (BOOL f = w.trans.FFirst(w.td); f; f = w.trans.FNext(w.td)) {
             if (!w.td.m_fConverted) {
@@ -854,7 +907,7 @@ void CSearchPool::SearchArchive(Worker& w, Item& item) {
             w.rb.CloseReadFile();
             // A work file written for the search alone goes after it, as on
             // one thread (those kept for their hits never come here).
-            if (fdText < 0 && opt == 0) RemoveWorkText(w.td.m_fileWork);
+            if (fdText < 0 && opt == CFindOption::kRemainNone) RemoveWorkText(w.td.m_fileWork);
             if (fTrouble) {
                 fHere = true;
                 break;

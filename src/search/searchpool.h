@@ -29,8 +29,8 @@
 // window is still being read, its rows so far are committed.
 //
 // Shared between the threads: the item window and its states, under the one
-// lock m_lock ("the pool lock"; m_fHeld too), the stop flag and the bytes of the records
-// in flight (atomic). Everything else the workers read (the options, the
+// lock m_lock ("the pool lock"; every field it guards is named at m_lock),
+// the stop flag and the bytes of the records in flight (atomic). Everything else the workers read (the options, the
 // find dialog, the search method, the stand-in snapshot, the drive map) is
 // read-only while the run lasts.
 #pragma once
@@ -97,6 +97,12 @@ public:
     // The threads a search uses for the option value (0: one a core).
     static int ThreadsFor(int iOption);
 
+    // Called by a worker with the item's path as its work begins, before
+    // any guard of that work (none by default): a test makes the work
+    // throw there. A plain pointer, so that it costs one load unless set.
+    using ItemHookFn = void (*)(const char* pszPath);
+    static void SetItemHook(ItemHookFn fn);
+
     CSearchPool();
     ~CSearchPool();
     CSearchPool(const CSearchPool&) = delete;
@@ -139,29 +145,34 @@ private:
     struct Rows;
     enum class State : uint8_t { Queued, Working, Done };
 
-    // Commits the finished items at the head; with fWait until the window
-    // holds fewer than nKeep items. FALSE when the run must stop.
+    // Commits the finished items at the head, waiting for the head while
+    // the window holds more than nKeep items. FALSE when the run must stop.
     BOOL FCommit(size_t nKeep);
     BOOL FCommitItem(Item& item);
     BOOL FCommitArchive(Item& item);
     BOOL FAddItem(const char* pszPath, const FIND_DATA& fd, bool fArchive);
-    // Replays the item's calls from its m_iReplayed on; with fPart those
+    // Replays the item's calls from its iReplayed on; with fPart those
     // recorded so far of a file still being read. FALSE on a refusal.
     BOOL FReplay(Item& item, bool fPart, bool& fInvalid);
     // Replays the calls [iFrom, iTo) of the item as rows of `rows`; FALSE
     // on a refusal, fInvalid then as the file was at that call.
     BOOL FReplayOps(const Item& item, size_t iFrom, size_t iTo, const Rows& rows, bool& fInvalid);
     // The head is being read: asks its worker to publish its calls, and
-    // commits those published. FALSE when the run must stop.
+    // commits those published. lk holds the pool lock, and holds it again
+    // on return (it is let go while rows are listed). FALSE when the run
+    // must stop.
     BOOL FCommitPart(Item& head, std::unique_lock<std::mutex>& lk);
     void WorkerLoop(Worker& w);
-    // Under the pool lock: a sleeping worker taken off m_sleepers, for its
-    // waker to notify; null when all are awake.
-    Worker* TakeSleeper();
-    // Under the pool lock: every sleeping worker woken.
-    void WakeAll();
+    // Under the pool lock, held by lk: a sleeping worker taken off
+    // m_sleepers, for its waker to notify; null when all are awake.
+    Worker* TakeSleeper(const std::unique_lock<std::mutex>& lk);
+    // Under the pool lock, held by lk: every sleeping worker woken.
+    void WakeAll(const std::unique_lock<std::mutex>& lk);
     // Commits the finished items at the head without asking anything.
     void CommitFinished();
+    // The item's work with nothing thrown past it (a throw is recorded in
+    // the item); SearchItem does the work.
+    void RunItem(Worker& w, Item& item);
     void SearchItem(Worker& w, Item& item);
     void SearchArchive(Worker& w, Item& item);
     void Recycle(std::unique_ptr<Item> item);
@@ -183,11 +194,13 @@ private:
     std::vector<std::unique_ptr<Worker>> m_workers;
     std::vector<CThreadReserve::Handle> m_threads;
 
-    // The pool lock: guards m_items, every item's state, m_iClaim,
-    // m_fQuit and m_fHeld, and the record of an item whose worker publishes it
-    // while it reads (the head of a long file), and m_sleepers (each worker
-    // sleeps on its own condition; whoever takes it off the list wakes it).
-    // m_cvDone wakes the committer.
+    // The pool lock: guards m_items, every item's state and share flags
+    // (fShareAsked, fShared), m_iClaim, m_fQuit, m_fHeld and m_fUiWaiting,
+    // the record of an item whose worker publishes it while it reads (the
+    // head of a long file) and the release of a record a worker gives up,
+    // and m_sleepers with every Worker::fAsleep (each worker sleeps on its
+    // own condition; whoever takes it off the list wakes it). m_cvDone
+    // wakes the committer.
     std::mutex m_lock;
     std::condition_variable m_cvDone;
     std::deque<std::unique_ptr<Item>> m_items; // walk order, head first

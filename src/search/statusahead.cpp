@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search/statusahead.h"
 
+#include "platform/checks.h"
 #include "platform/hostpath.h"
 #include "platform/shortage.h"
 
@@ -35,13 +36,17 @@ BOOL CStatusAhead::FStart(int nThreads, std::vector<std::string> paths, unsigned
     return m_threads.empty() ? FALSE : TRUE;
 }
 
-size_t CStatusAhead::Claim() {
+size_t CStatusAhead::Claim(const Held& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (m_iClaim >= m_paths.size() || m_iClaim >= m_iTake + kAheadMax) return kNone;
+    // The slot was freed by the run's take of the path kAheadMax before.
+    KORVEL_ASSERT(m_rows[m_iClaim % kAheadMax].state == State::Free);
     m_rows[m_iClaim % kAheadMax].state = State::Asking;
     return m_iClaim++;
 }
 
-bool CStatusAhead::FWakeWanted() const {
+bool CStatusAhead::FWakeWanted(const Held& lk) const {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     // A wake-up costs about as much as a few answers: only when the threads
     // find half the bound to do.
     return m_nIdle > 0 && m_iClaim < m_paths.size() && m_iClaim < m_iTake + kAheadMax / 2;
@@ -54,7 +59,7 @@ void CStatusAhead::Loop() {
     std::unique_lock<std::mutex> lk(m_lock);
     for (;;) {
         size_t i;
-        while (!m_fQuit && (i = Claim()) == kNone) {
+        while (!m_fQuit && (i = Claim(lk)) == kNone) {
             ++m_nIdle;
             const unsigned wakes = m_nWakes;
             m_cvWork.wait(lk, [&] { return m_nWakes != wakes; });
@@ -75,6 +80,7 @@ void CStatusAhead::Loop() {
         if (!fOk) pass = Pass();
         lk.lock();
         Row& r = m_rows[i % kAheadMax];
+        KORVEL_ASSERT(r.state == State::Asking);
         r.pass = std::move(pass);
         r.state = fOk ? State::Done : State::Redo;
         if (m_fRunWaits) m_cvDone.notify_all();
@@ -106,7 +112,7 @@ bool CStatusAhead::FTake(const char* pszPath, Pass& out) {
     }
     // The slot is free for the path kAheadMax further on.
     ++m_iTake;
-    const bool fWake = FWakeWanted();
+    const bool fWake = FWakeWanted(lk);
     if (fWake) {
         m_nIdle = 0;
         ++m_nWakes;

@@ -17,8 +17,9 @@
 // Bounded: at most kAheadMax answers are made and not yet taken.
 //
 // Shared between the threads, under the one lock m_lock ("the status
-// lock"): the rows' states and answers, the claim and take positions and
-// m_fQuit. The paths are written before the threads start and only read.
+// lock"; every field it guards is named at m_lock): the rows' states and
+// answers, the claim and take positions, the idle and wake counters, the
+// waiting flag and m_fQuit. The paths are written before the threads start and only read.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -64,19 +65,23 @@ private:
         Pass pass;
     };
 
-    // Under the lock: the next path to ask for, or ~0 (none left, or the
-    // bound is reached).
-    size_t Claim();
-    // Under the lock: sleeping threads would find half the bound's paths
-    // to ask for.
-    bool FWakeWanted() const;
+    // The functions that take `lk` run under the status lock, which lk
+    // holds.
+    using Held = std::unique_lock<std::mutex>;
+    // The next path to ask for, or ~0 (none left, or the bound is reached).
+    size_t Claim(const Held& lk);
+    // Sleeping threads would find half the bound's paths to ask for.
+    bool FWakeWanted(const Held& lk) const;
     void Loop();
 
     std::vector<std::string> m_paths;
     unsigned m_mask = 0;
     std::vector<CThreadReserve::Handle> m_threads;
 
-    std::mutex m_lock; // the status lock
+    // The status lock: guards m_rows (each row's state and answer),
+    // m_iClaim, m_iTake, m_nIdle, m_nWakes, m_fRunWaits and m_fQuit.
+    // m_cvWork wakes the status threads, m_cvDone the run.
+    std::mutex m_lock;
     std::condition_variable m_cvWork;
     std::condition_variable m_cvDone;
     std::vector<Row> m_rows;   // kAheadMax slots

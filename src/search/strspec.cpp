@@ -113,9 +113,9 @@ BOOL CStrSpec::ReadWriteProfile(int fRead) {
         m_iSel = 0;
         m_aNames.RemoveAll();
         m_aAttrs.RemoveAll();
-        m_aNames.Add(StringOr(618, "Default"));
+        m_aNames.Add(StringOr(IDS_METHOD_DEFAULT, "Default"));
         m_aAttrs.Add("110000000");
-        m_aNames.Add(StringOr(620, "Fuzzy"));
+        m_aNames.Add(StringOr(IDS_METHOD_FUZZY, "Fuzzy"));
         m_aAttrs.Add("111001010");
         return TRUE;
     }

@@ -7,7 +7,10 @@
 #include <pthread.h>
 #include <thread>
 #include <vector>
+#include "platform/checks.h"
 
+// A job: its function, run once; `lock` guards fDone, and cvDone wakes
+// whoever joins it.
 struct CThreadReserve::Job {
     std::function<void()> fn;
     std::mutex lock;
@@ -17,7 +20,8 @@ struct CThreadReserve::Job {
 
 namespace {
 
-// One thread of the reserve: the job it runs, handed over under `lock`.
+// One thread of the reserve: the job it runs, handed over under `lock`
+// (which guards `job`; cv wakes the thread).
 struct Slot {
     std::mutex lock;
     std::condition_variable cv;
@@ -68,6 +72,7 @@ void ThreadLoop(Slot* slot) {
         job->fn = nullptr;
         {
             std::lock_guard<std::mutex> g(job->lock);
+            KORVEL_ASSERT(!job->fDone);
             job->fDone = true;
             job->cvDone.notify_all();
         }
@@ -109,6 +114,8 @@ CThreadReserve::Handle CThreadReserve::Run(std::function<void()> fn) {
     }
     {
         std::lock_guard<std::mutex> g(slot->lock);
+        // A thread in the reserve waits for its next job, so has none.
+        KORVEL_ASSERT(!slot->job);
         slot->job = job;
     }
     slot->cv.notify_one();

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include "files/dfile.h"
+#include "platform/checks.h"
 #include "platform/hostpath.h"
 #include "platform/shortage.h"
 
@@ -85,14 +86,16 @@ void CWalkAhead::List(const std::string& dirText, Listing& out, std::vector<std:
         if (FEnters(fd)) subdirs.push_back(path + fd.name + "\\");
 }
 
-bool CWalkAhead::FWakeWanted() const {
+bool CWalkAhead::FWakeWanted(const Held& lk) const {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     // A wake-up costs more than a small directory's listing: only when a
     // sleeping thread finds work within the bound (with some room, so that
     // every directory taken does not wake one).
     return m_nIdle > 0 && m_nPending > 0 && m_nAhead < kAheadMax * 3 / 4 && m_cbAhead < kBytesAhead;
 }
 
-std::shared_ptr<CWalkAhead::Node> CWalkAhead::Claim() {
+std::shared_ptr<CWalkAhead::Node> CWalkAhead::Claim(const Held& lk) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (m_nAhead >= kAheadMax || m_cbAhead >= kBytesAhead) return nullptr;
     // The nodes before the first one to list are listed and wait for the
     // walk: at most the bound.
@@ -107,17 +110,23 @@ std::shared_ptr<CWalkAhead::Node> CWalkAhead::Claim() {
     return nullptr;
 }
 
-void CWalkAhead::Finish(const std::shared_ptr<Node>& node, bool fOk, std::vector<std::string>& subdirs, size_t cb) {
+void CWalkAhead::Finish(const Held& lk, const std::shared_ptr<Node>& node, bool fOk, std::vector<std::string>& subdirs,
+                        size_t cb) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     Node& n = *node;
+    KORVEL_ASSERT(n.state == State::Listing);
     n.state = fOk ? State::Done : State::Redo;
     if (n.fDropped || !n.fInOrder) return;
     n.cb = cb;
     m_cbAhead += cb;
     if (!fOk) return;
-    AddChildren(n, std::next(n.at), subdirs);
+    AddChildren(lk, n, std::next(n.at), subdirs);
 }
 
-void CWalkAhead::AddChildren(Node& n, std::list<Node*>::iterator at, std::vector<std::string>& subdirs) {
+void CWalkAhead::AddChildren(const Held& lk, Node& n, std::list<Node*>::iterator at, std::vector<std::string>& subdirs) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
+    // A directory's children are made once, before the walk enters any.
+    KORVEL_ASSERT(n.children.empty());
     n.children.reserve(subdirs.size());
     for (std::string& s : subdirs) {
         auto c = std::make_shared<Node>();
@@ -146,7 +155,7 @@ void CWalkAhead::Loop() {
     std::unique_lock<std::mutex> lk(m_lock);
     for (;;) {
         std::shared_ptr<Node> node;
-        while (!m_fQuit && !(node = Claim())) {
+        while (!m_fQuit && !(node = Claim(lk))) {
             ++m_nIdle;
             m_cvWork.wait(lk);
             --m_nIdle;
@@ -175,9 +184,9 @@ void CWalkAhead::Loop() {
         }
         lk.lock();
         node->listing = std::move(listing);
-        Finish(node, fOk, subdirs, cb);
+        Finish(lk, node, fOk, subdirs, cb);
         // Another thread for the subdirectories just found.
-        if (subdirs.size() > 1 && FWakeWanted()) m_cvWork.notify_one();
+        if (subdirs.size() > 1 && FWakeWanted(lk)) m_cvWork.notify_one();
         if (m_fWalkWaits) m_cvDone.notify_all();
         node.reset();
         // The listing goes with the lock held: a node dropped meanwhile is
@@ -197,8 +206,8 @@ void CWalkAhead::Take(Node* node, Listing& out) {
         node->listing = Listing();
     }
     // Where its subdirectories go when it is listed here.
-    const auto after = Unlist(*node);
-    const bool fWake = FWakeWanted();
+    const auto after = Unlist(lk, *node);
+    const bool fWake = FWakeWanted(lk);
     if (node->state == State::Done) {
         lk.unlock();
         if (fWake) m_cvWork.notify_one();
@@ -222,8 +231,8 @@ void CWalkAhead::Take(Node* node, Listing& out) {
     lk.lock();
     node->state = State::Done;
     // Its subdirectories are listed ahead again from here on.
-    AddChildren(*node, after, subdirs);
-    if (FWakeWanted()) m_cvWork.notify_one();
+    AddChildren(lk, *node, after, subdirs);
+    if (FWakeWanted(lk)) m_cvWork.notify_one();
 }
 
 CWalkAhead::Node* CWalkAhead::Next(Node* parent, const char* pszDir) {
@@ -238,19 +247,24 @@ CWalkAhead::Node* CWalkAhead::Next(Node* parent, const char* pszDir) {
     return c;
 }
 
-std::list<CWalkAhead::Node*>::iterator CWalkAhead::Unlist(Node& n) {
+std::list<CWalkAhead::Node*>::iterator CWalkAhead::Unlist(const Held& lk, Node& n) {
+    KORVEL_ASSERT_HELD(lk, m_lock);
     if (!n.fInOrder) return m_order.end();
     n.fInOrder = false;
-    if (n.state != State::Pending)
+    if (n.state != State::Pending) {
+        KORVEL_ASSERT(m_nAhead > 0);
         --m_nAhead;
-    else
+    } else {
+        KORVEL_ASSERT(m_nPending > 0);
         --m_nPending;
+    }
+    KORVEL_ASSERT(m_cbAhead >= n.cb);
     m_cbAhead -= n.cb;
     n.cb = 0;
     return m_order.erase(n.at);
 }
 
-void CWalkAhead::Drop(Node& node) {
+void CWalkAhead::Drop(const Held& lk, Node& node) {
     // Depth first over what is below, without recursion: a chain listed
     // ahead may be deep.
     std::vector<Node*> stack{&node};
@@ -258,7 +272,7 @@ void CWalkAhead::Drop(Node& node) {
         Node* n = stack.back();
         stack.pop_back();
         n->fDropped = true;
-        Unlist(*n);
+        Unlist(lk, *n);
         for (const std::shared_ptr<Node>& c : n->children)
             if (c) stack.push_back(c.get()); // null: left by the walk already
     }
@@ -269,13 +283,13 @@ void CWalkAhead::Leave(Node* node) {
     std::vector<std::shared_ptr<Node>> gone;
     bool fWake;
     {
-        std::lock_guard<std::mutex> g(m_lock);
+        std::unique_lock<std::mutex> lk(m_lock);
         for (const std::shared_ptr<Node>& c : node->children)
-            if (c) Drop(*c);
+            if (c) Drop(lk, *c);
         gone.swap(node->children);
         // The node itself: its parent holds it no longer than this.
         if (Node* p = node->parent) gone.push_back(std::move(p->children[node->iSelf]));
-        fWake = FWakeWanted();
+        fWake = FWakeWanted(lk);
         // A node a thread still lists is freed by that thread; the rest
         // goes here, under the lock, since the tree is the lock's.
         gone.clear();

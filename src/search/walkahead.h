@@ -22,8 +22,9 @@
 // itself).
 //
 // Shared between the threads, under the one lock m_lock ("the listing
-// lock"): the tree of nodes, their states, the walk-order list of nodes not
-// yet taken, the counts ahead and m_fQuit. A node's listing belongs to the
+// lock"; every field it guards is named at m_lock): the tree of nodes, their
+// states, the walk-order list of nodes not yet taken, the counts ahead, the
+// idle and waiting flags and m_fQuit. A node's listing belongs to the
 // thread that makes it while its state is Listing, then to the walk.
 #pragma once
 #include <condition_variable>
@@ -95,23 +96,27 @@ private:
     // Makes a directory's listing (any thread) and the paths of the
     // subdirectories the walk will enter.
     void List(const std::string& dir, Listing& out, std::vector<std::string>& subdirs) const;
-    // Under the lock: a listing finished (fOk clear: to be made again by
-    // the walk); its subdirectories join the walk-order list after it.
-    void Finish(const std::shared_ptr<Node>& node, bool fOk, std::vector<std::string>& subdirs, size_t cb);
-    // Under the lock: the nodes of a directory's subdirectories, in the
-    // walk-order list before `at`.
-    void AddChildren(Node& node, std::list<Node*>::iterator at, std::vector<std::string>& subdirs);
-    // Under the lock: the first node to list, or null (nothing, or the
-    // bound is reached).
-    std::shared_ptr<Node> Claim();
-    // Under the lock: takes the node out of the walk-order list and its
-    // counts; the place after it.
-    std::list<Node*>::iterator Unlist(Node& node);
-    void Drop(Node& node);
+    // The functions below that take `lk` run under the listing lock, which
+    // lk holds.
+    using Held = std::unique_lock<std::mutex>;
+    // A listing finished (fOk clear: to be made again by the walk); its
+    // subdirectories join the walk-order list after it.
+    void Finish(const Held& lk, const std::shared_ptr<Node>& node, bool fOk, std::vector<std::string>& subdirs,
+                size_t cb);
+    // The nodes of a directory's subdirectories, in the walk-order list
+    // before `at`.
+    void AddChildren(const Held& lk, Node& node, std::list<Node*>::iterator at, std::vector<std::string>& subdirs);
+    // The first node to list, or null (nothing, or the bound is reached).
+    std::shared_ptr<Node> Claim(const Held& lk);
+    // Takes the node out of the walk-order list and its counts; the place
+    // after it.
+    std::list<Node*>::iterator Unlist(const Held& lk, Node& node);
+    // The node and everything below it marked dropped and unlisted.
+    void Drop(const Held& lk, Node& node);
     // A find-first of the listing failed for want of descriptors or memory.
     static bool FShortLeft(const Listing& listing);
-    // Under the lock: a sleeping thread would find a directory to list.
-    bool FWakeWanted() const;
+    // A sleeping thread would find a directory to list.
+    bool FWakeWanted(const Held& lk) const;
     void Loop();
 
     std::string m_patterns; // the patterns, separated by ";"
@@ -121,7 +126,12 @@ private:
     std::shared_ptr<Node> m_root;
     std::vector<CThreadReserve::Handle> m_threads;
 
-    std::mutex m_lock; // the listing lock
+    // The listing lock: guards the tree (m_root's children and theirs, each
+    // node's state, fDropped, fInOrder, at and cb, and its listing while
+    // Done), m_order, m_nAhead, m_nPending, m_cbAhead, m_nIdle,
+    // m_fWalkWaits and m_fQuit. m_cvWork wakes the listing threads,
+    // m_cvDone the walk.
+    std::mutex m_lock;
     std::condition_variable m_cvWork;
     std::condition_variable m_cvDone;
     std::list<Node*> m_order;  // nodes not yet taken, in walk order

@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <climits>
+#include <cstring>
+#include <new>
 #include <unistd.h>
 #include <ctime>
 #include <filesystem>
@@ -33,6 +35,8 @@
 #include "search/findopti.h"
 #include "search/findrun.h"
 #include "search/findstate.h"
+#include "search/searchpool.h"
+#include "search_fixture.h"
 #include "testutil/testutil.h"
 
 using testutil::TempDir;
@@ -70,12 +74,8 @@ bool MakeDeepChain(const std::string& top, bool fFiles) {
 class RunTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetProgramDir(home.path());
-        FlushProfileCache();
-        SetDriveMap({{2, root.path()}});
         ClearScriptedAnswers();
-        SetPollHook({});
-        CreateSearchObjects();
+        SetUpSearchObjects(home, root);
         CreateConversionObjects();
         vpFindOption->fSound = 0;
         vpFindDlg->m_iStrSpec = 0;
@@ -499,6 +499,87 @@ TEST_F(RunTest, MemoryExhaustionInsideTheWalkEndsTheRunWithItsMessage) {
     EXPECT_EQ(2, list->m_nFiles);
 }
 
+// A file-name-only run lists no hit positions or lines: the find dialog's
+// settings of them stand again after it, also when an exception ends it; a
+// narrowing run so ended lets go of the table it read (the sanitizer
+// build's leak check sees one kept).
+TEST_F(RunTest, ANameOnlyRunLeavesTheHitSettingsAsTheyWere) {
+    writeFile(root / "w/a.txt", "x");
+    for (const bool fNarrow : {false, true})
+        for (const bool fThrow : {false, true}) {
+            SCOPED_TRACE(std::string(fNarrow ? "narrowing" : "disk") + (fThrow ? ", thrown" : ""));
+            ASSERT_TRUE(Run("", "*.txt", Dos("w/")));
+            vpFindDlg->m_iHitPos = 1;
+            vpFindDlg->m_fHitLine = 1;
+            SetPollHook([&] {
+                if (fThrow) throw CFileException(CFileException::generic);
+            });
+            testutil::MessageCapture boxes;
+            EXPECT_EQ(fThrow ? FALSE : TRUE, Run("", "*.txt", fNarrow ? std::string(CFindDlg::NarrowMarker()) : Dos("w/")));
+            SetPollHook({});
+            EXPECT_EQ(fThrow ? std::vector<std::string>{LoadStringRes(IDS_RUN_STOPPED)} : std::vector<std::string>{},
+                      boxes.texts());
+            EXPECT_EQ(1, vpFindDlg->m_iHitPos);
+            EXPECT_EQ(1, vpFindDlg->m_fHitLine);
+        }
+}
+
+// The item a worker fails on: its path ends so.
+const char* g_failAt = "";
+void FailItem(const char* pszPath) {
+    const size_t n = std::strlen(pszPath), m = std::strlen(g_failAt);
+    if (n >= m && std::strcmp(pszPath + n - m, g_failAt) == 0) throw std::bad_alloc();
+}
+
+// Memory runs out as a worker begins an item, before the item's own guards
+// (a file, an archive read on the worker): the item is finished with the
+// failure, and the run ends there as a run short of memory does, with its
+// message; the next run works.
+TEST_F(RunTest, AWorkerShortOfMemoryEndsTheRunWithItsMessage) {
+    for (int i = 0; i < 24; ++i) writeFile(root / ("w/f" + std::to_string(100 + i) + ".txt"), "needle\n");
+    // The conversion objects again, with the work folder of the test.
+    fs::create_directories(root / "work");
+    delete vpFileTransArray;
+    vpFileTransArray = nullptr;
+    vpFindOption->strFTWorkPath = Dos("work").c_str();
+    CreateConversionObjects();
+    writeFile(root / "stage/m.txt", "needle\n");
+    for (const char* n : {"a", "b", "c"}) {
+        const std::string cmd = "cd '" + (root / "stage") + "' && mkdir -p '" + (root / "wa") + "' && bsdtar -czf '" +
+                                (root / ("wa/" + std::string(n) + ".tar.gz")) + "' m.txt";
+        ASSERT_EQ(0, std::system(cmd.c_str()));
+    }
+    struct Case {
+        const char* files;
+        const char* area;
+        const char* failAt;
+    };
+    const Case cases[] = {{"*.txt", "w/", "f110.txt"}, {"*.tar.gz", "wa/", "b.tar.gz"}};
+    struct Unhook {
+        ~Unhook() { CSearchPool::SetItemHook(nullptr); }
+    } unhook;
+    vpFindOption->iThreads = 4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failAt);
+        g_failAt = c.failAt;
+        CSearchPool::SetItemHook(FailItem);
+        testutil::MessageCapture boxes;
+        {
+            testutil::HangWatch watch(std::string("the run failing at ") + c.failAt);
+            EXPECT_FALSE(Run("needle", c.files, Dos(c.area)));
+        }
+        EXPECT_EQ(std::vector<std::string>{LoadStringRes(629)}, boxes.texts());
+        const std::vector<std::string> log = LogLines();
+        ASSERT_LE(3u, log.size());
+        EXPECT_EQ(" " + std::string(LoadStringRes(629)), log[log.size() - 2]);
+        EXPECT_EQ(0u, log.back().find(" " + std::string(LoadStringRes(638)) + ": ")) << log.back();
+        for (const std::string& row : Rows()) EXPECT_EQ(std::string::npos, row.find(c.failAt)) << row;
+        CSearchPool::SetItemHook(nullptr);
+        EXPECT_TRUE(Run("needle", c.files, Dos(c.area)));
+        EXPECT_LT(0, list->m_nFiles);
+    }
+}
+
 TEST_F(RunTest, NamesThatDifferOnlyInCaseAreEachSearchedUnderTheirOwnName) {
     writeFile(root / "w/A.TXT", "upper needle");
     writeFile(root / "w/a.txt", "lower needle");
@@ -670,13 +751,16 @@ TEST_F(RunTest, FoldersBesideOneThatCannotBeListedAreWalked) {
 }
 
 TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
-    writeFile(root / "w/a.txt", "x");
-    writeFile(root / "w/closed/b.txt", "x");
-    writeFile(root / "w/open/c.txt", "x");
     // The search runs in a child process, as an ordinary user when this is
-    // root (for whom no folder is unreadable).
-    ASSERT_EQ(0, chmod(root.path().c_str(), 0755));
-    ASSERT_EQ(0, chmod((root / "w/closed").c_str(), 0300));
+    // root (for whom no folder is unreadable), in a folder that user can
+    // reach whatever folder $TMPDIR names (a private one would shut it out).
+    const testutil::TempDir reach(geteuid() == 0 ? "/tmp" : root.path());
+    SetDriveMap({{2, reach.path()}});
+    writeFile(reach / "w/a.txt", "x");
+    writeFile(reach / "w/closed/b.txt", "x");
+    writeFile(reach / "w/open/c.txt", "x");
+    ASSERT_EQ(0, chmod(reach.path().c_str(), 0755));
+    ASSERT_EQ(0, chmod((reach / "w/closed").c_str(), 0300));
     int out[2];
     ASSERT_EQ(0, pipe(out));
     const pid_t pid = fork();
@@ -696,7 +780,7 @@ TEST_F(RunTest, AnUnreadableFolderIsNamedInTheLog) {
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    chmod((root / "w/closed").c_str(), 0755);
+    chmod((reach / "w/closed").c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(0u, text.find("2\n")) << text; // a.txt and c.txt
     EXPECT_NE(std::string::npos, text.find(" c:\\w\\closed\\ " + std::string(LoadStringRes(671)) + "\n")) << text;

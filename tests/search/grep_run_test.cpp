@@ -18,6 +18,7 @@
 #include "search/findrun.h"
 #include "search/findstate.h"
 #include "search/grep.h"
+#include "search_fixture.h"
 #include "testutil/testutil.h"
 
 using testutil::sj;
@@ -28,11 +29,7 @@ namespace {
 class GrepRunTest : public testing::Test {
 protected:
     void SetUp() override {
-        SetProgramDir(home.path());
-        FlushProfileCache();
-        SetDriveMap({{2, root.path()}});
-        SetPollHook({});
-        CreateSearchObjects();
+        SetUpSearchObjects(home, root);
         CreateConversionObjects();
         vpFindOption->fSound = 0;
         vpFindDlg->m_iStrSpec = 0; // the default method: Japanese text, ignore case

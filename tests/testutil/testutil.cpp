@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "testutil/testutil.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -123,9 +124,19 @@ void removeTree(const std::string& hostPath) {
     fs::remove_all(p, ec);
 }
 
-TempDir::TempDir() {
+namespace {
+
+std::string TempParent() {
     const char* t = std::getenv("TMPDIR");
-    std::string tmpl = std::string(t && *t ? t : "/tmp") + "/korvel-test-XXXXXX";
+    return t && *t ? t : "/tmp";
+}
+
+} // namespace
+
+TempDir::TempDir() : TempDir(TempParent()) {}
+
+TempDir::TempDir(const std::string& parent) {
+    std::string tmpl = parent + "/korvel-test-XXXXXX";
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     m_path = fs::canonical(tmpl).string();
     if (m_path.size() < 2) Refuse(m_path, "a temporary folder at the root");
@@ -178,6 +189,26 @@ void writeFile(const std::string& hostPath, const std::string& bytes) {
 std::string readFile(const std::string& hostPath) {
     std::ifstream f(hostPath, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+HangWatch::HangWatch(std::string what) : m_what(std::move(what)) {
+    m_thread = std::thread([this] {
+        std::unique_lock<std::mutex> lk(m_lock);
+        if (m_cv.wait_for(lk, std::chrono::seconds(60), [&] { return m_fDone; })) return;
+        // The test cannot go on, nor end: the program ends, failed.
+        std::fprintf(stderr, "testutil: %s has not ended after 60 s: it hangs\n", m_what.c_str());
+        std::fflush(stderr);
+        std::_Exit(1);
+    });
+}
+
+HangWatch::~HangWatch() {
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_fDone = true;
+    }
+    m_cv.notify_all();
+    m_thread.join();
 }
 
 bool InProcesses(int n, const std::function<bool(int)>& work) {

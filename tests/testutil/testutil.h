@@ -2,8 +2,11 @@
 // Helpers shared by the test programs: scratch directories and files, CP932
 // text from UTF-8 literals, and the message boxes a test sees.
 #pragma once
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "platform/types.h"
 #include "text/dstring.h"
@@ -33,11 +36,12 @@ bool isScratch(const std::string& hostPath);
 // left mapped to the root would reach the system.
 bool isScratchDos(const std::string& dosPath);
 
-// A fresh directory under $TMPDIR (or /tmp), removed with its contents when
-// the object goes away.
+// A fresh directory under $TMPDIR (or /tmp), or under the folder given,
+// removed with its contents when the object goes away.
 class TempDir {
 public:
     TempDir();
+    explicit TempDir(const std::string& parent);
     ~TempDir();
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
@@ -47,6 +51,25 @@ public:
 
 private:
     std::string m_path;
+};
+
+// Watches the work done while it lives: when it has not gone out of scope
+// 60 seconds after it was made, the work is taken to hang, and the test
+// program ends, failed, naming `what`. A hang detector, not a measure of
+// speed: nothing that works comes near the time.
+class HangWatch {
+public:
+    explicit HangWatch(std::string what);
+    ~HangWatch();
+    HangWatch(const HangWatch&) = delete;
+    HangWatch& operator=(const HangWatch&) = delete;
+
+private:
+    std::string m_what;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_fDone = false;
+    std::thread m_thread;
 };
 
 // CP932 bytes of a UTF-8 literal; aborts the test program if it has no form.
