@@ -298,6 +298,11 @@ DocOutcome ReadSheetStream(COleStream& stream, const DocLimits& limits, CDocSink
         }
     }
 
+    // The sheets by the places of their BOF records.
+    std::vector<size_t> byPos(sheets.size());
+    for (size_t i = 0; i < byPos.size(); ++i) byPos[i] = i;
+    std::stable_sort(byPos.begin(), byPos.end(), [&](size_t a, size_t b) { return sheets[a].pos < sheets[b].pos; });
+
     COleLines lines(limits, sink);
     CRows rows(lines);
     size_t iNextSheet = 0;
@@ -314,9 +319,10 @@ DocOutcome ReadSheetStream(COleStream& stream, const DocLimits& limits, CDocSink
         if (type == kBof) {
             if (depth++ == 0) {
                 const CSheet* sh = nullptr;
-                for (const CSheet& s : sheets)
-                    if (s.pos == biff.Offset()) sh = &s;
-                if (!sh && iNextSheet < sheets.size()) sh = &sheets[iNextSheet];
+                const auto at = std::lower_bound(byPos.begin(), byPos.end(), biff.Offset(),
+                                                 [&](size_t i, uint64_t off) { return sheets[i].pos < off; });
+                if (at != byPos.end() && sheets[*at].pos == biff.Offset()) sh = &sheets[*at];
+                else if (iNextSheet < sheets.size()) sh = &sheets[iNextSheet];
                 if (sh) iNextSheet = size_t(sh - sheets.data()) + 1;
                 rows.Begin(sh ? sh->name : "Sheet" + std::to_string(iNextSheet));
                 fCells = n >= 4 && OleU16(p + 2) != 0x0020; // not a chart sheet

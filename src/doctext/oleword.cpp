@@ -146,6 +146,10 @@ DocOutcome ReadWordStreams(COleStream& wordStream, COleStream* table0, COleStrea
 
     COleLines lines(limits, sink);
     CWordText text(lines);
+    // The pieces of a document do not overlap, so together they hold no more
+    // than the stream: a table whose pieces repeat one run of text (that may
+    // give no line at all) would otherwise read it without end.
+    uint64_t cbPieces = 0;
     for (uint32_t k = 0; k < nPieces; ++k) {
         const uint32_t cpStart = OleU32(plc + 4 * k), cpEnd = OleU32(plc + 4 * (k + 1));
         if (cpEnd < cpStart) return Corrupt("the pieces are out of order");
@@ -153,6 +157,8 @@ DocOutcome ReadWordStreams(COleStream& wordStream, COleStream* table0, COleStrea
         const bool fCompressed = fcRaw & 0x40000000;
         const uint64_t fc = fcRaw & 0x3FFFFFFF;
         const uint64_t offText = fCompressed ? fc / 2 : fc;
+        cbPieces += uint64_t(cpEnd - cpStart) * (fCompressed ? 1 : 2);
+        if (cbPieces > word.Size()) return Corrupt("the pieces overlap");
         if (!ReadPiece(word, offText, cpEnd - cpStart, fCompressed, text, lines))
             return Corrupt("a piece lies past the end of the document stream");
         if (lines.Result() != DocResult::Ok) return lines.Outcome();

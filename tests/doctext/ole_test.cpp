@@ -92,10 +92,17 @@ TEST(LegacyWord, EncryptedDamagedAndCutDocuments) {
     badTable.table[5] = '\x07'; // no piece table after the property list
     WordStreams outOfOrder = MakeWord({{u"a"}, {u"b"}});
     outOfOrder.table.replace(4 + 5 + 4, 4, Le32(5)); // the second piece's start past its end
+    // Three pieces of blanks over one run of the stream: more than it holds.
+    const std::u16string blanks(300, u' ');
+    WordStreams overlap = MakeWord({{blanks}, {blanks}, {blanks}});
+    const size_t pcds = 4 + 5 + 4 * 4;
+    for (int k = 1; k < 3; ++k) overlap.table.replace(pcds + 8 * k + 2, 4, overlap.table.substr(pcds + 2, 4));
+    overlap.word.resize(1024 + 600);
     const struct {
         WordStreams w;
         DocResult want;
     } cases[] = {
+        {overlap, DocResult::Corrupt},
         {MakeWord({{u"秘密\r"}}, kWordOneTable | kWordEncrypted), DocResult::Encrypted},
         {MakeWord({{u"秘密\r"}}, kWordOneTable | 0x8000), DocResult::Encrypted},
         {with(0, Le16(0x1234), good), DocResult::Corrupt},
