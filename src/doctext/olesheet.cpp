@@ -17,7 +17,7 @@ namespace {
 enum : uint16_t {
     kBof = 0x0809, kEof = 0x000A, kFilePass = 0x002F, kBoundSheet = 0x0085, kSst = 0x00FC,
     kContinue = 0x003C, kLabelSst = 0x00FD, kLabel = 0x0204, kRString = 0x00D6, kNumber = 0x0203,
-    kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006, kString = 0x0207,
+    kRk = 0x027E, kMulRk = 0x00BD, kFormula = 0x0006, kString = 0x0207, kTxo = 0x01B6,
 };
 constexpr uint16_t kBiff8 = 0x0600;
 
@@ -72,37 +72,115 @@ void AppendCellChar(std::string& s, char32_t ch) {
     JUtf8Append(s, ch);
 }
 
-// Reads the shared string table from the SST record and the CONTINUE
-// records after it. A string's characters may go on in the next record,
-// which then opens with a fresh byte saying whether they are one byte or two.
+// Reads a record's data on into the CONTINUE records after it (the shared
+// string table, the text of a comment or text box). A string's characters
+// that go on in the next record find there a fresh byte saying whether they
+// are one byte or two.
+class CContinued {
+public:
+    explicit CContinued(CBiff& biff) : m_biff(biff), m_data(&biff.Data()) {}
+    // Reading goes on at byte i of the current record.
+    void Seek(size_t i) { m_i = i; }
+    bool Chars(uint32_t cch, bool fWide, std::string& out);
+    bool Bytes(uint8_t* d, size_t n);
+    bool Skip(uint64_t n);
+
+private:
+    bool More();
+    CBiff& m_biff;
+    const std::vector<uint8_t>* m_data;
+    size_t m_i = 0;
+};
+
+// Moves into the next CONTINUE record when this one is used up.
+bool CContinued::More() {
+    while (m_i >= m_data->size()) {
+        if (m_biff.PeekType() != kContinue || !m_biff.Next()) return false;
+        m_data = &m_biff.Data();
+        m_i = 0;
+    }
+    return true;
+}
+bool CContinued::Bytes(uint8_t* d, size_t n) {
+    for (size_t k = 0; k < n; ++k) {
+        if (!More()) return false;
+        d[k] = (*m_data)[m_i++];
+    }
+    return true;
+}
+bool CContinued::Skip(uint64_t n) {
+    while (n) {
+        if (!More()) return false;
+        const uint64_t step = std::min<uint64_t>(n, m_data->size() - m_i);
+        m_i += size_t(step);
+        n -= step;
+    }
+    return true;
+}
+bool CContinued::Chars(uint32_t cch, bool fWide, std::string& out) {
+    char16_t high = 0;
+    while (cch) {
+        if (m_i >= m_data->size()) {
+            if (m_biff.PeekType() != kContinue || !m_biff.Next()) return false;
+            m_data = &m_biff.Data();
+            m_i = 0;
+            if (m_data->empty()) continue;
+            fWide = (*m_data)[m_i++] & 0x01;
+            continue;
+        }
+        char32_t ch;
+        if (fWide) {
+            if (m_data->size() - m_i < 2) return false;
+            const uint16_t u = OleU16(m_data->data() + m_i);
+            m_i += 2;
+            if (u >= 0xD800 && u < 0xDC00) {
+                high = u;
+                --cch;
+                continue;
+            }
+            ch = (u >= 0xDC00 && u < 0xE000 && high) ? 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00)
+                 : (u >= 0xD800 && u < 0xE000)      ? 0xFFFD
+                                                    : u;
+        } else {
+            ch = OleCp1252Char((*m_data)[m_i++]);
+        }
+        high = 0;
+        AppendCellChar(out, ch);
+        --cch;
+    }
+    return true;
+}
+
+// The shared string table from the SST record and the CONTINUE records
+// after it.
 class CSstReader {
 public:
-    CSstReader(CBiff& biff, uint64_t cbMax) : m_biff(biff), m_cbMax(cbMax) {}
+    CSstReader(CBiff& biff, uint64_t cbMax) : m_biff(biff), m_in(biff), m_cbMax(cbMax) {}
 
     // Fills text (all strings, UTF-8) and ends (each string's end in text).
     // False with a detail when the table is cut short or too large.
     bool Read(std::string& text, std::vector<uint32_t>& ends, const char*& detail, DocResult& why) {
-        m_data = &m_biff.Data();
-        m_i = 8; // cstTotal, cstUnique
-        const uint32_t cstUnique = m_data->size() >= 8 ? OleU32(m_data->data() + 4) : 0;
+        const auto& first = m_biff.Data();
+        m_in.Seek(8); // cstTotal, cstUnique
+        const uint32_t cstUnique = first.size() >= 8 ? OleU32(first.data() + 4) : 0;
         for (uint32_t k = 0; k < cstUnique; ++k) {
             uint8_t hdr[3];
-            if (!Bytes(hdr, 3)) break; // fewer strings than announced
+            if (!m_in.Bytes(hdr, 3)) break; // fewer strings than announced
             const uint16_t cch = OleU16(hdr);
             const uint8_t fl = hdr[2];
             uint16_t cRun = 0;
             uint32_t cbExt = 0;
             uint8_t b[4];
             if (fl & 0x08) {
-                if (!Bytes(b, 2)) return Cut(detail, why);
+                if (!m_in.Bytes(b, 2)) return Cut(detail, why);
                 cRun = OleU16(b);
             }
             if (fl & 0x04) {
-                if (!Bytes(b, 4)) return Cut(detail, why);
+                if (!m_in.Bytes(b, 4)) return Cut(detail, why);
                 cbExt = OleU32(b);
             }
-            if (!Chars(cch, fl & 0x01, text)) return Cut(detail, why);
-            if (!Skip(uint64_t(cRun) * 4 + cbExt)) return Cut(detail, why);
+            if (!m_in.Chars(cch, fl & 0x01, text)) return Cut(detail, why);
+            if (!m_in.Skip(uint64_t(cRun) * 4 + cbExt)) return Cut(detail, why);
             if (text.size() > m_cbMax) {
                 detail = "the shared strings pass the text limit";
                 why = DocResult::TooLarge;
@@ -119,69 +197,9 @@ private:
         why = DocResult::Corrupt;
         return false;
     }
-    // Moves into the next CONTINUE record when this one is used up.
-    bool More() {
-        while (m_i >= m_data->size()) {
-            if (m_biff.PeekType() != kContinue || !m_biff.Next()) return false;
-            m_data = &m_biff.Data();
-            m_i = 0;
-        }
-        return true;
-    }
-    bool Bytes(uint8_t* d, size_t n) {
-        for (size_t k = 0; k < n; ++k) {
-            if (!More()) return false;
-            d[k] = (*m_data)[m_i++];
-        }
-        return true;
-    }
-    bool Skip(uint64_t n) {
-        while (n) {
-            if (!More()) return false;
-            const uint64_t step = std::min<uint64_t>(n, m_data->size() - m_i);
-            m_i += size_t(step);
-            n -= step;
-        }
-        return true;
-    }
-    bool Chars(uint32_t cch, bool fWide, std::string& out) {
-        char16_t high = 0;
-        while (cch) {
-            if (m_i >= m_data->size()) {
-                if (m_biff.PeekType() != kContinue || !m_biff.Next()) return false;
-                m_data = &m_biff.Data();
-                m_i = 0;
-                if (m_data->empty()) continue;
-                fWide = (*m_data)[m_i++] & 0x01;
-                continue;
-            }
-            char32_t ch;
-            if (fWide) {
-                if (m_data->size() - m_i < 2) return false;
-                const uint16_t u = OleU16(m_data->data() + m_i);
-                m_i += 2;
-                if (u >= 0xD800 && u < 0xDC00) {
-                    high = u;
-                    --cch;
-                    continue;
-                }
-                ch = (u >= 0xDC00 && u < 0xE000 && high) ? 0x10000 + ((char32_t(high) - 0xD800) << 10) + (u - 0xDC00)
-                     : (u >= 0xD800 && u < 0xE000)      ? 0xFFFD
-                                                        : u;
-            } else {
-                ch = OleCp1252Char((*m_data)[m_i++]);
-            }
-            high = 0;
-            AppendCellChar(out, ch);
-            --cch;
-        }
-        return true;
-    }
-
     CBiff& m_biff;
+    CContinued m_in;
     uint64_t m_cbMax;
-    const std::vector<uint8_t>* m_data = nullptr;
-    size_t m_i = 0;
 };
 
 // An XLUnicodeString inside one record at p (n bytes): a 16-bit count (an
@@ -260,6 +278,14 @@ public:
         if (m_lines.Empty()) m_lines.SetLocation(m_sheet + "!" + CellName(row, col));
         else if (!m_lines.AddClean("\t")) return false;
         return m_lines.AddClean(text);
+    }
+    // A comment's or text box's text: a line of its own after the rows
+    // before it, labelled by the sheet.
+    bool Note(std::string_view text) {
+        if (!m_lines.End()) return false;
+        m_row = UINT32_MAX;
+        m_lines.SetLocation(m_sheet);
+        return m_lines.AddClean(text) && m_lines.End();
     }
 
 private:
@@ -363,6 +389,12 @@ DocOutcome ReadSheetStream(COleStream& stream, const DocLimits& limits, CDocSink
                 colString = OleU16(p + 2);
             }
             continue;
+        } else if (type == kTxo && n >= 12) {
+            // The text follows in CONTINUE records, its formatting after it.
+            const uint16_t cch = OleU16(p + 10);
+            CContinued in(biff);
+            in.Seek(n);
+            if (cch && in.Chars(cch, false, cell)) ok = rows.Note(cell);
         } else if (type == kString && fString) {
             if (RecordString(p, n, false, cell)) ok = rows.Cell(rowString, colString, cell);
         }

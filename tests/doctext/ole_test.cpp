@@ -157,7 +157,11 @@ TEST(LegacySheet, RowsOfEachSheetWithSharedStringsLabelsAndNumbers) {
                        Rk(1, 2, 12345 << 2 | 3) + Label(1, 3, u"前年比\n120%") + chart +
                        Rec(0x0006, Cell(2, 1) + std::string(6, '\0') + Le16(0xFFFF) + std::string(6, '\0')) +
                        Rec(0x0207, XlString(u"式の値")) +
-                       Rec(0x00BD, Le16(3) + Le16(4) + Le16(0) + Le32(7 << 2 | 2) + Le16(0) + Le32(8 << 2 | 2) + Le16(5))},
+                       Rec(0x00BD, Le16(3) + Le16(4) + Le16(0) + Le32(7 << 2 | 2) + Le16(0) + Le32(8 << 2 | 2) + Le16(5)) +
+                       // A comment: its text over two CONTINUE records, then its formatting.
+                       Rec(0x01B6, std::string(10, '\0') + Le16(7) + std::string(6, '\0')) +
+                       Rec(0x003C, "\x01" + U16(u"メモ")) + Rec(0x003C, std::string("\0Note:", 6)) +
+                       Rec(0x003C, std::string(16, '\0'))},
          {u"経費", LabelSst(4, 27, 2)}},
         Sst());
     COleMemStream s(book);
@@ -169,6 +173,7 @@ TEST(LegacySheet, RowsOfEachSheetWithSharedStringsLabelsAndNumbers) {
         {"1.5\t100\t123.45\t前年比120%", "売上!A2"},
         {"式の値", "売上!B3"},
         {"7\t8", "売上!E4"},
+        {"メモNote:", "売上"},
         {"経費", "経費!AB5"},
     };
     EXPECT_EQ(want, sink.lines);
@@ -330,6 +335,39 @@ TEST(LegacyOffice, EncryptedMissingAndForeignFiles) {
         EXPECT_EQ(c.want, ReadFile(dir / c.name, c.kind, sink).result) << c.name;
         EXPECT_TRUE(sink.lines.empty()) << c.name;
     }
+}
+
+// xls2csv (catdoc's) reads the same rows from the same workbook, where it is
+// installed: a check of the records against a reader that is not ours.
+TEST(LegacyOffice, SheetRowsAgreeWithXls2csv) {
+    if (system("command -v xls2csv >/dev/null 2>&1") != 0) GTEST_SKIP() << "xls2csv is not installed";
+    testutil::TempDir dir;
+    const std::string path = dir / "b.xls";
+    WriteCompound(path, {{"Workbook", MakeWorkbook({{u"売上", LabelSst(0, 0, 0) + LabelSst(0, 1, 1) + Number(1, 0, 1.5) +
+                                                                  Rk(1, 1, 100 << 2 | 2) + Label(1, 2, u"前年比")}},
+                                                   Sst())}});
+    Sink sink;
+    ASSERT_EQ(DocResult::Ok, ReadFile(path, DocKind::LegacySheet, sink).result);
+    FILE* p = popen(("xls2csv -d utf-8 '" + path + "' 2>/dev/null").c_str(), "r");
+    ASSERT_NE(nullptr, p);
+    std::string csv;
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) csv.append(buf, n);
+    ASSERT_EQ(0, pclose(p));
+    // "a","b" rows to a<TAB>b.
+    std::vector<std::string> theirs;
+    for (size_t at = 0, end; at < csv.size(); at = end + 1) {
+        end = csv.find('\n', at);
+        if (end == std::string::npos) end = csv.size();
+        std::string row = csv.substr(at, end - at);
+        if (row.empty() || row == "\f") continue;
+        for (size_t q; (q = row.find("\",\"")) != std::string::npos;) row.replace(q, 3, "\t");
+        theirs.push_back(row.substr(1, row.size() - 2));
+    }
+    std::vector<std::string> ours;
+    for (const Got& g : sink.lines) ours.push_back(g.text);
+    EXPECT_EQ(theirs, ours);
+    EXPECT_EQ(2u, ours.size());
 }
 
 } // namespace
