@@ -53,12 +53,15 @@ DocOutcome ReadWordStreams(COleStream& word, COleStream* table0, COleStream* tab
 // cell.
 DocOutcome ReadSheetStream(COleStream& workbook, const DocLimits& limits, CDocSink& sink);
 
-// A PowerPoint 97-2003 presentation: the "PowerPoint Document" stream. Its
-// text atoms in stream order, one line per paragraph, labelled "slide N" by
-// the slide they belong to (the slide list's outline text by its place in
-// the list, a slide's own text boxes by the slide's place in the stream);
-// the masters' template text is left out.
-DocOutcome ReadSlidesStream(COleStream& document, const DocLimits& limits, CDocSink& sink);
+// A PowerPoint 97-2003 presentation: the "PowerPoint Document" stream and
+// the "Current User" stream (null when the file lacks it). One line per
+// paragraph of the text atoms: the slides in the presentation's order (found
+// through the persist directory of the last edit), each slide's outline text
+// then its own text boxes, labelled "slide N"; then the notes pages, each
+// labelled by its slide. Without a usable directory the text atoms are read
+// in stream order, labelled by the slide around them (the slide list's text
+// by its place in the list). The masters' template text is left out.
+DocOutcome ReadSlidesStream(COleStream& document, COleStream* currentUser, const DocLimits& limits, CDocSink& sink);
 
 // A .doc, .xls or .ppt file (kind LegacyWord, LegacySheet or LegacySlides)
 // open at fd (a readable, seekable regular file; never closed, its offset

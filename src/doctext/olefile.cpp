@@ -90,8 +90,8 @@ struct CGsfRef {
 // whether the document stream is encrypted.
 bool FEncryptedSlides(COleStream& currentUser) {
     constexpr uint32_t kTokenEncrypted = 0xF3D1C4DF;
-    uint8_t b[12];
-    return currentUser.ReadAt(0, b, sizeof b) && OleU32(b + 8) == kTokenEncrypted;
+    uint8_t b[16];
+    return currentUser.ReadAt(0, b, sizeof b) && OleU32(b + 12) == kTokenEncrypted;
 }
 
 } // namespace
@@ -149,7 +149,7 @@ DocOutcome ReadLegacyOffice(int fd, DocKind kind, const DocLimits& limits, CDocS
     default: {
         CGsfStream user(*lib, child("Current User"));
         if (FEncryptedSlides(user)) return {DocResult::Encrypted, "the presentation is encrypted"};
-        return ReadSlidesStream(main, limits, sink);
+        return ReadSlidesStream(main, user.Present() ? &user : nullptr, limits, sink);
     }
     }
 }

@@ -221,11 +221,11 @@ std::string Presentation() {
            Container(0x03F0, TextChars(u"ノート"));
 }
 
-TEST(LegacySlides, TextAtomsInStreamOrderLabelledBySlide) {
+TEST(LegacySlides, WithoutADirectoryTextAtomsInStreamOrderLabelledBySlide) {
     const std::string doc = Presentation();
     COleMemStream s(doc);
     Sink sink;
-    const DocOutcome out = ReadSlidesStream(s, {}, sink);
+    const DocOutcome out = ReadSlidesStream(s, nullptr, {}, sink);
     EXPECT_EQ(DocResult::Ok, out.result) << out.detail;
     const std::vector<Got> want = {
         {"表題", "slide 1"}, {"本文の一行目", "slide 1"}, {"Second “title”", "slide 2"},
@@ -254,8 +254,78 @@ TEST(LegacySlides, EncryptedCutAndTooDeepPresentations) {
     for (const auto& c : cases) {
         COleMemStream s(c.doc);
         Sink sink;
-        EXPECT_EQ(c.want, ReadSlidesStream(s, c.limits, sink).result) << &c - cases;
+        EXPECT_EQ(c.want, ReadSlidesStream(s, nullptr, c.limits, sink).result) << &c - cases;
     }
+}
+
+// A presentation saved twice: slide 1 was changed by the second save, its
+// old container left in the stream; slide 2 lies before slide 1.
+struct Saved {
+    std::string doc, user;
+};
+Saved SavedTwice(bool fEncrypted = false) {
+    std::string doc;
+    auto put = [&](const std::string& rec) {
+        const uint32_t at = uint32_t(doc.size());
+        doc += rec;
+        return at;
+    };
+    const uint32_t oldOne = put(Container(0x03EE, TextBytes("old text")));
+    const uint32_t two = put(Container(0x03EE, Container(0xF002, Container(0xF00D, TextChars(u"二枚目の図")))));
+    const uint32_t one = put(Container(0x03EE, Container(0xF00D, TextChars(u"一枚目の図"))));
+    put(Container(0x03F8, TextBytes("Master")));
+    const uint32_t notes =
+        put(Container(0x03F0, Atom(0x03F1, Le32(257) + Le32(0)) + Container(0xF00D, TextChars(u"ノート"))));
+    const uint32_t document =
+        put(Container(0x03E8, Container(0x0FF0, SlidePersist(4) + TextBytes("Click to edit"), 1) +
+                                  Container(0x0FF0, SlidePersist(2, 256) + TextChars(u"表題一\r本文") +
+                                                        SlidePersist(3, 257) + TextBytes("Title two")) +
+                                  Container(0x0FF0, SlidePersist(5), 2)));
+    uint32_t edit1 = 0, edit2 = 0;
+    put(Edit(uint32_t(doc.size()), {{1, document}, {2, oldOne}, {3, two}}, 0, 1, edit1));
+    put(Edit(uint32_t(doc.size()), {{2, one}, {5, notes}}, edit1, 1, edit2, fEncrypted));
+    return {doc, CurrentUser(edit2)};
+}
+
+TEST(LegacySlides, SlidesInTheListsOrderThroughThePersistDirectory) {
+    const Saved p = SavedTwice();
+    COleMemStream doc(p.doc), user(p.user);
+    Sink sink;
+    const DocOutcome out = ReadSlidesStream(doc, &user, {}, sink);
+    EXPECT_EQ(DocResult::Ok, out.result) << out.detail;
+    const std::vector<Got> want = {
+        {"表題一", "slide 1"}, {"本文", "slide 1"}, {"一枚目の図", "slide 1"},
+        {"Title two", "slide 2"}, {"二枚目の図", "slide 2"}, {"ノート", "slide 2"},
+    };
+    EXPECT_EQ(want, sink.lines);
+    // An edit that names an encryption session.
+    const Saved e = SavedTwice(true);
+    COleMemStream edoc(e.doc), euser(e.user);
+    Sink esink;
+    EXPECT_EQ(DocResult::Encrypted, ReadSlidesStream(edoc, &euser, {}, esink).result);
+    // A Current User that points nowhere: the stream in its own order.
+    const std::string lost = CurrentUser(7);
+    COleMemStream ldoc(p.doc), luser(lost);
+    Sink lsink;
+    EXPECT_EQ(DocResult::Ok, ReadSlidesStream(ldoc, &luser, {}, lsink).result);
+    ASSERT_FALSE(lsink.lines.empty());
+    EXPECT_EQ((Got{"old text", "slide 1"}), lsink.lines[0]);
+}
+
+TEST(LegacySlides, ADirectoryThatNamesOnePageForEverySlideIsDamaged) {
+    // Slide entries that all name one slide of blank records: read once,
+    // not once a slide.
+    std::string doc = Container(0x03EE, std::string(3000, '\0'));
+    std::string list;
+    for (int k = 0; k < 50; ++k) list += SlidePersist(2, 256 + k);
+    const uint32_t document = uint32_t(doc.size());
+    doc += Container(0x03E8, Container(0x0FF0, list));
+    uint32_t edit = 0;
+    doc += Edit(uint32_t(doc.size()), {{1, document}, {2, 0}}, 0, 1, edit);
+    const std::string user = CurrentUser(edit);
+    COleMemStream d(doc), u(user);
+    Sink sink;
+    EXPECT_EQ(DocResult::Corrupt, ReadSlidesStream(d, &u, {}, sink).result);
 }
 
 // A compound file with the named streams, written by libgsf.
@@ -291,8 +361,8 @@ TEST(LegacyOffice, FindsTheStreamsOfEachKindInTheCompoundFile) {
     const std::string big(5000, '\0');
     WriteCompound(dir / "a.doc", {{"WordDocument", w.word + big}, {"1Table", w.table}});
     WriteCompound(dir / "b.xls", {{"Workbook", MakeWorkbook({{u"表", LabelSst(2, 1, 0)}}, Sst()) + big}});
-    WriteCompound(dir / "c.ppt", {{"PowerPoint Document", Presentation()},
-                                  {"Current User", Le32(20) + Le32(0) + Le32(0xE391C05F)}});
+    const Saved saved = SavedTwice();
+    WriteCompound(dir / "c.ppt", {{"PowerPoint Document", saved.doc}, {"Current User", saved.user}});
     const struct {
         const char* name;
         DocKind kind;
@@ -300,7 +370,7 @@ TEST(LegacyOffice, FindsTheStreamsOfEachKindInTheCompoundFile) {
     } cases[] = {
         {"a.doc", DocKind::LegacyWord, {"文書の本文", ""}},
         {"b.xls", DocKind::LegacySheet, {"売上", "表!B3"}},
-        {"c.ppt", DocKind::LegacySlides, {"表題", "slide 1"}},
+        {"c.ppt", DocKind::LegacySlides, {"表題一", "slide 1"}},
     };
     for (const auto& c : cases) {
         Sink sink;
@@ -314,8 +384,7 @@ TEST(LegacyOffice, FindsTheStreamsOfEachKindInTheCompoundFile) {
 TEST(LegacyOffice, EncryptedMissingAndForeignFiles) {
     testutil::TempDir dir;
     WriteCompound(dir / "ooxml.doc", {{"EncryptionInfo", "x"}, {"EncryptedPackage", "y"}});
-    WriteCompound(dir / "user.ppt", {{"PowerPoint Document", Presentation()},
-                                     {"Current User", Le32(20) + Le32(0) + Le32(0xF3D1C4DF)}});
+    WriteCompound(dir / "user.ppt", {{"PowerPoint Document", Presentation()}, {"Current User", CurrentUser(0, 0xF3D1C4DF)}});
     WriteCompound(dir / "none.doc", {{"Other", "x"}});
     WriteCompound(dir / "book.xls", {{"Book", "x"}});
     testutil::writeFile(dir / "text.doc", "plain text, not a compound file\n");

@@ -114,6 +114,24 @@ inline std::string Container(uint16_t type, const std::string& children, uint16_
 }
 inline std::string TextChars(const std::u16string& s) { return Atom(0x0FA0, U16(s)); }
 inline std::string TextBytes(const std::string& s) { return Atom(0x0FA8, s); }
-inline std::string SlidePersist() { return Atom(0x03F3, std::string(20, '\0')); }
+inline std::string SlidePersist(uint32_t persistId = 0, uint32_t slideId = 0) {
+    return Atom(0x03F3, Le32(persistId) + Le32(0) + Le32(0) + Le32(slideId) + Le32(0));
+}
+// The atom of the "Current User" stream, pointing at the last edit.
+inline std::string CurrentUser(uint32_t offEdit, uint32_t token = 0xE391C05F) {
+    return Atom(0x0FF6, Le32(0x14) + Le32(token) + Le32(offEdit) + std::string(8, '\0'));
+}
+// An edit: its persist directory (one entry a persistent object), then the
+// UserEditAtom naming it, the edit before it and the document's persist id.
+inline std::string Edit(uint32_t at, const std::vector<std::pair<uint32_t, uint32_t>>& places, uint32_t offPrev,
+                        uint32_t docRef, uint32_t& offEdit, bool fEncrypted = false) {
+    std::string dir;
+    for (const auto& [id, off] : places) dir += Le32(id | 1u << 20) + Le32(off);
+    const std::string d = Atom(0x1772, dir);
+    offEdit = at + uint32_t(d.size());
+    std::string e = Le32(0) + Le16(0) + std::string("\0\3", 2) + Le32(offPrev) + Le32(at) + Le32(docRef) + Le32(10) + Le16(1) + Le16(0);
+    if (fEncrypted) e += Le32(9);
+    return d + Atom(0x0FF5, e);
+}
 
 } // namespace olebuild
