@@ -271,13 +271,16 @@ DocOutcome ReadSlidesStream(COleStream& stream, COleStream* currentUser, const D
     if (slides.size() > size_t(limits.nMaxPages)) return {DocResult::TooLarge, "too many slides"};
     std::unordered_map<uint32_t, size_t> bySlideId;
     for (size_t k = 0; k < slides.size(); ++k) bySlideId.emplace(slides[k].slideId, k);
+    // The outline text lies in the document container, the slides elsewhere:
+    // a window of its own for each, taken in turns.
+    COleReader outline(stream);
     Walked w = Walked::Done;
     uint64_t cbPages = 0;
     for (size_t k = 0; k < slides.size() && w == Walked::Done; ++k) {
         const std::string label = "slide " + std::to_string(k + 1);
         lines.SetLocation(label);
         for (const CTextRef& t : slides[k].texts)
-            if (!ReadAtom(r, t.off, t.len, t.fWide, lines) || lines.Result() != DocResult::Ok) return Finish(Walked::Cut, false, lines);
+            if (!ReadAtom(outline, t.off, t.len, t.fWide, lines) || lines.Result() != DocResult::Ok) return Finish(Walked::Cut, false, lines);
         const uint32_t id = slides[k].persistId;
         if (id < places.size() && places[id] != kNoPlace) w = ReadPage(r, places[id], kSlide, bySlideId, label, cbPages, lines);
     }
