@@ -137,6 +137,12 @@ TEST(LegacyWord, StopsAtTheTextLimitAndWhenTheSinkSaysSo) {
     stop.nStop = 1;
     EXPECT_EQ(DocResult::Stopped, ReadWord(w, stop).result);
     EXPECT_EQ(Texts({"一行目"}), stop.lines);
+    // A paragraph longer than a line may be goes out in pieces.
+    Sink longer;
+    EXPECT_EQ(DocResult::Ok, ReadWord(MakeWord({{std::u16string((1 << 20) + 5, u'a') + u"\r"}}), longer).result);
+    ASSERT_EQ(2u, longer.lines.size());
+    EXPECT_EQ(size_t(1) << 20, longer.lines[0].text.size());
+    EXPECT_EQ("aaaaa", longer.lines[1].text);
 }
 
 // A shared string table of three strings: the second's characters go on in a
