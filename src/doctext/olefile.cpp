@@ -100,6 +100,11 @@ DocOutcome ReadLegacyOffice(int fd, DocKind kind, const DocLimits& limits, CDocS
     const CGsfLib* lib = GsfLib();
     if (!lib) return {DocResult::NoLibrary, "libgsf cannot be loaded"};
     if (lseek(fd, 0, SEEK_SET) != 0) return {DocResult::Failed, "the document cannot be read"};
+    // libgsf registers its object types when it first makes one of each, and
+    // not safely from two threads at once: the objects are made one document
+    // at a time, then read in parallel.
+    static std::mutex s_opening;
+    std::unique_lock<std::mutex> opening(s_opening);
     const int dupfd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (dupfd < 0) return {DocResult::Failed, "no descriptor for the document"};
     FILE* f = fdopen(dupfd, "rb");
@@ -136,20 +141,17 @@ DocOutcome ReadLegacyOffice(int fd, DocKind kind, const DocLimits& limits, CDocS
             return {DocResult::Corrupt, "an Excel format before Excel 97"};
         return {DocResult::Corrupt, "the document's stream is missing"};
     }
-    if (main.Size() > limits.cbMaxPart) return {DocResult::TooLarge, "the document's stream passes its limit"};
-    switch (kind) {
-    case DocKind::LegacyWord: {
-        CGsfStream table0(*lib, child("0Table")), table1(*lib, child("1Table"));
-        if (table0.Size() > limits.cbMaxPart || table1.Size() > limits.cbMaxPart)
-            return {DocResult::TooLarge, "the table stream passes its limit"};
+    const bool fWord = kind == DocKind::LegacyWord, fSlides = kind == DocKind::LegacySlides;
+    CGsfStream table0(*lib, fWord ? child("0Table") : nullptr), table1(*lib, fWord ? child("1Table") : nullptr);
+    CGsfStream user(*lib, fSlides ? child("Current User") : nullptr);
+    opening.unlock();
+
+    if (main.Size() > limits.cbMaxPart || table0.Size() > limits.cbMaxPart || table1.Size() > limits.cbMaxPart)
+        return {DocResult::TooLarge, "the document's stream passes its limit"};
+    if (fWord)
         return ReadWordStreams(main, table0.Present() ? &table0 : nullptr, table1.Present() ? &table1 : nullptr,
                                limits, sink);
-    }
-    case DocKind::LegacySheet: return ReadSheetStream(main, limits, sink);
-    default: {
-        CGsfStream user(*lib, child("Current User"));
-        if (FEncryptedSlides(user)) return {DocResult::Encrypted, "the presentation is encrypted"};
-        return ReadSlidesStream(main, user.Present() ? &user : nullptr, limits, sink);
-    }
-    }
+    if (!fSlides) return ReadSheetStream(main, limits, sink);
+    if (FEncryptedSlides(user)) return {DocResult::Encrypted, "the presentation is encrypted"};
+    return ReadSlidesStream(main, user.Present() ? &user : nullptr, limits, sink);
 }
