@@ -12,7 +12,9 @@
 #include "doctext/ole.h"
 
 inline uint16_t OleU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t OleU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline uint32_t OleU32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // The Unicode character of a byte of an 8-bit text (Windows-1252): what
 // Word's compressed pieces and Excel's and PowerPoint's one-byte strings hold.

@@ -109,34 +109,39 @@ DocOutcome Finish(Walked w, bool fEncrypted, const COleLines& lines) {
 DocOutcome ReadInStreamOrder(COleReader& r, const DocLimits& limits, COleLines& lines) {
     unsigned nSlides = 0, nNotes = 0, nListed = 0;
     bool fEncrypted = false, fTooMany = false, fCut = false;
-    const Walked w = WalkRecords(r, 0, r.Size(), lines, [&](const std::vector<COpen>& open, const CHead& h, uint64_t off) {
-        if (h.type == kCryptSession) {
-            fEncrypted = true;
-            return Visit::Stop;
-        }
-        if (h.Container()) {
-            if (h.type == kSlide && ++nSlides > unsigned(limits.nMaxPages)) {
-                fTooMany = true;
+    const Walked w =
+        WalkRecords(r, 0, r.Size(), lines, [&](const std::vector<COpen>& open, const CHead& h, uint64_t off) {
+            if (h.type == kCryptSession) {
+                fEncrypted = true;
                 return Visit::Stop;
             }
-            if (h.type == kNotes) ++nNotes;
-            if (h.type == kSlideListWithText) nListed = 0;
-            return h.type == kMainMaster ? Visit::Skip : Visit::Enter;
-        }
-        if (h.type == kSlidePersistAtom) ++nListed;
-        if (!FText(h.type)) return Visit::Enter;
-        const COpen* owner = nullptr;
-        for (auto it = open.rbegin(); it != open.rend() && !owner; ++it)
-            if (it->type == kSlide || it->type == kNotes || it->type == kSlideListWithText) owner = &*it;
-        unsigned n = 0;
-        if (owner && owner->type == kSlide) n = nSlides;
-        else if (owner && owner->type == kNotes) n = nNotes;
-        else if (owner && owner->instance == kListMasters) return Visit::Skip;
-        else if (owner) n = nListed;
-        lines.SetLocation(n ? "slide " + std::to_string(n) : std::string());
-        if (!ReadAtom(r, off + 8, h.len, h.type == kTextCharsAtom, lines)) fCut = true;
-        return lines.Result() == DocResult::Ok && !fCut ? Visit::Skip : Visit::Stop;
-    });
+            if (h.Container()) {
+                if (h.type == kSlide && ++nSlides > unsigned(limits.nMaxPages)) {
+                    fTooMany = true;
+                    return Visit::Stop;
+                }
+                if (h.type == kNotes) ++nNotes;
+                if (h.type == kSlideListWithText) nListed = 0;
+                return h.type == kMainMaster ? Visit::Skip : Visit::Enter;
+            }
+            if (h.type == kSlidePersistAtom) ++nListed;
+            if (!FText(h.type)) return Visit::Enter;
+            const COpen* owner = nullptr;
+            for (auto it = open.rbegin(); it != open.rend() && !owner; ++it)
+                if (it->type == kSlide || it->type == kNotes || it->type == kSlideListWithText) owner = &*it;
+            unsigned n = 0;
+            if (owner && owner->type == kSlide)
+                n = nSlides;
+            else if (owner && owner->type == kNotes)
+                n = nNotes;
+            else if (owner && owner->instance == kListMasters)
+                return Visit::Skip;
+            else if (owner)
+                n = nListed;
+            lines.SetLocation(n ? "slide " + std::to_string(n) : std::string());
+            if (!ReadAtom(r, off + 8, h.len, h.type == kTextCharsAtom, lines)) fCut = true;
+            return lines.Result() == DocResult::Ok && !fCut ? Visit::Skip : Visit::Stop;
+        });
     if (fTooMany) return {DocResult::TooLarge, "too many slides"};
     return Finish(fCut ? Walked::Cut : w, fEncrypted, lines);
 }
@@ -207,21 +212,22 @@ bool ReadLists(COleReader& r, uint64_t off, std::vector<CListed>& slides, std::v
     CHead h;
     if (!ReadHead(r, off, h) || h.type != kDocument || !h.Container()) return false;
     std::vector<CListed>* list = nullptr;
-    const Walked w = WalkRecords(r, off + 8, off + 8 + h.len, lines, [&](const std::vector<COpen>& open, const CHead& c, uint64_t at) {
-        if (open.empty()) {
-            list = c.type != kSlideListWithText      ? nullptr
-                   : c.Instance() == kListSlides ? &slides
-                   : c.Instance() == kListNotes  ? &notes
-                                                 : nullptr;
-            return list ? Visit::Enter : Visit::Skip;
-        }
-        uint8_t b[16];
-        if (c.type == kSlidePersistAtom && c.len >= 16 && r.ReadAt(at + 8, b, 16))
-            list->push_back({OleU32(b), OleU32(b + 12), {}});
-        else if (FText(c.type) && !list->empty())
-            list->back().texts.push_back({at + 8, c.len, c.type == kTextCharsAtom});
-        return Visit::Skip;
-    });
+    const Walked w = WalkRecords(r, off + 8, off + 8 + h.len, lines,
+                                 [&](const std::vector<COpen>& open, const CHead& c, uint64_t at) {
+                                     if (open.empty()) {
+                                         list = c.type != kSlideListWithText  ? nullptr
+                                                : c.Instance() == kListSlides ? &slides
+                                                : c.Instance() == kListNotes  ? &notes
+                                                                              : nullptr;
+                                         return list ? Visit::Enter : Visit::Skip;
+                                     }
+                                     uint8_t b[16];
+                                     if (c.type == kSlidePersistAtom && c.len >= 16 && r.ReadAt(at + 8, b, 16))
+                                         list->push_back({OleU32(b), OleU32(b + 12), {}});
+                                     else if (FText(c.type) && !list->empty())
+                                         list->back().texts.push_back({at + 8, c.len, c.type == kTextCharsAtom});
+                                     return Visit::Skip;
+                                 });
     return w == Walked::Done;
 }
 
@@ -238,16 +244,17 @@ Walked ReadPage(COleReader& r, uint64_t off, uint16_t type, const std::unordered
     if (cbPages > r.Size()) return Walked::Cut;
     bool fCut = false;
     lines.SetLocation(label);
-    const Walked w = WalkRecords(r, off + 8, off + 8 + h.len, lines, [&](const std::vector<COpen>&, const CHead& c, uint64_t at) {
-        uint8_t b[4];
-        if (c.type == kNotesAtom && c.len >= 4 && r.ReadAt(at + 8, b, 4)) {
-            const auto it = bySlideId.find(OleU32(b));
-            if (it != bySlideId.end()) lines.SetLocation("slide " + std::to_string(it->second + 1));
-        }
-        if (!FText(c.type)) return Visit::Enter;
-        if (!ReadAtom(r, at + 8, c.len, c.type == kTextCharsAtom, lines)) fCut = true;
-        return lines.Result() == DocResult::Ok && !fCut ? Visit::Skip : Visit::Stop;
-    });
+    const Walked w =
+        WalkRecords(r, off + 8, off + 8 + h.len, lines, [&](const std::vector<COpen>&, const CHead& c, uint64_t at) {
+            uint8_t b[4];
+            if (c.type == kNotesAtom && c.len >= 4 && r.ReadAt(at + 8, b, 4)) {
+                const auto it = bySlideId.find(OleU32(b));
+                if (it != bySlideId.end()) lines.SetLocation("slide " + std::to_string(it->second + 1));
+            }
+            if (!FText(c.type)) return Visit::Enter;
+            if (!ReadAtom(r, at + 8, c.len, c.type == kTextCharsAtom, lines)) fCut = true;
+            return lines.Result() == DocResult::Ok && !fCut ? Visit::Skip : Visit::Stop;
+        });
     return fCut ? Walked::Cut : w;
 }
 
@@ -279,14 +286,18 @@ DocOutcome ReadSlidesStream(COleStream& stream, COleStream* currentUser, const D
     for (size_t k = 0; k < slides.size() && w == Walked::Done; ++k) {
         const std::string label = "slide " + std::to_string(k + 1);
         lines.SetLocation(label);
-        for (const CTextRef& t : slides[k].texts)
-            if (!ReadAtom(outline, t.off, t.len, t.fWide, lines) || lines.Result() != DocResult::Ok) return Finish(Walked::Cut, false, lines);
+        for (const CTextRef& t : slides[k].texts) {
+            if (!ReadAtom(outline, t.off, t.len, t.fWide, lines)) return Finish(Walked::Cut, false, lines);
+            if (lines.Result() != DocResult::Ok) return lines.Outcome();
+        }
         const uint32_t id = slides[k].persistId;
-        if (id < places.size() && places[id] != kNoPlace) w = ReadPage(r, places[id], kSlide, bySlideId, label, cbPages, lines);
+        if (id < places.size() && places[id] != kNoPlace)
+            w = ReadPage(r, places[id], kSlide, bySlideId, label, cbPages, lines);
     }
     for (size_t k = 0; k < notes.size() && w == Walked::Done; ++k) {
         const uint32_t id = notes[k].persistId;
-        if (id < places.size() && places[id] != kNoPlace) w = ReadPage(r, places[id], kNotes, bySlideId, {}, cbPages, lines);
+        if (id < places.size() && places[id] != kNoPlace)
+            w = ReadPage(r, places[id], kNotes, bySlideId, {}, cbPages, lines);
     }
     return Finish(w, false, lines);
 }

@@ -50,8 +50,11 @@ TEST(LegacyWord, JoinsPiecesOfBothFormsIntoParagraphsInStoryOrder) {
     // 「前年比」 split over three pieces; an 8-bit piece in Windows-1252; the
     // header story's text after the body.
     Sink sink;
-    const DocOutcome out = ReadWord(MakeWord({{u"今期の売上は前"}, {u"年"}, {u"比120%でした。\r"},
-                                              {u"Caf\u00e9 \u0093ok\u0094\r", true}, {u"\r\r本文の後のヘッダー\r"}}),
+    const DocOutcome out = ReadWord(MakeWord({{u"今期の売上は前"},
+                                              {u"年"},
+                                              {u"比120%でした。\r"},
+                                              {u"Caf\u00e9 \u0093ok\u0094\r", true},
+                                              {u"\r\r本文の後のヘッダー\r"}}),
                                     sink);
     EXPECT_EQ(DocResult::Ok, out.result) << out.detail;
     EXPECT_EQ(Texts({"今期の売上は前年比120%でした。", "Café “ok”", "本文の後のヘッダー"}), sink.lines);

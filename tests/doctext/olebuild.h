@@ -67,7 +67,9 @@ inline WordStreams MakeWord(const std::vector<WordPiece>& pieces, uint16_t flags
 }
 
 // One BIFF record.
-inline std::string Rec(uint16_t type, const std::string& data) { return Le16(type) + Le16(uint16_t(data.size())) + data; }
+inline std::string Rec(uint16_t type, const std::string& data) {
+    return Le16(type) + Le16(uint16_t(data.size())) + data;
+}
 inline std::string Bof(uint16_t dt) { return Rec(0x0809, Le16(0x0600) + Le16(dt) + std::string(12, '\0')); }
 inline std::string Eof() { return Rec(0x000A, ""); }
 // A 16-bit counted string in UTF-16 (an 8-bit count when fShort).
@@ -76,7 +78,9 @@ inline std::string XlString(const std::u16string& s, bool fShort = false) {
 }
 inline std::string Cell(uint16_t row, uint16_t col) { return Le16(row) + Le16(col) + Le16(0); }
 inline std::string LabelSst(uint16_t row, uint16_t col, uint32_t i) { return Rec(0x00FD, Cell(row, col) + Le32(i)); }
-inline std::string Label(uint16_t row, uint16_t col, const std::u16string& s) { return Rec(0x0204, Cell(row, col) + XlString(s)); }
+inline std::string Label(uint16_t row, uint16_t col, const std::u16string& s) {
+    return Rec(0x0204, Cell(row, col) + XlString(s));
+}
 inline std::string Number(uint16_t row, uint16_t col, double v) {
     std::string b(8, '\0');
     std::memcpy(&b[0], &v, 8);
@@ -129,7 +133,8 @@ inline std::string Edit(uint32_t at, const std::vector<std::pair<uint32_t, uint3
     for (const auto& [id, off] : places) dir += Le32(id | 1u << 20) + Le32(off);
     const std::string d = Atom(0x1772, dir);
     offEdit = at + uint32_t(d.size());
-    std::string e = Le32(0) + Le16(0) + std::string("\0\3", 2) + Le32(offPrev) + Le32(at) + Le32(docRef) + Le32(10) + Le16(1) + Le16(0);
+    std::string e = Le32(0) + Le16(0) + std::string("\0\3", 2) + Le32(offPrev) + Le32(at) + Le32(docRef) + Le32(10) +
+                    Le16(1) + Le16(0);
     if (fEncrypted) e += Le32(9);
     return d + Atom(0x0FF5, e);
 }
