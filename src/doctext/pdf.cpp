@@ -59,6 +59,11 @@ DocResult PageLines(const char* text, const std::string& label, const DocLimits&
     return DocResult::Ok;
 }
 
+int OwnDescriptor(int fd) {
+    const int own = open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+    return own >= 0 ? own : fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
 } // namespace
 
 bool LoadPdfLibrary() { return PopplerLib() != nullptr; }
@@ -66,9 +71,19 @@ bool LoadPdfLibrary() { return PopplerLib() != nullptr; }
 DocOutcome ReadPdf(int fd, const DocLimits& limits, CDocSink& sink) {
     const CPopplerLib* lib = PopplerLib();
     if (!lib) return {DocResult::NoLibrary, "libpoppler-glib.so.8 cannot be loaded"};
-    // The document owns the descriptor it is given and closes it.
-    const int own = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    // The document owns the descriptor it is given and closes it, and moves
+    // its offset: it is given one of its own (a fresh opening of the file,
+    // else a duplicate whose offset is put back at the end).
+    const int own = OwnDescriptor(fd);
     if (own < 0) return {DocResult::Failed, "no descriptor for the document"};
+    const off_t offset = lseek(fd, 0, SEEK_CUR);
+    struct Restore {
+        int fd;
+        off_t offset;
+        ~Restore() {
+            if (offset >= 0) lseek(fd, offset, SEEK_SET);
+        }
+    } restore{fd, offset};
     GError* err = nullptr;
     PopplerDocument* doc = lib->poppler_document_new_from_fd(own, nullptr, &err);
     if (!doc) {
