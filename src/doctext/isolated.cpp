@@ -49,7 +49,16 @@ const std::string& HelperPath() {
 class CHelper {
 public:
     ~CHelper() { End(); }
-    bool Alive() const { return m_pid > 0; }
+    // A process forked from this one has a copy of this thread's helper
+    // that is not its own: it forgets it, leaving it to its owner.
+    bool Alive() {
+        if (m_pid > 0 && m_owner != getpid()) {
+            close(m_sock);
+            m_sock = -1;
+            m_pid = -1;
+        }
+        return m_pid > 0;
+    }
     int Socket() const { return m_sock; }
     int& Documents() { return m_cDocuments; }
 
@@ -96,6 +105,7 @@ public:
             return false;
         }
         m_pid = pid;
+        m_owner = getpid();
         m_sock = sv[0];
         m_cDocuments = 0;
         return true;
@@ -105,7 +115,7 @@ public:
     // outcome for the log: TooLarge for its CPU limit, else Failed.
     DocOutcome End() {
         DocOutcome out{DocResult::Failed, "the helper ended"};
-        if (m_pid <= 0) return out;
+        if (!Alive()) return out;
         int status = 0;
         pid_t r;
         // A helper that closed its socket has ended or is ending: wait for
@@ -141,6 +151,7 @@ public:
 
 private:
     pid_t m_pid = -1;
+    pid_t m_owner = -1; // the process that started it
     int m_sock = -1;
     int m_cDocuments = 0;
 };

@@ -162,6 +162,24 @@ TEST_F(PdfTest, HelperIsKeptForTheNextDocumentAndReplacedWhenKilled) {
     EXPECT_NE(helper, Children());
 }
 
+// A process forked with a helper in hand starts one of its own and leaves
+// its parent's alone.
+TEST_F(PdfTest, AForkedProcessLeavesItsParentsHelperAlone) {
+    CCollect first;
+    ASSERT_EQ(DocResult::Ok, Isolated("ascii.pdf", first).result);
+    const std::string helper = Children();
+    ASSERT_FALSE(helper.empty());
+    EXPECT_TRUE(testutil::InProcesses(1, [](int) {
+        CCollect sink;
+        const bool ok = Isolated("cid.pdf", sink).result == DocResult::Ok && sink.lines == kCid;
+        return ok && !Children().empty();
+    }));
+    EXPECT_EQ(helper, Children());
+    CCollect next;
+    EXPECT_EQ(DocResult::Ok, Isolated("cid.pdf", next).result);
+    EXPECT_EQ(kCid, next.lines);
+}
+
 // A page whose contents would take hours: the wall-clock limit, the CPU
 // limit and the search's stop each end it, and the thread's next document
 // is read by a fresh helper.
