@@ -67,7 +67,7 @@ protected:
             "python3 '" + std::string(src ? src : ".") + "/tests/doctext/mkpdf.py' '" + s_dir->path() + "'";
         ASSERT_EQ(0, std::system(cmd.c_str()));
         const std::string whole = testutil::readFile(Path("ascii.pdf"));
-        testutil::writeFile(Path("cut.pdf"), whole.substr(0, 9));
+        testutil::writeFile(Path("cut.pdf"), whole.substr(0, whole.size() / 2)); // no cross-reference table, no trailer
         testutil::writeFile(Path("text.pdf"), "not a PDF at all\n");
     }
     static void TearDownTestSuite() {
