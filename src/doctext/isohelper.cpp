@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The helper process's side of the isolated readers: one request at a time,
 // under the limits the request names, the lines sent as they come.
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/resource.h>

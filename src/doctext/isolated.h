@@ -20,7 +20,7 @@
 struct IsolationLimits {
     int cSecondsCpu = 60;             // CPU time of one document
     int cMsWall = 120000;             // time waited on one document (not counting the sink's)
-    uint64_t cbMaxMemory = 768ull << 20; // the helper's address space; 0: none
+    uint64_t cbMaxMemory = 256ull << 20; // the helper's address space (it peaks near 30 MB); 0: none
 };
 
 // The kinds read in the helper (PDF; the legacy binaries when they come).
