@@ -35,6 +35,23 @@ bool CDocInput::Next(const char*& p, size_t& n) {
     }
 }
 
+size_t CDocInput::ReadAt(uint64_t off, char* dst, size_t n) {
+    if (m_fd < 0) {
+        if (off >= m_mem.size()) return 0;
+        n = std::min<size_t>(n, m_mem.size() - (size_t)off);
+        std::memcpy(dst, m_mem.data() + off, n);
+        return n;
+    }
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(m_fd, dst + got, n - got, (off_t)(off + got));
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) break;
+        got += (size_t)r;
+    }
+    return got;
+}
+
 CToUtf8::~CToUtf8() {
     if (IsOpen()) iconv_close(m_cd);
 }

@@ -26,6 +26,9 @@ public:
     // (Failed() tells which).
     bool Next(const char*& p, size_t& n);
     bool Failed() const { return m_fFailed; }
+    // Up to n bytes from offset off into dst (fewer at the end); the blocks'
+    // order is untouched.
+    size_t ReadAt(uint64_t off, char* dst, size_t n);
 
 private:
     int m_fd = -1;
