@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <strings.h>
+#include "platform/jcode.h"
 #include <unistd.h>
 
 CDocInput::CDocInput(int fd) : m_fd(fd), m_buf(kBlock, '\0') {}
@@ -53,20 +55,23 @@ size_t CDocInput::ReadAt(uint64_t off, char* dst, size_t n) {
 }
 
 CToUtf8::~CToUtf8() {
-    if (IsOpen()) iconv_close(m_cd);
+    if (m_cd != (iconv_t)-1) iconv_close(m_cd);
 }
 
 bool CToUtf8::Open(const char* encoding) {
-    if (IsOpen()) iconv_close(m_cd);
+    if (m_cd != (iconv_t)-1) iconv_close(m_cd);
+    m_cd = (iconv_t)-1;
     m_pending.clear();
+    m_fUtf8 = strcasecmp(encoding, "UTF-8") == 0 || strcasecmp(encoding, "UTF8") == 0;
+    m_fAsciiSafe = strncasecmp(encoding, "UTF-16", 6) != 0;
+    if (m_fUtf8) return true; // checked here, faster than iconv's round trip
     m_cd = iconv_open("UTF-8", encoding);
-    m_fAsciiSafe = std::strncmp(encoding, "UTF-16", 6) != 0;
     return IsOpen();
 }
 
 void CToUtf8::Reset() {
     m_pending.clear();
-    if (IsOpen()) iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+    if (m_cd != (iconv_t)-1) iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
 }
 
 void CToUtf8::Convert(const char* p, size_t n, std::string& out, bool fEnd) {
@@ -90,7 +95,43 @@ void CToUtf8::Convert(const char* p, size_t n, std::string& out, bool fEnd) {
     ConvertRaw(p, n, out, fEnd);
 }
 
+void CToUtf8::CheckUtf8(const char* p, size_t n, std::string& out, bool fEnd) {
+    const BYTE* b = (const BYTE*)p;
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i;
+        while (j < n && b[j] < 0x80) ++j;
+        out.append(p + i, j - i);
+        i = j;
+        while (i < n && b[i] >= 0x80) {
+            char32_t ch;
+            const size_t len = JUtf8Decode(b + i, n - i, ch);
+            if (len > 0) {
+                out.append(p + i, len);
+                i += len;
+                continue;
+            }
+            // A sequence cut by the end of the piece waits for the rest.
+            const size_t want = b[i] >= 0xF0 ? 4 : b[i] >= 0xE0 ? 3 : 2;
+            if (!fEnd && n - i < want && b[i] >= 0xC2 && b[i] <= 0xF4) {
+                size_t k = i + 1;
+                while (k < n && (b[k] & 0xC0) == 0x80) ++k;
+                if (k == n) {
+                    m_pending.assign(p + i, n - i);
+                    return;
+                }
+            }
+            out += kGetaUtf8;
+            ++i;
+        }
+    }
+}
+
 void CToUtf8::ConvertRaw(const char* p, size_t n, std::string& out, bool fEnd) {
+    if (m_fUtf8) {
+        CheckUtf8(p, n, out, fEnd);
+        return;
+    }
     if (!IsOpen()) {
         // No converter: ASCII stays, every other byte is 〓.
         for (size_t i = 0; i < n; ++i) {

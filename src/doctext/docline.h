@@ -50,7 +50,7 @@ public:
     CToUtf8& operator=(const CToUtf8&) = delete;
     // False when iconv knows no such encoding (the converter is then unusable).
     bool Open(const char* encoding);
-    bool IsOpen() const { return m_cd != (iconv_t)-1; }
+    bool IsOpen() const { return m_fUtf8 || m_cd != (iconv_t)-1; }
     // Converts p[0..n) and appends the UTF-8 to out. With fEnd false a
     // character cut by the end is kept for the next call; with fEnd true it
     // becomes 〓. ASCII runs are copied as they are (every encoding used
@@ -61,7 +61,9 @@ public:
 
 private:
     void ConvertRaw(const char* p, size_t n, std::string& out, bool fEnd);
+    void CheckUtf8(const char* p, size_t n, std::string& out, bool fEnd);
     iconv_t m_cd = (iconv_t)-1;
+    bool m_fUtf8 = false; // UTF-8 in: checked, not converted
     bool m_fAsciiSafe = true;
     std::string m_pending; // a character cut by the end of the last piece
     std::string m_work;    // the pending bytes and the piece behind them

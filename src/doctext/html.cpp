@@ -182,17 +182,38 @@ private:
 
 // ------------------------------------------------------------ the markup
 
-// Elements that begin and end a block of text: a line of their own.
-constexpr const char* kBlocks[] = {
-    "address", "article", "aside", "blockquote", "body", "caption", "center", "dd", "details", "dialog",
-    "dir", "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "frameset", "h1", "h2",
-    "h3", "h4", "h5", "h6", "head", "header", "hgroup", "hr", "html", "legend", "li", "main", "menu", "nav",
-    "noscript", "ol", "option", "p", "pre", "section", "summary", "title", "ul",
+// What an element does to the text: a block begins and ends a line of its
+// own, a cell joins its row's line after a tab, a row ends one; scripts and
+// styles are no text; <pre> keeps white space.
+enum class Tag : uint8_t { Other, Block, Cell, Row, Br, Raw, Pre };
+
+struct TagName {
+    const char* name;
+    Tag tag;
 };
 
-bool IsBlock(std::string_view name) {
-    return std::binary_search(std::begin(kBlocks), std::end(kBlocks), name,
-                              [](std::string_view a, std::string_view b) { return a < b; });
+// Sorted by name (bytewise) for a binary search.
+constexpr TagName kTags[] = {
+    {"address", Tag::Block}, {"article", Tag::Block}, {"aside", Tag::Block}, {"blockquote", Tag::Block},
+    {"body", Tag::Block}, {"br", Tag::Br}, {"caption", Tag::Block}, {"center", Tag::Block},
+    {"dd", Tag::Block}, {"details", Tag::Block}, {"dialog", Tag::Block}, {"dir", Tag::Block},
+    {"div", Tag::Block}, {"dl", Tag::Block}, {"dt", Tag::Block}, {"fieldset", Tag::Block},
+    {"figcaption", Tag::Block}, {"figure", Tag::Block}, {"footer", Tag::Block}, {"form", Tag::Block},
+    {"frameset", Tag::Block}, {"h1", Tag::Block}, {"h2", Tag::Block}, {"h3", Tag::Block},
+    {"h4", Tag::Block}, {"h5", Tag::Block}, {"h6", Tag::Block}, {"head", Tag::Block},
+    {"header", Tag::Block}, {"hgroup", Tag::Block}, {"hr", Tag::Block}, {"html", Tag::Block},
+    {"legend", Tag::Block}, {"li", Tag::Block}, {"main", Tag::Block}, {"menu", Tag::Block},
+    {"nav", Tag::Block}, {"noscript", Tag::Block}, {"ol", Tag::Block}, {"option", Tag::Block},
+    {"p", Tag::Block}, {"pre", Tag::Pre}, {"script", Tag::Raw}, {"section", Tag::Block},
+    {"style", Tag::Raw}, {"summary", Tag::Block}, {"table", Tag::Row}, {"tbody", Tag::Row},
+    {"td", Tag::Cell}, {"tfoot", Tag::Row}, {"th", Tag::Cell}, {"thead", Tag::Row},
+    {"title", Tag::Block}, {"tr", Tag::Row}, {"ul", Tag::Block},
+};
+
+Tag TagOf(std::string_view name) {
+    const auto it = std::lower_bound(std::begin(kTags), std::end(kTags), name,
+                                     [](const TagName& t, std::string_view n) { return std::string_view(t.name) < n; });
+    return it != std::end(kTags) && name == it->name ? it->tag : Tag::Other;
 }
 
 // The characters of windows-1252 that numeric references from 0x80 to 0x9F
@@ -263,10 +284,10 @@ bool CHtmlReader::EndBlock() {
 }
 
 bool CHtmlReader::OnTag() {
-    const std::string& t = m_tag;
     const bool fEnd = m_fEndTag;
     m_st = St::Text;
-    if (t == "td" || t == "th") {
+    switch (TagOf(m_tag)) {
+    case Tag::Cell:
         if (fEnd) return true;
         if (m_cells > 0) {
             m_line.TrimEnd();
@@ -276,20 +297,21 @@ bool CHtmlReader::OnTag() {
         }
         ++m_cells;
         return true;
-    }
-    if (t == "tr" || t == "table" || t == "thead" || t == "tbody" || t == "tfoot") {
-        m_cells = 0;
-        return m_line.Emit();
-    }
-    if (t == "br") return EndBlock();
-    if ((t == "script" || t == "style") && !fEnd && !m_fSelfClose) {
-        m_raw = t;
-        m_rawMatched = 0;
-        m_st = St::RawText;
+    case Tag::Row: m_cells = 0; return m_line.Emit();
+    case Tag::Br:
+    case Tag::Block: return EndBlock();
+    case Tag::Raw:
+        if (!fEnd && !m_fSelfClose) {
+            m_raw = m_tag;
+            m_rawMatched = 0;
+            m_st = St::RawText;
+        }
         return true;
+    case Tag::Pre:
+        m_pre = fEnd ? std::max(0, m_pre - 1) : m_pre + 1;
+        return EndBlock();
+    case Tag::Other: return true;
     }
-    if (t == "pre") m_pre = fEnd ? std::max(0, m_pre - 1) : m_pre + 1;
-    if (IsBlock(t)) return EndBlock();
     return true;
 }
 

@@ -72,6 +72,7 @@ TEST(HtmlReader, TheTextABrowserShowsOneLineABlock) {
         EXPECT_EQ(DocResult::Ok, out.result) << c.what << ": " << out.detail;
         EXPECT_EQ(c.want, sink.lines) << c.what;
         for (const std::string& label : sink.labels) EXPECT_EQ("", label) << c.what;
+        EXPECT_TRUE(sink.clean) << c.what;
     }
 }
 
@@ -102,7 +103,10 @@ TEST(HtmlReader, TheEncodingFromTheMarkTheMetaTagOrTheBytes) {
         {"detected ISO-2022-JP", Enc("<p>売上ソ表</p>", "ISO-2022-JP"), {"売上ソ表"}},
         {"detected UTF-8", body, {text}},
         {"detected past a long ASCII beginning", longAscii + testutil::sj(body), {std::string(70000, 'a'), cpText}},
-        {"bytes that do not decode", "<meta charset=utf-8><p>a\xFF" "b</p>", {"a〓b"}},
+        {"bytes that do not decode", "<meta charset=utf-8><p>a\xFF" "b\xC0\xAF" "c\xED\xA0\x80" "d\xE5\xA3</p>",
+         {"a〓b〓〓c〓〓〓d〓〓"}},
+        {"a character cut by the blocks of the input", "<p>" + std::string(65532, 'a') + "売上</p>",
+         {std::string(65532, 'a') + "売上"}},
     };
     for (const auto& c : cases) {
         Lines sink;

@@ -91,6 +91,7 @@ TEST(RtfReader, TextInReadingOrderOneLineAParagraphOrRow) {
         EXPECT_EQ(DocResult::Ok, out.result) << c.what << ": " << out.detail;
         EXPECT_EQ(c.want, sink.lines) << c.what;
         for (const std::string& label : sink.labels) EXPECT_EQ("", label) << c.what;
+        EXPECT_TRUE(sink.clean) << c.what;
     }
 }
 
