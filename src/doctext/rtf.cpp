@@ -576,7 +576,7 @@ DocOutcome CRtfReader::ReadPass(Pass pass) {
             else TextByte((BYTE)c);
         }
     }
-    if (ok) ok = EndLine();
+    if (ok && !m_fStop) ok = EndLine();
     if (!ok) return m_line.Result();
     if (m_fStop) return {DocResult::Stopped, "stopped"};
     if (m_fReadFailed) return {DocResult::Failed, "a read error"};

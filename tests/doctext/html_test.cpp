@@ -152,6 +152,12 @@ TEST(HtmlReader, LimitsAndStops) {
     EXPECT_EQ(DocResult::Stopped, Read("a<br>b<br>c<br>d", two).result);
     EXPECT_EQ((Texts{"a", "b"}), two.lines);
 
+    struct Stop : Lines {
+        bool FStop() override { return true; }
+    } stopped;
+    EXPECT_EQ(DocResult::Stopped, Read("<p>a</p>", stopped).result);
+    EXPECT_TRUE(stopped.lines.empty());
+
     // One paragraph of many megabytes comes in pieces of bounded size, no
     // character cut.
     Lines big;

@@ -55,6 +55,8 @@ TEST(RtfReader, TextInReadingOrderOneLineAParagraphOrRow) {
          "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\froman Times;}{\\f1\\fnil\\fcharset128 Gothic;}}"
          "\\f0 caf\\'e9 {\\f1 " + Esc("日本") + "}\\par}",
          {"café 日本"}},
+        {"other code pages through \\ansicpg and \\fcharset",
+         "{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset161 Greek;}}\\'cf\\'f0\\'e8 {\\f0 \\'e1}\\par}", {"При α"}},
         {"the default font's code page holds before any \\f",
          "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset128 Gothic;}}" + Esc("売上") + "\\par}",
          {"売上"}},
