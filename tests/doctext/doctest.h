@@ -60,4 +60,9 @@ struct Lines : CDocSink {
     }
 };
 
+// A sink whose search has stopped before the reading began.
+struct Stopped : Lines {
+    bool FStop() override { return true; }
+};
+
 } // namespace doctest

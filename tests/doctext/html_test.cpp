@@ -152,9 +152,7 @@ TEST(HtmlReader, LimitsAndStops) {
     EXPECT_EQ(DocResult::Stopped, Read("a<br>b<br>c<br>d", two).result);
     EXPECT_EQ((Texts{"a", "b"}), two.lines);
 
-    struct Stop : Lines {
-        bool FStop() override { return true; }
-    } stopped;
+    doctest::Stopped stopped;
     EXPECT_EQ(DocResult::Stopped, Read("<p>a</p>", stopped).result);
     EXPECT_TRUE(stopped.lines.empty());
 

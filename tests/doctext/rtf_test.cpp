@@ -131,9 +131,7 @@ TEST(RtfReader, StopsWhenTheSinkSaysSo) {
     EXPECT_EQ(DocResult::Stopped, Read("{\\rtf1 a\\par b\\par c\\par d\\par}", sink).result);
     EXPECT_EQ((Texts{"a", "b"}), sink.lines);
 
-    struct Stop : Lines {
-        bool FStop() override { return true; }
-    } stopped;
+    doctest::Stopped stopped;
     EXPECT_EQ(DocResult::Stopped, Read("{\\rtf1 a\\par}", stopped).result);
     EXPECT_TRUE(stopped.lines.empty());
 }
