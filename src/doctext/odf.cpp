@@ -37,9 +37,9 @@ public:
             m_nSkip++;
             return;
         }
+        if (name == "page") Page();
         if (!m_nOn) {
             if (IsArea(name)) m_nOn = 1;
-            else if (name == "page") Page();
             return;
         }
         m_nOn++;
@@ -122,9 +122,8 @@ private:
     }
 
     void EndCell() {
-        m_doc.Sep();
-        const bool fText = m_doc.LineSize() > m_cellStart && !m_doc.FLineEmpty();
-        if (!fText) {
+        m_doc.TrimEnd();
+        if (m_doc.FBlankFrom(m_cellStart)) {
             m_doc.Truncate(m_mark); // an empty cell leaves no tab
         } else {
             if (!m_fRowText && m_kind == DocKind::OdfSheet)

@@ -179,8 +179,8 @@ private:
         std::string_view text = m_value;
         if (m_type == "s") {
             text = m_value.empty() ? std::string_view() : m_strings.At(std::strtoull(m_value.c_str(), nullptr, 10));
-        } else if (m_type == "b") {
-            text = m_value == "1" ? "TRUE" : m_value == "0" ? "FALSE" : m_value;
+        } else if (m_type == "b" && (m_value == "1" || m_value == "0")) {
+            text = m_value == "1" ? std::string_view("TRUE") : std::string_view("FALSE");
         }
         if (text.empty()) return;
         if (m_location.empty()) m_location = m_sheet + "!" + ColumnName(m_col) + std::to_string(m_row);

@@ -70,6 +70,8 @@ void CParaText::Start(std::string_view name, const char** atts) {
         else m_doc.Flush(m_location);
     } else if (name == "noBreakHyphen") {
         if (m_nRun) m_doc.Add("-");
+    } else if (name == "tc") {
+        if (m_nTable == 1) m_cellStart = m_doc.LineSize();
     } else if (name == "tbl") {
         if (!m_nTable && m_nPara) m_doc.Flush(m_location);
         if (++m_nTable > m_doc.Limits().nMaxDepth) m_doc.End(DocResult::TooLarge, "tables nested past the limit");
@@ -90,7 +92,10 @@ void CParaText::End(std::string_view name) {
     } else if (name == "t") {
         if (m_nText) m_nText--;
     } else if (name == "tc") {
-        if (m_nTable) m_doc.Tab();
+        // A cell with text is followed by a tab; an empty one leaves nothing.
+        if (m_nTable != 1) m_doc.Tab();
+        else if (!m_doc.FBlankFrom(m_cellStart)) m_doc.Tab();
+        else m_doc.Truncate(m_cellStart);
     } else if (name == "tr") {
         if (m_nTable == 1) m_doc.Flush(m_location);
         else m_doc.Sep();

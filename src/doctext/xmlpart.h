@@ -43,6 +43,14 @@ public:
     size_t LineSize() const { return m_line.size(); }
     void Truncate(size_t cb) { m_line.resize(cb < m_line.size() ? cb : m_line.size()); }
     void Repeat(size_t from, uint64_t n);
+    // Drops the line's trailing spaces.
+    void TrimEnd() {
+        while (!m_line.empty() && m_line.back() == ' ') m_line.pop_back();
+    }
+    // True when the line from a size on holds only spaces and tabs.
+    bool FBlankFrom(size_t from) const {
+        return m_line.find_first_not_of(" \t", from < m_line.size() ? from : m_line.size()) == std::string::npos;
+    }
     // Ends the document with a result and a detail for the log; the first one stays.
     void End(DocResult result, std::string detail);
     bool FDone() const { return m_outcome.result != DocResult::Ok; }
@@ -170,6 +178,7 @@ private:
     CDocText& m_doc;
     std::string m_location;
     int m_nPara = 0, m_nRun = 0, m_nText = 0, m_nSkip = 0, m_nTable = 0;
+    size_t m_cellStart = 0; // the line's size where the outer table's cell began
 };
 
 // Spreadsheet column letters of a zero-based column: 0 -> "A", 26 -> "AA".
