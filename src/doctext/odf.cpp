@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // OpenDocument: the body of content.xml (text, sheets a row a line, slides),
-// then a presentation's notes, then the headers and footers of styles.xml;
+// then a presentation's notes, then the comments and footnotes (they stand
+// inside paragraphs, which they would split), then the headers and footers
+// of styles.xml;
 // the flat forms hold all of it in one XML file read once for each.
 #include <unistd.h>
 #include <cstring>
@@ -11,7 +13,7 @@
 namespace {
 
 // What a pass over an OpenDocument XML file takes.
-enum class OdfPass { Body, Notes, Styles };
+enum class OdfPass { Body, Notes, Remarks, Styles };
 
 // A repeated cell or row is written at most this many times (a sheet's
 // trailing empty cells are repeated thousands of times; those write nothing).
@@ -43,7 +45,8 @@ public:
             return;
         }
         m_nOn++;
-        if (name == "tracked-changes" || (m_pass == OdfPass::Body && name == "notes")) {
+        if (name == "tracked-changes" || name == "note-citation" ||
+            (m_pass == OdfPass::Body && (name == "notes" || name == "annotation" || name == "note"))) {
             m_nSkip = 1;
         } else if (name == "p" || name == "h") {
             if (m_nPara && !m_nTable) m_doc.Flush(m_location);
@@ -110,6 +113,7 @@ private:
         switch (m_pass) {
         case OdfPass::Body: return name == "body";
         case OdfPass::Notes: return name == "notes" && m_nPage;
+        case OdfPass::Remarks: return name == "annotation" || name == "note-body";
         case OdfPass::Styles: return IsHeaderFooter(name);
         }
         return false;
@@ -190,7 +194,7 @@ DocOutcome ReadOdf(int fd, DocKind kind, const DocLimits& limits, CDocSink& sink
     CDocText doc(sink, limits);
     char magic[4] = {};
     const bool fZip = pread(fd, magic, 4, 0) == 4 && std::memcmp(magic, "PK\3\4", 4) == 0;
-    const OdfPass passes[] = {OdfPass::Body, OdfPass::Notes, OdfPass::Styles};
+    const OdfPass passes[] = {OdfPass::Body, OdfPass::Notes, OdfPass::Remarks, OdfPass::Styles};
     if (!fZip) {
         for (const OdfPass pass : passes) {
             if (pass == OdfPass::Notes && kind != DocKind::OdfSlides) continue;

@@ -145,6 +145,7 @@ private:
     std::vector<std::string> m_names;
     std::unordered_map<std::string, long> m_index;
     uint64_t m_cbTotal = 0; // inflated bytes of every member read
+    uint64_t m_nHeaders = 0; // member headers read to find members
 };
 
 // A member named relative to another (a relationship's target or an href):

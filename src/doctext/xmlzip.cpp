@@ -91,6 +91,12 @@ bool CZipParts::Seek(std::string_view name) {
         if (!Rewind()) return false;
     const CArcLib& arc = *ArcLib();
     while (m_iNext <= it->second) {
+        // Parts asked for against the archive's order cost a pass each: a
+        // document that asks so often is not read to the end.
+        if (++m_nHeaders > 64 * static_cast<uint64_t>(m_doc.Limits().nMaxParts) + 1024) {
+            m_doc.End(DocResult::TooLarge, "members read out of order too often");
+            return false;
+        }
         archive_entry* e = nullptr;
         const int r = arc.archive_read_next_header(A(m_a), &e);
         if (r < ARCHIVE_WARN || r == ARCHIVE_EOF) {

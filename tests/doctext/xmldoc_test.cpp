@@ -177,12 +177,14 @@ TEST(Ooxml, SlidesInThePresentationsOrderThenTheirNotes) {
 
 // ---- OpenDocument ----
 
-const char kO[] = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0")";
+const char kO[] = R"(xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0" xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0" xmlns:presentation="urn:oasis:names:tc:opendocument:xmlns:presentation:1.0" xmlns:dc="http://purl.org/dc/elements/1.1/")";
 
 const std::string kOdtBody =
     "<office:text><text:tracked-changes><text:changed-region><text:deletion><text:p>消した</text:p></text:deletion>"
     "</text:changed-region></text:tracked-changes>"
-    "<text:h>見出し</text:h><text:p>\n  今期の<text:span>売上は前</text:span><text:span>年</text:span>比  120%\n"
+    "<text:h>見出し</text:h><text:p>\n  今期の<text:span>売上は前</text:span><office:annotation><dc:creator>某</dc:creator><text:p>注記</text:p>"
+    "</office:annotation><text:span>年</text:span><text:note><text:note-citation>1</text:note-citation><text:note-body>"
+    "<text:p>脚注</text:p></text:note-body></text:note>比  120%\n"
     "でした。<text:s text:c=\"3\"/>終<text:tab/>次<text:line-break/>二行目</text:p>"
     "<text:list><text:list-item><text:p>項目</text:p></text:list-item></text:list>"
     "<table:table table:name=\"表1\"><table:table-row><table:table-cell><text:p>品目</text:p><text:p>青森</text:p></table:table-cell>"
@@ -190,7 +192,7 @@ const std::string kOdtBody =
 const std::string kOdtStyles =
     "<office:master-styles><style:master-page><style:header><text:p>ヘッダー</text:p></style:header>"
     "<style:footer><text:p>フッター</text:p></style:footer></style:master-page></office:master-styles>";
-const Lines kOdtLines = {"見出し", "今期の売上は前年比 120% でした。   終\t次", "二行目", "項目", "品目 青森\t3", "ヘッダー", "フッター"};
+const Lines kOdtLines = {"見出し", "今期の売上は前年比 120% でした。   終\t次", "二行目", "項目", "品目 青森\t3", "注記", "脚注", "ヘッダー", "フッター"};
 
 std::string OdfPart(const char* root, const std::string& inner) {
     return std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:") + root + " " + kO + ">" + inner + "</office:" + root + ">";
