@@ -124,12 +124,13 @@ template <typename Block> bool CZipParts::Stream(std::string_view name, Block&& 
         la_int64_t off = 0;
         const int r = arc.archive_read_data_block(A(m_a), &p, &n, &off);
         if (r == ARCHIVE_EOF) return block(nullptr, 0, true);
-        if (r < ARCHIVE_WARN) {
+        // A warning here is a check sum that fails: the member is damaged.
+        if (r != ARCHIVE_OK) {
             const char* why = arc.archive_error_string(A(m_a));
+            m_doc.End(DocResult::Corrupt, std::string(name) + ": " + (why ? why : "unreadable"));
             // The archive's position is lost: the next member reads it again.
             arc.archive_read_free(A(m_a));
             m_a = nullptr;
-            m_doc.End(DocResult::Corrupt, std::string(name) + ": " + (why ? why : "unreadable"));
             return false;
         }
         cb += n;

@@ -298,6 +298,9 @@ TEST(XmlDoc, DamagedEncryptedAndOversizedDocumentsEndWithTheirResult) {
     DocLimits shallow;
     shallow.nMaxDepth = 2;
     const std::string nested3 = "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>";
+    // A member whose bytes no longer match their check sum.
+    std::string damaged = Zip({{"word/document.xml", WordPart("document", "<w:body><w:p><w:r><w:t>本文</w:t></w:r></w:p></w:body>")}}, false);
+    damaged.replace(damaged.find("本文"), 3, "abc");
     const std::string big = Docx("<w:p><w:r><w:t>" + std::string(700, 'a') + "</w:t></w:r></w:p>");
     const struct {
         const char* what;
@@ -310,6 +313,7 @@ TEST(XmlDoc, DamagedEncryptedAndOversizedDocumentsEndWithTheirResult) {
         {"external entity", Ooxml(DocKind::Word), Zip({{"word/document.xml", kExternal + WordPart("document", "<w:p><w:r><w:t>&x;</w:t></w:r></w:p>")}}), {}, DocResult::Corrupt},
         {"malformed XML", Ooxml(DocKind::Word), Zip({{"word/document.xml", WordPart("document", "<w:p><w:r><w:t>a</w:r>")}}), {}, DocResult::Corrupt},
         {"no main part", Ooxml(DocKind::Word), Zip({{"word/other.xml", "<a/>"}}), {}, DocResult::Corrupt},
+        {"damaged member", Ooxml(DocKind::Word), damaged, {}, DocResult::Corrupt},
         {"cut short", Ooxml(DocKind::Word), good.substr(0, good.size() / 2), {}, DocResult::Corrupt},
         {"not a ZIP", Ooxml(DocKind::Sheet), "hello, world", {}, DocResult::Corrupt},
         {"empty file", Odf(DocKind::OdfText), "", {}, DocResult::Corrupt},
