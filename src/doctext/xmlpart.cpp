@@ -19,24 +19,42 @@ bool CDocText::Room(size_t cb) {
     return true;
 }
 
+namespace {
+
+// The length of a control character or line break at s[i] (C0 but the
+// tab, DEL, C1 such as NEL, U+2028 and U+2029); 0 for any other character.
+size_t BreakAt(std::string_view s, size_t i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20) return c == '\t' ? 0 : 1;
+    if (c == 0x7f) return 1;
+    if (c == 0xc2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) < 0xa0) return 2;
+    if (c == 0xe2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+        (static_cast<unsigned char>(s[i + 2]) | 1) == 0xa9)
+        return 3;
+    return 0;
+}
+
+} // namespace
+
 void CDocText::Add(std::string_view utf8) {
     if (!Room(utf8.size())) return;
-    const size_t at = m_line.size();
-    m_line.append(utf8);
-    for (size_t i = at; i < m_line.size(); i++) {
-        const unsigned char c = static_cast<unsigned char>(m_line[i]);
-        if (c < 0x20 && c != '\t') m_line[i] = ' ';
-        else if (c == 0x7f) m_line[i] = ' ';
+    for (size_t i = 0; i < utf8.size();) {
+        const size_t n = BreakAt(utf8, i);
+        if (n) m_line += ' ';
+        else m_line += utf8[i];
+        i += n ? n : 1;
     }
     m_fSpace = false;
 }
 
 void CDocText::AddCollapsed(std::string_view utf8) {
     if (!Room(utf8.size() + 1)) return;
-    for (const char ch : utf8) {
-        const unsigned char c = static_cast<unsigned char>(ch);
-        if (c <= 0x20 || c == 0x7f) {
+    for (size_t i = 0; i < utf8.size(); i++) {
+        const char ch = utf8[i];
+        const size_t n = ch == ' ' || ch == '\t' ? 1 : BreakAt(utf8, i);
+        if (n) {
             m_fSpace = true;
+            i += n - 1;
             continue;
         }
         if (m_fSpace && !m_line.empty() && m_line.back() != '\t' && m_line.back() != ' ') m_line += ' ';

@@ -126,7 +126,9 @@ public:
     // Lists the members. False (the document ended) when it is no ZIP,
     // corrupt, encrypted or has too many members.
     bool Open();
-    bool FHas(std::string_view name) const { return m_index.count(std::string(name)) != 0; }
+    // Members are found by name with ASCII letters in either case (Office
+    // packages' part names are compared so, and writers differ).
+    bool FHas(std::string_view name) const { return m_index.count(Key(name)) != 0; }
     const std::vector<std::string>& Names() const { return m_names; }
     CDocText& Doc() const { return m_doc; }
     // Streams a member through a parser into the handler. False when the
@@ -134,6 +136,7 @@ public:
     bool Parse(std::string_view name, CXmlHandler& handler);
 
 private:
+    static std::string Key(std::string_view name);
     bool Rewind();
     bool Seek(std::string_view name);
     template <typename Block> bool Stream(std::string_view name, Block&& block);
@@ -143,7 +146,7 @@ private:
     void* m_a = nullptr;  // struct archive*, open for reading
     long m_iNext = 0;     // index of the member the next header is
     std::vector<std::string> m_names;
-    std::unordered_map<std::string, long> m_index;
+    std::unordered_map<std::string, long> m_index; // Key(name) -> index
     uint64_t m_cbTotal = 0; // inflated bytes of every member read
     uint64_t m_nHeaders = 0; // member headers read to find members
 };

@@ -21,6 +21,13 @@ CZipParts::~CZipParts() {
     if (m_a) ArcLib()->archive_read_free(A(m_a));
 }
 
+std::string CZipParts::Key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
 bool CZipParts::Rewind() {
     const CArcLib* arc = ArcLib();
     if (!arc) {
@@ -69,7 +76,7 @@ bool CZipParts::Open() {
             return false;
         }
         std::string name = EntryName(arc, e);
-        m_index.emplace(name, static_cast<long>(m_names.size())); // the first of a name stays
+        m_index.emplace(Key(name), static_cast<long>(m_names.size())); // the first of a name stays
         m_names.push_back(std::move(name));
         m_iNext++;
         if (m_doc.Poll()) return false;
@@ -82,7 +89,7 @@ bool CZipParts::Open() {
 }
 
 bool CZipParts::Seek(std::string_view name) {
-    const auto it = m_index.find(std::string(name));
+    const auto it = m_index.find(Key(name));
     if (it == m_index.end()) {
         m_doc.End(DocResult::Corrupt, "no member " + std::string(name));
         return false;
@@ -105,7 +112,7 @@ bool CZipParts::Seek(std::string_view name) {
             return false;
         }
         m_iNext++;
-        if (m_iNext == it->second + 1 && EntryName(arc, e) != name) {
+        if (m_iNext == it->second + 1 && Key(EntryName(arc, e)) != it->first) {
             m_doc.End(DocResult::Corrupt, "ZIP members change between readings");
             return false;
         }

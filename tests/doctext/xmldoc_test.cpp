@@ -114,6 +114,16 @@ TEST(Ooxml, WordReadsParagraphsTablesAndTextBoxesThenCommentsNotesHeadersAndFoot
     EXPECT_EQ(Lines(r.lines.begin(), r.lines.begin() + 8), stored.lines);
 }
 
+TEST(Ooxml, LineBreaksAndControlsInTextAreSpacesAndPartNamesMatchInEitherCase) {
+    const std::string docx =
+        Zip({{"_rels/.rels", Rels({{"officeDocument", "/Word/Document.XML"}})},
+             {"word/document.xml",
+              WordPart("document", "<w:body><w:p><w:r><w:t>改&#x2028;行&#x85;と&#10;改&#13;行&#x2029;終&#x7f;</w:t></w:r></w:p></w:body>")}});
+    const Read r = ReadBytes(Ooxml(DocKind::Word), docx);
+    EXPECT_EQ(DocResult::Ok, r.outcome.result) << r.outcome.detail;
+    EXPECT_EQ(Lines{"改 行 と 改 行 終"}, r.lines);
+}
+
 TEST(Ooxml, SheetsInTheWorkbooksOrderARowALineLabelledWithTheFirstCell) {
     const char kS[] = R"(xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships")";
     const std::string workbook = std::string("<workbook ") + kS +
