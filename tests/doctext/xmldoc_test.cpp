@@ -305,6 +305,8 @@ TEST(XmlDoc, DamagedEncryptedAndOversizedDocumentsEndWithTheirResult) {
     tinyTotal.cbMaxPartsTotal = 400;
     DocLimits shortText;
     shortText.cbMaxText = 10;
+    DocLimits onePage;
+    onePage.nMaxPages = 1;
     DocLimits shallow;
     shallow.nMaxDepth = 2;
     const std::string nested3 = "<w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl></w:tc></w:tr></w:tbl>";
@@ -337,6 +339,8 @@ TEST(XmlDoc, DamagedEncryptedAndOversizedDocumentsEndWithTheirResult) {
         {"parts past their total", Ooxml(DocKind::Word), big, tinyTotal, DocResult::TooLarge},
         {"too many members", kEpub, Zip(many), fewParts, DocResult::TooLarge},
         {"text past its limit", Ooxml(DocKind::Word), Docx("<w:p><w:r><w:t>0123456789abc</w:t></w:r></w:p>"), shortText, DocResult::TooLarge},
+        {"more sheets than the limit", Odf(DocKind::OdfSheet), Odf("<office:spreadsheet><table:table/><table:table/></office:spreadsheet>"), onePage, DocResult::TooLarge},
+        {"more slides than the limit", Odf(DocKind::OdfSlides), Odf("<office:presentation><draw:page/><draw:page/></office:presentation>"), onePage, DocResult::TooLarge},
         {"tables nested too deep", Ooxml(DocKind::Word), Docx(nested3), shallow, DocResult::TooLarge},
     };
     for (const auto& c : cases) {
@@ -351,6 +355,22 @@ TEST(XmlDoc, TheSinksStopEndsTheDocument) {
     const Read r = ReadBytes(Ooxml(DocKind::Word), Docx("<w:p><w:r><w:t>一</w:t></w:r></w:p><w:p><w:r><w:t>二</w:t></w:r></w:p>"), {}, 1);
     EXPECT_EQ(DocResult::Stopped, r.outcome.result);
     EXPECT_EQ(Lines{"一"}, r.lines);
+
+    // A long run of elements without text asks the sink whether to stop.
+    struct Stopping : CDocSink {
+        bool Line(std::string_view, std::string_view) override { return true; }
+        bool FStop() override { return ++n > 1; }
+        int n = 0;
+    } sink;
+    std::string empties;
+    for (int i = 0; i < 20000; i++) empties += "<w:p/>";
+    testutil::TempDir tmp;
+    testutil::writeFile(tmp / "d.docx", Docx(empties));
+    const int fd = open((tmp / "d.docx").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(DocResult::Stopped, ReadOoxml(fd, DocKind::Word, {}, sink).result);
+    close(fd);
+    EXPECT_EQ(2, sink.n);
 }
 
 TEST(XmlDoc, MembersAreNamedRelativeToTheirPart) {
