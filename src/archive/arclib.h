@@ -18,7 +18,7 @@
     X(archive_read_support_format_lha) X(archive_read_support_format_raw)                                \
     X(archive_read_support_format_tar) X(archive_read_support_format_zip) X(archive_entry_filetype)      \
     X(archive_entry_hardlink) X(archive_entry_is_encrypted) X(archive_entry_mtime)                       \
-    X(archive_entry_mtime_is_set) X(archive_entry_pathname) X(archive_entry_perm) X(archive_entry_size)  \
+    X(archive_entry_mtime_is_set) X(archive_entry_pathname) X(archive_entry_pathname_utf8) X(archive_entry_perm) X(archive_entry_size)  \
     X(archive_entry_size_is_set) X(archive_entry_symlink)
 
 struct CArcLib {
