@@ -440,17 +440,16 @@ TEST_F(Cli, CountAndFilesWithoutMatchLeaveOutAFileNotRead) {
     writeFile(tree / "b.txt", "none\n");
     writeFile(tree / "locked.txt", "none\n");
     ASSERT_EQ(0, chmod((tree / "locked.txt").c_str(), 0));
-    const std::string top = std::filesystem::canonical(tree.path()).string();
     for (const char* jobs : {"1", "4"}) {
         const Result count = clitest::Run({"--no-summary", "-j", jobs, "-c", "hello"}, m_home.path(), tree.path());
         EXPECT_EQ(2, count.status) << count.err;
         std::vector<std::string> counts = count.lines();
         std::sort(counts.begin(), counts.end());
-        EXPECT_EQ((std::vector<std::string>{top + "/a.txt:1", top + "/b.txt:0"}), counts);
+        EXPECT_EQ((std::vector<std::string>{"a.txt:1", "b.txt:0"}), counts);
         EXPECT_NE(std::string::npos, count.err.find("locked.txt")) << count.err;
         const Result without = clitest::Run({"--no-summary", "-j", jobs, "-L", "hello"}, m_home.path(), tree.path());
         EXPECT_EQ(2, without.status) << without.err;
-        EXPECT_EQ(top + "/b.txt\n", without.out);
+        EXPECT_EQ("b.txt\n", without.out);
     }
 }
 
