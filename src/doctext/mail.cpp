@@ -124,6 +124,8 @@ private:
 };
 
 bool CMailWalk::Message(GMimeMessage* msg, int depth) {
+    // A mail has a part at least: none left, its headers are not read either.
+    if (m_nParts >= m_limits.nMaxParts) return Fail(DocResult::TooLarge, "parts past their limit");
     GMimeHeaderList* headers = m_g.g_mime_object_get_header_list((GMimeObject*)msg);
     for (const char* name : kHeaders) {
         GMimeHeader* h = headers ? m_g.g_mime_header_list_get_header(headers, name) : nullptr;
@@ -137,7 +139,6 @@ bool CMailWalk::Message(GMimeMessage* msg, int depth) {
 
 bool CMailWalk::Object(GMimeObject* obj, int depth, int nesting) {
     if (m_sink.FStop()) return Fail(DocResult::Stopped, "stopped");
-    if (++m_nParts > m_limits.nMaxParts) return Fail(DocResult::TooLarge, "parts past their limit");
     GMimeContentType* ct = m_g.g_mime_object_get_content_type(obj);
     const char* type = ct ? m_g.g_mime_content_type_get_media_type(ct) : nullptr;
     const char* sub = ct ? m_g.g_mime_content_type_get_media_subtype(ct) : nullptr;
@@ -164,6 +165,9 @@ bool CMailWalk::Object(GMimeObject* obj, int depth, int nesting) {
             if (!Object(m_g.g_mime_multipart_get_part(mp, i), depth, nesting + 1)) return false;
         return true;
     }
+    // Parts that hold something count; the multiparts around them are
+    // bounded by their nesting (and by the splitter's count of boundaries).
+    if (++m_nParts > m_limits.nMaxParts) return Fail(DocResult::TooLarge, "parts past their limit");
     if (IsA(obj, m_g.g_mime_message_part_get_type())) {
         GMimeMessage* inner = m_g.g_mime_message_part_get_message((GMimeMessagePart*)obj);
         if (!inner) return true;
