@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 #include "doctext/mail.h"
+#include "doctext/mailsplit.h"
 #include "doctext/mailtext.h"
 #include "platform/codepage.h"
 
@@ -325,6 +326,76 @@ TEST(MailCharset, PiecesCutAnywhereGiveTheWholeText) {
             cs.Feed(c.bytes.data() + cut, c.bytes.size() - cut, true, out);
             EXPECT_EQ(c.want, out) << (c.charset ? c.charset : "none") << " cut at " << cut;
         }
+}
+
+} // namespace
+
+namespace {
+
+struct Span {
+    int64_t start, end;
+    bool operator==(const Span&) const = default;
+};
+
+// The messages the splitter finds in the bytes, and whether it cut one.
+std::vector<Span> Split(const std::string& bytes, bool fMbox, const DocLimits& limits, bool& cut) {
+    std::vector<Span> spans;
+    const int fd = memfd_create("mail", MFD_CLOEXEC);
+    EXPECT_GE(fd, 0);
+    if (fd < 0) return spans;
+    EXPECT_EQ((ssize_t)bytes.size(), write(fd, bytes.data(), bytes.size()));
+    CMailSplitter split(fd, fMbox, limits);
+    int64_t s, e;
+    while (split.Next(s, e)) spans.push_back({s, e});
+    cut = split.Cut();
+    close(fd);
+    return spans;
+}
+
+TEST(MailSplitter, MboxMessagesLieBetweenFromLines) {
+    const std::string a = "Subject: a\n\nx\n", b = "Subject: b\n\nFrom: not at a line start\n";
+    const std::string from = "From me Sun Jan  3 10:00:00 2027\n";
+    // A long block of bytes before: lines cross the reading blocks.
+    const std::string before = std::string(70000, 'j') + "\n";
+    const std::string mbox = before + from + a + from + from + b + "From last";
+    bool cut = true;
+    const int64_t s1 = (int64_t)(before.size() + from.size()), s2 = s1 + (int64_t)(a.size() + 2 * from.size());
+    EXPECT_EQ((std::vector<Span>{{s1, s1 + (int64_t)a.size()}, {s2, s2 + (int64_t)b.size()}}), Split(mbox, true, {}, cut));
+    EXPECT_FALSE(cut);
+    // A .eml is one message, whatever lines it holds.
+    EXPECT_EQ((std::vector<Span>{{0, (int64_t)mbox.size()}}), Split(mbox, false, {}, cut));
+}
+
+TEST(MailSplitter, MailsPastWhatTheLimitsHoldAreCutBeforeGMimeSeesThem) {
+    DocLimits few;
+    few.nMaxParts = 50;
+    std::string headers = "Subject: h\n";
+    for (int i = 0; i < 250000; ++i) headers += "X: y\n";
+    std::string containers = "Subject: c\n";
+    for (int i = 0; i < 2000; ++i) containers += "Content-Type: multipart/mixed; boundary=b\n\n--b\n";
+    const std::string longHeader = "Subject: " + std::string(CMailSplitter::kMaxHeaderBytes, 's') + "\n\nbody\n";
+    const struct {
+        const char* what;
+        std::string mail;
+        DocLimits limits;
+        int64_t maxEnd;
+    } cases[] = {
+        {"boundaries", ManyParts(100000), few, (int64_t)ManyParts(2 * 50 + 16).size()},
+        {"header lines", headers, {}, (int64_t)CMailSplitter::kMaxHeaderLines * 5 + 11},
+        {"containers", containers, {}, (int64_t)(11 + 47 * CMailSplitter::kMaxContainers)},
+        {"header bytes", longHeader, {}, 0},
+    };
+    for (const auto& c : cases) {
+        bool cut = false;
+        const std::vector<Span> spans = Split(c.mail, false, c.limits, cut);
+        EXPECT_TRUE(cut) << c.what;
+        if (!spans.empty()) EXPECT_LE(spans.back().end, c.maxEnd) << c.what;
+        EXPECT_LE(spans.size(), 1u) << c.what;
+    }
+    // Within the limits nothing is cut.
+    bool cut = true;
+    EXPECT_EQ(1u, Split(ManyParts(50), false, few, cut).size());
+    EXPECT_FALSE(cut);
 }
 
 } // namespace
