@@ -245,6 +245,9 @@ bool CMailWalk::Part(GMimePart* part, GMimeContentType* ct) {
         // passes through our own reading of undeclared text.
         m_charset.Start("utf-8");
         m_charset.Feed(fname, strlen(fname), true, name);
+        // No control character in a name (a line break could forge a log line).
+        for (char& c : name)
+            if ((BYTE)c < 0x20 || c == 0x7F) c = '_';
     }
     const bool html = Is(type, "text") && Is(sub, "html");
     if (html && !EndsNoCase(name, ".html")) name += name.empty() ? "part.html" : ".html";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
@@ -156,6 +157,7 @@ const std::string kMultipart =
     "--outer\r\nContent-Type: application/zip\r\n"
     "Content-Disposition: attachment; filename*=iso-2022-jp''%1B%24%42%4A%73%39%70%1B%28%42.zip\r\n"
     "Content-Transfer-Encoding: base64\r\n\r\n" + Base64("PK zip") + "\r\n"
+    "--outer\r\nContent-Type: text/csv; name=\"a\x01" "b.csv\"\r\n\r\nx,y\r\n"
     "--outer\r\nContent-Type: image/png\r\nContent-Transfer-Encoding: base64\r\n\r\n" + Base64("no name") + "\r\n"
     "--outer\r\nContent-Type: message/rfc822\r\n\r\n"
     "Subject: =?ISO-2022-JP?B?" + Base64(kJisYamada) + "?=\r\nFrom: inner@example.jp\r\n\r\ninner body\r\n"
@@ -171,8 +173,22 @@ TEST(MailReader, PartsInOrderAlternativesAttachmentsAndInnerMails) {
         {"part.html", "<b>売上</b>"}, // the line break before a boundary is the boundary's
         {"報告書.docx", std::string("PK\x03\x04 docx bytes\0\xFF", 17)},
         {"報告.zip", "PK zip"},
+        {"a_b.csv", "x,y"},
     };
     EXPECT_EQ(attached, r.attachments);
+}
+
+TEST(MailReader, WorkersReadMailsAtOnce) {
+    // The first mail loads GMime on whichever thread comes first.
+    std::vector<Read> reads(6);
+    std::vector<std::thread> threads;
+    for (auto& r : reads) threads.emplace_back([&r] { r = ReadBytes(kMultipart); });
+    for (auto& t : threads) t.join();
+    const Read one = ReadBytes(kMultipart);
+    for (const auto& r : reads) {
+        EXPECT_EQ(one.lines, r.lines);
+        EXPECT_EQ(one.attachments, r.attachments);
+    }
 }
 
 TEST(MailReader, MboxMessagesSplitAtFromLinesAndLabelled) {
