@@ -213,7 +213,10 @@ bool CMailLines::Finish() {
 }
 
 bool CMailLines::Line(std::string_view utf8) {
-    return Add(utf8) && Add("\n");
+    // A line break decoded from an encoded word does not end the line.
+    std::string one(utf8);
+    std::replace(one.begin(), one.end(), '\n', ' ');
+    return Add(one) && Add("\n");
 }
 
 bool CMailLines::Emit() {

@@ -62,7 +62,8 @@ public:
     bool Add(std::string_view utf8);
     // Ends the text: hands on an unfinished last line.
     bool Finish();
-    // One whole line (a header): as Add of it and a line feed.
+    // One whole line (a header): as Add of it and a line feed, a line feed
+    // inside it taken for a blank.
     bool Line(std::string_view utf8);
     bool Stopped() const { return m_fStopped; }
     bool OverBudget() const { return m_fOver; }

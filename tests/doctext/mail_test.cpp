@@ -93,7 +93,7 @@ TEST(MailReader, HeadersFirstThenTheBodyInItsCharset) {
                              "Subject: =?iso-2022-jp?B?" + Base64(jis.substr(0, 6)) + "?=\r\n =?iso-2022-jp?B?" +
                              Base64(jis.substr(6)) + "?=\r\n"
                              "To: =?UTF-8?B?" + Base64("佐藤") + "?= <sato@example.jp>,\r\n\tsuzuki@example.jp\r\n"
-                             "Cc: boss@example.jp\r\n"
+                             "Cc: =?UTF-8?Q?boss=0Aone?= <boss@example.jp>\r\n"
                              "X-Other: not read\r\n"
                              "MIME-Version: 1.0\r\n"
                              "Content-Type: text/plain; charset=ISO-2022-JP\r\n"
@@ -105,7 +105,7 @@ TEST(MailReader, HeadersFirstThenTheBodyInItsCharset) {
         "Subject: 日本語の件名",
         "From: 山田 <yamada@example.jp>",
         "To: 佐藤 <sato@example.jp>,\tsuzuki@example.jp",
-        "Cc: boss@example.jp",
+        "Cc: boss one <boss@example.jp>", // a line break decoded is no line's end
         "Date: Sun, 3 Jan 2027 10:00:00 +0900",
         "売上は前年比120%",
         "① a" + Utf8OfCp932("\x81\x60") + "b", // 〜 as a plain Shift_JIS file gives it
