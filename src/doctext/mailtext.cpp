@@ -40,6 +40,19 @@ bool JapaneseCode(const std::string& name, JCode& code) {
     return false;
 }
 
+// Appends iconv's UTF-8, checked: it passes values past U+10FFFF from a
+// source it takes for UTF-8, and they must not reach a line.
+void AppendChecked(std::string& out, const char* p, size_t n) {
+    const BYTE* s = reinterpret_cast<const BYTE*>(p);
+    for (size_t i = 0; i < n;) {
+        char32_t ch;
+        const size_t len = s[i] < 0x80 ? 1 : JUtf8Decode(s + i, n - i, ch);
+        if (len) out.append(p + i, len);
+        else out += kGeta;
+        i += len ? len : 1;
+    }
+}
+
 } // namespace
 
 CMailCharset::CMailCharset() = default;
@@ -164,7 +177,7 @@ void CMailCharset::FeedIconv(const char* p, size_t n, bool fEnd, std::string& ou
         char* o = buf;
         size_t oLeft = sizeof buf;
         const size_t r = iconv((iconv_t)m_iconv, &in, &inLeft, &o, &oLeft);
-        out.append(buf, (size_t)(o - buf));
+        AppendChecked(out, buf, (size_t)(o - buf));
         if (r != (size_t)-1) break;
         if (errno == E2BIG) continue;
         if (errno == EINVAL && !fEnd) {
@@ -180,7 +193,7 @@ void CMailCharset::FeedIconv(const char* p, size_t n, bool fEnd, std::string& ou
         char* o = buf;
         size_t oLeft = sizeof buf;
         iconv((iconv_t)m_iconv, nullptr, nullptr, &o, &oLeft);
-        out.append(buf, (size_t)(o - buf));
+        AppendChecked(out, buf, (size_t)(o - buf));
     }
 }
 

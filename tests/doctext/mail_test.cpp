@@ -332,6 +332,8 @@ TEST(MailCharset, PiecesCutAnywhereGiveTheWholeText) {
         {"utf-8", "Été\xFF" "と", "Été〓と"},
         {nullptr, "\xC1\xB0\xC7\xAF\xC8\xE6\xA4\xCE\xCA\xF3\xB9\xF0", "前年比の報告"},
         {"iso-8859-1", "caf\xE9", "café"},
+        // A name iconv takes for UTF-8: what it passes must be UTF-8 still.
+        {"utf-\x80" "8", "\xF4\xB0\xB0\xB0", "〓〓〓〓"},
     };
     for (const auto& c : cases)
         for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
