@@ -90,7 +90,7 @@ public:
 
     void SetLabel(std::string label) { m_lines.SetLabel(std::move(label)); }
     // Reads one message; false: stop reading the file (result set).
-    bool Message(GMimeMessage* msg, int depth);
+    bool Message(GMimeMessage* msg, int depth, int nesting = 0);
     // What ended the walk, or what it met on the way.
     DocResult m_result = DocResult::Ok;
     std::string m_detail;
@@ -123,7 +123,7 @@ private:
     std::vector<char> m_block = std::vector<char>(kReadBlock);
 };
 
-bool CMailWalk::Message(GMimeMessage* msg, int depth) {
+bool CMailWalk::Message(GMimeMessage* msg, int depth, int nesting) {
     // A mail has a part at least: none left, its headers are not read either.
     if (m_nParts >= m_limits.nMaxParts) return Fail(DocResult::TooLarge, "parts past their limit");
     GMimeHeaderList* headers = m_g.g_mime_object_get_header_list((GMimeObject*)msg);
@@ -134,7 +134,7 @@ bool CMailWalk::Message(GMimeMessage* msg, int depth) {
         if (!m_lines.Line(std::string(name) + ": " + DecodeMailHeader(raw))) return LinesStopped();
     }
     GMimeObject* body = m_g.g_mime_message_get_mime_part(msg);
-    return !body || Object(body, depth, 0);
+    return !body || Object(body, depth, nesting);
 }
 
 bool CMailWalk::Object(GMimeObject* obj, int depth, int nesting) {
@@ -173,7 +173,7 @@ bool CMailWalk::Object(GMimeObject* obj, int depth, int nesting) {
         if (!inner) return true;
         if (depth >= m_limits.nMaxDepth || nesting >= kMaxNesting)
             return Fail(DocResult::TooLarge, "mails nested past their limit");
-        return Message(inner, depth + 1);
+        return Message(inner, depth + 1, nesting + 1);
     }
     if (IsA(obj, m_g.g_mime_part_get_type())) {
         if (Is(type, "application") && (Is(sub, "pkcs7-mime") || Is(sub, "x-pkcs7-mime"))) {
