@@ -99,6 +99,8 @@ public:
 private:
     bool Object(GMimeObject* obj, int depth, int nesting);
     bool Part(GMimePart* part, GMimeContentType* ct);
+    // A part's file name, UTF-8 without control characters; empty for none.
+    std::string FileName(GMimePart* part);
     // The decoded bytes of a part, block by block, to fn; false when fn
     // says stop or the part cannot be read.
     template <typename Fn> bool Decoded(GMimePart* part, Fn fn);
@@ -225,6 +227,32 @@ template <typename Fn> bool CMailWalk::Decoded(GMimePart* part, Fn fn) {
     return go;
 }
 
+std::string CMailWalk::FileName(GMimePart* part) {
+    // From the raw headers, decoded by our converters (Shift_JIS names,
+    // ISO-2022-JP with CP932's characters); GMime's own reading else.
+    std::string name;
+    GMimeHeaderList* headers = m_g.g_mime_object_get_header_list((GMimeObject*)part);
+    const struct {
+        const char* header;
+        const char* param;
+    } where[] = {{"Content-Disposition", "filename"}, {"Content-Type", "name"}};
+    for (const auto& w : where) {
+        GMimeHeader* h = headers ? m_g.g_mime_header_list_get_header(headers, w.header) : nullptr;
+        const char* raw = h ? m_g.g_mime_header_get_raw_value(h) : nullptr;
+        if (raw && !(name = MailFileName(raw, w.param)).empty()) break;
+    }
+    if (name.empty()) {
+        if (const char* fname = m_g.g_mime_part_get_filename(part)) {
+            m_charset.Start("utf-8");
+            m_charset.Feed(fname, strlen(fname), true, name);
+        }
+    }
+    // No control character in a name (a line break could forge a log line).
+    for (char& c : name)
+        if ((BYTE)c < 0x20 || c == 0x7F) c = '_';
+    return name;
+}
+
 bool CMailWalk::Part(GMimePart* part, GMimeContentType* ct) {
     const char* type = ct ? m_g.g_mime_content_type_get_media_type(ct) : "text";
     const char* sub = ct ? m_g.g_mime_content_type_get_media_subtype(ct) : "plain";
@@ -238,17 +266,7 @@ bool CMailWalk::Part(GMimePart* part, GMimeContentType* ct) {
         });
         return ok;
     }
-    const char* fname = m_g.g_mime_part_get_filename(part);
-    std::string name;
-    if (fname) {
-        // GMime gives the name decoded; a name it could not make UTF-8 of
-        // passes through our own reading of undeclared text.
-        m_charset.Start("utf-8");
-        m_charset.Feed(fname, strlen(fname), true, name);
-        // No control character in a name (a line break could forge a log line).
-        for (char& c : name)
-            if ((BYTE)c < 0x20 || c == 0x7F) c = '_';
-    }
+    std::string name = FileName(part);
     const bool html = Is(type, "text") && Is(sub, "html");
     if (html && !EndsNoCase(name, ".html")) name += name.empty() ? "part.html" : ".html";
     if (name.empty()) return true; // no reader could take it by its name

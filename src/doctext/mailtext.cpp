@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iconv.h>
+#include <vector>
 #include "platform/codepage.h"
 
 namespace {
@@ -285,7 +286,7 @@ void DecodeQ(std::string_view t, std::string& out) {
     for (size_t i = 0; i < t.size(); ++i) {
         int hi, lo;
         if (t[i] == '_') out += ' ';
-        else if (t[i] == '=' && i + 2 < t.size() + 0 && (hi = HexValue(t[i + 1])) >= 0 && (lo = HexValue(t[i + 2])) >= 0) {
+        else if (t[i] == '=' && i + 2 < t.size() && (hi = HexValue(t[i + 1])) >= 0 && (lo = HexValue(t[i + 2])) >= 0) {
             out += (char)(hi << 4 | lo);
             i += 2;
         } else out += t[i];
@@ -365,5 +366,99 @@ std::string DecodeMailHeader(std::string_view raw) {
     }
     flushRaw(s.size());
     flushWords();
+    return out;
+}
+
+std::string MailFileName(std::string_view raw, std::string_view param) {
+    // The parameters after the value's first ";", quoted strings kept whole.
+    struct Piece {
+        int index;     // RFC 2231 continuation number, -1 for none
+        bool extended; // "*=": charset'language'percent-escaped
+        std::string value;
+    };
+    std::vector<Piece> pieces;
+    size_t i = raw.find(';');
+    while (i != std::string_view::npos && i < raw.size()) {
+        ++i;
+        while (i < raw.size() && (raw[i] == ' ' || raw[i] == '\t' || raw[i] == '\r' || raw[i] == '\n')) ++i;
+        const size_t eq = raw.find_first_of("=;", i);
+        if (eq == std::string_view::npos || raw[eq] == ';') {
+            i = eq;
+            continue;
+        }
+        std::string name = Lower(raw.substr(i, eq - i));
+        while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+        std::string value;
+        size_t j = eq + 1;
+        while (j < raw.size() && (raw[j] == ' ' || raw[j] == '\t')) ++j;
+        if (j < raw.size() && raw[j] == '"') {
+            for (++j; j < raw.size() && raw[j] != '"'; ++j) {
+                if (raw[j] == '\\' && j + 1 < raw.size()) ++j;
+                if (raw[j] != '\r' && raw[j] != '\n') value += raw[j];
+            }
+            i = raw.find(';', j);
+        } else {
+            const size_t end = raw.find(';', j);
+            value = std::string(raw.substr(j, end == std::string_view::npos ? std::string_view::npos : end - j));
+            while (!value.empty() && (value.back() == ' ' || value.back() == '\t' || value.back() == '\r' || value.back() == '\n'))
+                value.pop_back();
+            i = end;
+        }
+        if (name.compare(0, param.size(), param) != 0) continue;
+        std::string_view rest = std::string_view(name).substr(param.size());
+        Piece p{-1, false, std::move(value)};
+        if (!rest.empty() && rest.back() == '*') {
+            p.extended = true;
+            rest.remove_suffix(1);
+        }
+        if (!rest.empty()) {
+            if (rest[0] != '*' || rest.size() < 2 || rest.size() > 4) continue;
+            p.index = 0;
+            for (char c : rest.substr(1)) {
+                if (c < '0' || c > '9') {
+                    p.index = -2;
+                    break;
+                }
+                p.index = p.index * 10 + (c - '0');
+            }
+            if (p.index < 0) continue;
+        }
+        pieces.push_back(std::move(p));
+    }
+    if (pieces.empty()) return {};
+    // A plain value: encoded words or raw bytes.
+    for (const Piece& p : pieces)
+        if (p.index < 0 && !p.extended) {
+            bool any2231 = false;
+            for (const Piece& q : pieces) any2231 = any2231 || q.extended || q.index >= 0;
+            if (!any2231) return DecodeMailHeader(p.value);
+        }
+    std::sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.index < b.index; });
+    std::string charset, bytes;
+    bool first = true;
+    for (const Piece& p : pieces) {
+        if (p.index < 0 && !p.extended) continue;
+        std::string_view v = p.value;
+        if (p.extended && first) {
+            const size_t q1 = v.find('\''), q2 = q1 == std::string_view::npos ? q1 : v.find('\'', q1 + 1);
+            if (q2 != std::string_view::npos) {
+                charset = std::string(v.substr(0, q1));
+                v.remove_prefix(q2 + 1);
+            }
+        }
+        first = false;
+        for (size_t k = 0; k < v.size(); ++k) {
+            int hi, lo;
+            if (p.extended && v[k] == '%' && k + 2 < v.size() && (hi = HexValue(v[k + 1])) >= 0 && (lo = HexValue(v[k + 2])) >= 0) {
+                bytes += (char)(hi << 4 | lo);
+                k += 2;
+            } else bytes += v[k];
+        }
+    }
+    if (charset.empty()) return DecodeMailHeader(bytes);
+    std::string out;
+    CMailCharset conv;
+    conv.Start(charset.c_str());
+    conv.Feed(bytes.data(), bytes.size(), true, out);
     return out;
 }

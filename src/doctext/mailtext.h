@@ -85,3 +85,10 @@ private:
 // neighbouring words in one charset decoded together (a character may be cut
 // between them), other text read as an undeclared part is.
 std::string DecodeMailHeader(std::string_view raw);
+
+// A file name parameter ("filename" of Content-Disposition, "name" of
+// Content-Type) from the header's raw value, as UTF-8: RFC 2231 (charset,
+// continuations, percent escapes), RFC 2047 words in a quoted value, raw
+// bytes read as undeclared text (Shift_JIS names of older mailers). Empty
+// when the header has no such parameter.
+std::string MailFileName(std::string_view raw, std::string_view param);

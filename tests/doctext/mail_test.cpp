@@ -417,3 +417,29 @@ TEST(MailSplitter, MailsPastWhatTheLimitsHoldAreCutBeforeGMimeSeesThem) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MailHeader, FileNamesInEveryFormMailersWrite) {
+    const struct {
+        std::string raw;
+        const char* param;
+        std::string want;
+    } cases[] = {
+        {" attachment; filename=plain.zip", "filename", "plain.zip"},
+        {"attachment;\r\n\tsize=3; filename=\"with \\\"quote\\\".txt\"; other=1", "filename", "with \"quote\".txt"},
+        // ISO-2022-JP with CP932's ①, in an encoded word inside quotes.
+        {"attachment; filename=\"=?ISO-2022-JP?B?" + Base64(kJisCircled + ".zip") + "?=\"", "filename", "①.zip"},
+        // Raw Shift_JIS, as older mailers write it.
+        {"attachment; filename=\"\x95\xF1\x8D\x90.xls\"", "filename", "報告.xls"},
+        // RFC 2231: a charset, continuations out of order, percent escapes.
+        {"attachment; filename*1*=%4A%73%39%70%1B%28%42.zip; filename*0*=iso-2022-jp'ja'%1B%24%42", "filename", "報告.zip"},
+        {"attachment; filename*=UTF-8''%E5%A0%B1%E5%91%8A.pdf", "filename", "報告.pdf"},
+        {"application/zip; charset=x; name=\"a b.zip\"", "name", "a b.zip"},
+        {"attachment; filenamex=no.zip; size=1", "filename", ""},
+        {"inline", "filename", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.want, MailFileName(c.raw, c.param)) << c.raw;
+}
+
+} // namespace

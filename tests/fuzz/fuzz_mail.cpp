@@ -3,7 +3,7 @@
 // how soon the sink says stop, the rest is the file, read from a memory file
 // with small limits. Every line must be valid UTF-8 without line breaks or
 // control characters, the text and the attachments within the limits, and
-// the header decoder is fed the same bytes.
+// the header and file-name decoders are fed the same bytes.
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cstdint>
@@ -71,6 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Sink sink(limits, stop);
     ReadMail(fd, fMbox ? DocKind::Mbox : DocKind::Mail, limits, sink);
 
-    Require(ValidLine(DecodeMailHeader(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)), false));
+    const std::string_view raw(reinterpret_cast<const char*>(data + 1), size - 1);
+    Require(ValidLine(DecodeMailHeader(raw), false));
+    Require(ValidLine(MailFileName(raw, "filename"), false));
     return 0;
 }
