@@ -306,6 +306,11 @@ DocOutcome ReadMail(int fd, DocKind kind, const DocLimits& limits, CDocSink& sin
     while (split.Next(start, end)) {
         ++nMail;
         if (fMbox) walk.SetLabel("mail " + std::to_string(nMail));
+        // GMime keeps process-wide caches (the canonical charset names among
+        // them) that it does not guard: one thread at a time works with it.
+        // Recursive, as a mail attached to a mail may be read from the sink.
+        static std::recursive_mutex s_gmime;
+        const std::lock_guard<std::recursive_mutex> hold(s_gmime);
         GMimeStream* stream = g->g_mime_stream_fs_new_with_bounds(fd, start, end);
         if (!stream) return {DocResult::Failed, "no stream"};
         g->g_mime_stream_fs_set_owner((GMimeStreamFs*)stream, FALSE);
