@@ -63,14 +63,11 @@ public:
         if (name != "sheet") return;
         const char* sheet = XmlAttr(atts, "name");
         const char* id = XmlAttr(atts, "id");
-        if (!sheet || !id) return;
-        for (const CXmlRel& r : m_rels)
-            if (r.id == id) {
-                if (static_cast<long>(m_sheets.size()) >= m_doc.Limits().nMaxPages)
-                    return m_doc.End(DocResult::TooLarge, "more sheets than the limit");
-                m_sheets.push_back({sheet, r.target});
-                return;
-            }
+        const CXmlRel* r = sheet && id ? FindRel(m_rels, id) : nullptr;
+        if (!r) return;
+        if (static_cast<long>(m_sheets.size()) >= m_doc.Limits().nMaxPages)
+            return m_doc.End(DocResult::TooLarge, "more sheets than the limit");
+        m_sheets.push_back({sheet, r->target});
     }
     void End(std::string_view) override {}
     void Text(std::string_view) override {}
@@ -227,14 +224,11 @@ public:
         // sldId carries its own numeric id too: the relationship's is r:id.
         for (const char** a = atts; a && a[0]; a += 2)
             if (std::string_view(a[0]) != "id" && XmlLocal(a[0]) == "id") id = a[1];
-        if (!id) return;
-        for (const CXmlRel& r : m_rels)
-            if (r.id == id) {
-                if (static_cast<long>(m_slides.size()) >= m_doc.Limits().nMaxPages)
-                    return m_doc.End(DocResult::TooLarge, "more slides than the limit");
-                m_slides.push_back(r.target);
-                return;
-            }
+        const CXmlRel* r = id ? FindRel(m_rels, id) : nullptr;
+        if (!r) return;
+        if (static_cast<long>(m_slides.size()) >= m_doc.Limits().nMaxPages)
+            return m_doc.End(DocResult::TooLarge, "more slides than the limit");
+        m_slides.push_back(r->target);
     }
     void End(std::string_view) override {}
     void Text(std::string_view) override {}

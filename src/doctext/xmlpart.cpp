@@ -277,3 +277,9 @@ bool ParseXmlFile(int fd, CXmlHandler& handler, CDocText& doc) {
         if (n == 0) return true;
     }
 }
+
+const CXmlRel* FindRel(const std::vector<CXmlRel>& rels, std::string_view id) {
+    for (const CXmlRel& r : rels)
+        if (r.id == id) return &r;
+    return nullptr;
+}

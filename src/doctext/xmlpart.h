@@ -164,6 +164,8 @@ struct CXmlRel {
 // Reads the relationships of part; none when it has no relationships
 // member. False when the document is done.
 bool ReadRels(CZipParts& zip, std::string_view part, std::vector<CXmlRel>& rels);
+// The relationship of that id; null when there is none.
+const CXmlRel* FindRel(const std::vector<CXmlRel>& rels, std::string_view id);
 
 // The paragraphs of WordprocessingML and DrawingML (w: and a: share the
 // shape): runs joined, a tab or line break inside a run, a table's row a
